@@ -1,0 +1,53 @@
+#pragma once
+// Single-precision geometry: atom placement from internal coordinates,
+// torsion measurement and the guarded arc-cosine. Every formula keeps the
+// order of evaluation it is written in; the reports depend on the last bit.
+#include <cstdint>
+
+namespace varnelix {
+
+struct Vec3 {
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
+inline Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+inline bool operator==(Vec3 a, Vec3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+inline float dot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Counts the cosines that fell outside the tolerance; the driver prints one
+// warning line per count after the sweep, which is when they would show.
+struct Warnings {
+    std::int64_t cosTheta = 0;
+};
+
+inline constexpr float kDegree = 0.01745328f;  // deliberately not pi/180 rounded
+inline constexpr float kPi = 3.1415927f;
+inline constexpr float kCosTolerance = 1.000001f;
+inline constexpr float kNormalGuard = 0.00001f;
+inline constexpr const char* kCosWarning = "  Cos (Theta) is greater than 1 !";
+
+// Column-major 3x3 rotation matrix: r[i + 3*j] is row i, column j.
+struct Mat3 {
+    float r[9];
+    float operator()(int i, int j) const { return r[i + 3 * j]; }
+};
+
+float sqrtf(float x);                      // 0 for negative x
+float acosf(float c, Warnings& warnings);  // degrees, guarded
+Vec3 unitv(Vec3 a, Vec3 b);                // zero vector when a x b is degenerate
+Vec3 cr23a(Vec3 a, Vec3 b);                // degenerate a x b scaled by its own length
+Vec3 crs77(Vec3 v);
+Mat3 crs63(Vec3 axis, float angle);
+Vec3 crs65(const Mat3& r, Vec3 v);
+Vec3 crs32(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float torsion, float dist);
+float toran(Vec3 p1, Vec3 p2, Vec3 p3, Vec3 p4, Warnings& warnings);
+
+// Hydrogen-acceptor distance and donor-hydrogen-acceptor angle of a hydrogen
+// placed at bond length `bond` from `donor`.
+struct HBondMeasure {
+    float dist;
+    float angle;
+};
+HBondMeasure measure(Vec3 donor, Vec3 hydrogen, Vec3 acceptor, float bond, Warnings& warnings);
+
+}  // namespace varnelix

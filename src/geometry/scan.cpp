@@ -1,0 +1,41 @@
+#include "geometry/scan.hpp"
+
+namespace varnelix {
+
+void angdispro(const ScanSpec& spec, Vec3 hydrogen, ScanWork& work, Warnings& warnings) {
+    for (int k = 0; k < work.count; ++k) {
+        HBondMeasure m = measure(spec.donor, hydrogen, work.acceptor[k], spec.bond, warnings);
+        work.dispro[k] = m.dist;
+        work.angle[k] = m.angle;
+    }
+}
+
+void bestfind(ScanWork& work, Vec3 hydrogen, float torsion) {
+    for (int k = 0; k < work.count; ++k) {
+        if (work.angle[k] > work.bestang[k] && work.dispro[k] >= kMinHDist) {
+            work.bestang[k] = work.angle[k];
+            work.bestdst[k] = work.dispro[k];
+            work.besttng[k] = torsion;
+            work.best[k] = hydrogen;
+        }
+    }
+}
+
+void scanHydrogen(const ScanSpec& spec, ScanWork& work, Warnings& warnings) {
+    for (int k = 0; k < work.count; ++k) work.bestang[k] = 0.0f;
+    float torsion = spec.start;
+    for (int step = 1; step <= spec.steps; ++step) {
+        const Vec3 h = crs32(spec.third, spec.bonded, spec.donor, spec.angle, torsion, spec.bond);
+        angdispro(spec, h, work, warnings);
+        bestfind(work, h, torsion);
+        if (step == spec.planarStep) {
+            for (int k = 0; k < work.count; ++k) {
+                work.planarDist[k] = work.dispro[k];
+                work.planarAngle[k] = work.angle[k];
+            }
+        }
+        torsion = torsion + kTorsionStep;
+    }
+}
+
+}  // namespace varnelix

@@ -1,0 +1,56 @@
+#pragma once
+// The torsion scan of one modelled hydrogen: it is placed at every scanned
+// torsion about the bond to its donor, measured against each candidate
+// acceptor, and every acceptor keeps the position of its widest angle.
+// Every donor group of the program, protein or nucleic acid, runs this one
+// routine; the groups differ only in the numbers of their ScanSpec.
+#include "geometry/kernel.hpp"
+
+namespace varnelix {
+
+inline constexpr int kMaxCandidates = 10;
+inline constexpr float kMinHDist = 1.6f;  // closer than this a position never counts
+inline constexpr float kTorsionStep = 2.0f;
+
+struct ScanSpec {
+    Vec3 third, bonded, donor;  // torsion third-bonded-donor-H
+    float angle = 0.0f;         // bonded-donor-H
+    float bond = 0.0f;          // donor-H, also the length used for the angle
+    float start = 0.0f;
+    int steps = 0;
+    int planarStep = 0;         // 1-based step of the planar position, 0 for none
+};
+
+// Per-acceptor working arrays of a scan.
+struct ScanWork {
+    int count = 0;
+    Vec3 acceptor[kMaxCandidates];
+    float dispro[kMaxCandidates];   // at the current position
+    float angle[kMaxCandidates];
+    float planarDist[kMaxCandidates];   // at the planar position
+    float planarAngle[kMaxCandidates];
+    float bestang[kMaxCandidates];  // 0 until a position qualified
+    float bestdst[kMaxCandidates];
+    float besttng[kMaxCandidates];
+    Vec3 best[kMaxCandidates];
+};
+
+void angdispro(const ScanSpec& spec, Vec3 hydrogen, ScanWork& work, Warnings& warnings);
+void bestfind(ScanWork& work, Vec3 hydrogen, float torsion);
+void scanHydrogen(const ScanSpec& spec, ScanWork& work, Warnings& warnings);
+
+// Acceptance of a measured pair as a hydrogen bond.
+struct Cutoffs {
+    float hbcut;  // hydrogen-acceptor, upper
+    float hacut;  // angle, strictly above
+};
+inline bool planarAccepted(const ScanWork& w, int k, Cutoffs c) {
+    return w.planarDist[k] <= c.hbcut && w.planarDist[k] >= kMinHDist && w.planarAngle[k] > c.hacut;
+}
+// An acceptor that no position reached keeps angle 0 and is never accepted,
+// whatever the angle cut-off, so no stale position can be reported.
+inline bool bestAccepted(const ScanWork& w, int k, Cutoffs c) {
+    return w.bestang[k] > 0.0f && w.bestdst[k] <= c.hbcut && w.bestang[k] > c.hacut;
+}
+
+}  // namespace varnelix

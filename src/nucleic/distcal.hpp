@@ -1,0 +1,65 @@
+#pragma once
+// The partner search of one protein atom: the acceptors near it become the
+// candidates of its donor groups, and the nucleic-acid donors near it get
+// their hydrogens modelled against it as acceptor.
+#include "geometry/scan.hpp"
+#include "nucleic/search.hpp"
+#include "structure/results.hpp"
+#include "structure/settings.hpp"
+
+namespace varnelix {
+
+// The candidate acceptors of one donor, each with the table it comes from.
+struct Candidates {
+    int count = 0;
+    float dadist[kMaxCandidates];
+    int iacc[kMaxCandidates];
+    Table table[kMaxCandidates];
+
+    // Keeps the ten nearest; among equal distances the earlier one stays.
+    void add(float dist, int atom, Table t);
+    // Brings the nearest to the front by exchanges, the rest keep their places.
+    void nearestToFront();
+};
+
+// Everything the sweep reads and writes, allocated once for the run.
+struct Analysis {
+    Analysis(const Structure& s, const Settings& set, ResultLists& lists, Warnings& warnings)
+        : structure(s), settings(set), lists(lists), warnings(warnings) {}
+
+    // Indexes the tables for the search; called once after reading.
+    void prepare(SearchMode mode);
+    bool proteinPass() const { return settings.ipp && structure.nchain > 1; }
+    Cutoffs cutoffs() const { return {settings.hbcut, settings.hacut}; }
+
+    const Structure& structure;
+    const Settings& settings;
+    ResultLists& lists;
+    Warnings& warnings;
+    NeighbourSearch nucleicSearch;
+    NeighbourSearch proteinSearch;
+    Candidates candidates;   // of the current protein atom
+    ScanWork work;           // of the current protein hydrogen
+    Candidates partner;      // the protein atom, as acceptor of a nucleic-acid hydrogen
+    ScanWork nucleicWork;
+};
+
+// Fills analysis.candidates for protein atom i and models the nucleic-acid
+// donors within reach; returns the number of candidates.
+int distcal(Analysis& a, int i);
+
+// Finds the reference atoms of atom i by name and residue number (offset
+// from that of i) among its neighbours in the table; the last match wins.
+struct RefAtom {
+    Name3 name;
+    int resOffset = 0;
+};
+bool findRefs(const AtomTable& t, int i, int window, const RefAtom* refs, int n, int* found);
+
+// Appends the records of one scanned hydrogen: the accepted planar pairs to
+// `planar` (when the group has a planar position) and the accepted best
+// positions to `best`, in candidate order.
+void appendScanRecords(const ScanWork& w, const Candidates& c, Cutoffs cut, Name4 name, int donor,
+                       float planarTorsion, ResultList* planar, ResultList& best);
+
+}  // namespace varnelix

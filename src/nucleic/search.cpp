@@ -1,0 +1,97 @@
+#include "nucleic/search.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnelix {
+
+NeighbourSearch::NeighbourSearch()
+    : members_(new int[kMaxAtoms]),
+      cellStart_(new int[kMaxCells + 1]),
+      cellAtoms_(new int[kMaxAtoms]),
+      cursor_(new int[kMaxCells]),
+      hits_(new Hit[kMaxAtoms]) {}
+
+// Cell bookkeeping is done in double: it only decides which atoms are looked
+// at, never a distance, and it must stay monotone for coordinates of any size.
+int NeighbourSearch::cellOf(double v, int axis) const {
+    double c = std::floor((v - origin_[axis]) / cell_);
+    if (!(c >= 0.0)) return 0;
+    if (c >= dim_[axis] - 1) return dim_[axis] - 1;
+    return static_cast<int>(c);
+}
+
+void NeighbourSearch::index(float cutoff, SearchMode mode) {
+    cutoff_ = cutoff;
+    mode_ = mode;
+    // A float distance at or below the cut-off can exceed it in exact
+    // arithmetic only by a few parts in 10^7; the reach covers that.
+    reach_ = static_cast<double>(cutoff) * 1.001 + 1e-4;
+    dim_[0] = dim_[1] = dim_[2] = 1;
+    if (mode == SearchMode::kLiteral || count_ == 0) return;
+
+    double lo[3], hi[3];
+    for (int a = 0; a < 3; ++a) { lo[a] = HUGE_VAL; hi[a] = -HUGE_VAL; }
+    for (int m = 0; m < count_; ++m) {
+        const Vec3 p = table_->pos[members_[m]];
+        const double v[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) { lo[a] = std::min(lo[a], v[a]); hi[a] = std::max(hi[a], v[a]); }
+    }
+    // Cells no smaller than the reach, so neighbours lie in adjacent cells;
+    // coarser where the structure's extent would need too many of them.
+    cell_ = std::max(reach_, 0.5);
+    double dims[3];
+    for (;;) {
+        for (int a = 0; a < 3; ++a) dims[a] = std::floor((hi[a] - lo[a]) / cell_) + 1.0;
+        if (dims[0] * dims[1] * dims[2] <= kMaxCells) break;
+        cell_ *= 2.0;
+    }
+    for (int a = 0; a < 3; ++a) {
+        origin_[a] = lo[a];
+        dim_[a] = static_cast<int>(dims[a]);
+    }
+
+    // Counting sort of the members by cell keeps each cell in table order.
+    const int ncells = cells();
+    std::fill(cellStart_.get(), cellStart_.get() + ncells + 1, 0);
+    auto cellIndex = [&](int atom) {
+        const Vec3 p = table_->pos[atom];
+        return (cellOf(p.z, 2) * dim_[1] + cellOf(p.y, 1)) * dim_[0] + cellOf(p.x, 0);
+    };
+    for (int m = 0; m < count_; ++m) ++cellStart_[cellIndex(members_[m]) + 1];
+    for (int c = 0; c < ncells; ++c) cellStart_[c + 1] += cellStart_[c];
+    int* cursor = cursor_.get();
+    std::copy(cellStart_.get(), cellStart_.get() + ncells, cursor);
+    for (int m = 0; m < count_; ++m) cellAtoms_[cursor[cellIndex(members_[m])]++] = members_[m];
+}
+
+NeighbourSearch::Hits NeighbourSearch::within(Vec3 p) const {
+    int n = 0;
+    auto test = [&](int atom) {
+        const float d = atomDistance(p, table_->pos[atom]);
+        if (d > cutoff_) return;
+        hits_[n++] = {atom, d};
+    };
+    if (mode_ == SearchMode::kLiteral || dim_[0] * dim_[1] * dim_[2] == 1) {
+        for (int m = 0; m < count_; ++m) test(members_[m]);
+        return {hits_.get(), n};
+    }
+    if (!(reach_ >= 0.0)) return {hits_.get(), 0};
+    const double v[3] = {p.x, p.y, p.z};
+    int from[3], to[3];
+    for (int a = 0; a < 3; ++a) {
+        from[a] = cellOf(std::nextafter(v[a] - reach_, -HUGE_VAL), a);
+        to[a] = cellOf(std::nextafter(v[a] + reach_, HUGE_VAL), a);
+    }
+    for (int cz = from[2]; cz <= to[2]; ++cz)
+        for (int cy = from[1]; cy <= to[1]; ++cy)
+            for (int cx = from[0]; cx <= to[0]; ++cx) {
+                const int c = (cz * dim_[1] + cy) * dim_[0] + cx;
+                for (int k = cellStart_[c]; k < cellStart_[c + 1]; ++k) test(cellAtoms_[k]);
+            }
+    // Table order, as the literal scan visits them.
+    std::sort(hits_.get(), hits_.get() + n, [](const Hit& a, const Hit& b) { return a.atom < b.atom; });
+    return {hits_.get(), n};
+}
+
+}  // namespace varnelix

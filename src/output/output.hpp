@@ -1,0 +1,36 @@
+#pragma once
+// The report, the console summary and the coordinate file with the modelled
+// hydrogens.
+#include <memory>
+#include <string>
+
+#include "structure/results.hpp"
+#include "text/format.hpp"
+
+namespace varnelix {
+
+struct HeaderData {
+    std::string fileName;  // the input name as given on the command line
+    std::string login;     // empty when unknown
+    std::string host;
+    std::string date;      // "Www Mmm dd hh:mm:ss yyyy"
+};
+
+void writeHeader(Writer& report, const HeaderData& h);
+// The five sections; each count line goes to the report and then the console.
+void writeSections(Writer& report, Writer& console, const Structure& s, const ResultLists& lists);
+void writeChainCount(Writer& console, int nchain);
+
+// Hydrogen records of each heavy atom, found through an index of the
+// best-position lists by donor (built in one pass, list order kept).
+class CoordinateWriter {
+public:
+    CoordinateWriter();
+    void write(Writer& out, const Structure& s, const ResultLists& lists);
+
+private:
+    std::unique_ptr<int[]> first_;  // per donor: start of its records in byDonor_
+    std::unique_ptr<int[]> byDonor_;
+};
+
+}  // namespace varnelix

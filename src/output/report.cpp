@@ -1,0 +1,94 @@
+#include <string_view>
+
+#include "output/output.hpp"
+
+namespace varnelix {
+
+namespace {
+
+// A field of `width` columns, blank-padded or cut, up to and including its
+// first blank; nothing when it holds none.
+std::string_view upToBlank(std::string_view value, std::size_t width, char (&field)[64]) {
+    std::size_t n = value.size() < width ? value.size() : width;
+    for (std::size_t k = 0; k < width; ++k) field[k] = k < n ? value[k] : ' ';
+    for (std::size_t k = 0; k < width; ++k)
+        if (field[k] == ' ') return {field, k + 1};
+    return {};
+}
+
+constexpr std::string_view kEquals50 = "==================================================";
+constexpr std::string_view kEquals51 = "===================================================";
+
+struct Section {
+    std::string_view heading;
+    bool emptyLineAfterHeading;
+    std::string_view countText;
+    bool countInI4;  // the last section prints its count as I4
+};
+
+// In the order of ResultLists::all().
+constexpr Section kSections[] = {
+    {"Hydrogen bonds with planar amino groups of protein", true,
+     "No of HB with planar amino groups of protein is", false},
+    {"Hydrogen bonds with planar amino groups of DNA", true,
+     "No of HB with planar amino groups of DNA is", false},
+    {"Hydrogen bonds with nonplanar amino groups of protein", true,
+     "No of HB with nonplanar amino groups of protein is", false},
+    {"Hydrogen bonds with nonplanar amino groups of DNA", false,
+     "No of HB with nonplanar amino groups of DNA is", false},
+    {"Hydrogen bonds with rotatable OH or NH3(+) groups of protein", true,
+     "No of HB with rotatable OH or NH3(+) groups of protein is", true},
+};
+
+void atomFields(Line& line, const AtomTable& t, int i) {
+    line.a(4, t.atom[i].view()).x(1).a(3, t.resName[i].view()).x(1)
+        .a(1, std::string_view(&t.chain[i], 1)).x(1).i(4, t.res[i]);
+}
+
+}  // namespace
+
+void writeHeader(Writer& report, const HeaderData& h) {
+    char name[64], login[64], host[64];
+    Line line;
+    report.put(line.clear().lit(" Calculation done for PDB-ID: ").a(upToBlank(h.fileName, 50, name)));
+    report.put(line.clear().lit(" by user: ").a(upToBlank(h.login, 30, login))
+                   .lit(" on Computer: ").a(upToBlank(h.host, 30, host)));
+    const std::string_view date = std::string_view(h.date).substr(0, 30);
+    report.put(line.clear().x(40).a(date).x(static_cast<int>(30 - date.size())));
+    report.put(line.clear().freeText(kEquals50));
+    report.put(line.clear().freeText(" "));
+}
+
+void writeSections(Writer& report, Writer& console, const Structure& s, const ResultLists& lists) {
+    Line line;
+    const auto all = lists.all();
+    for (int n = 0; n < 5; ++n) {
+        const Section& sec = kSections[n];
+        const ResultList& list = *all[n];
+        report.put(line.clear().freeText(sec.heading));
+        if (sec.emptyLineAfterHeading) report.put(line.clear().freeText(" "));
+        const AtomTable& donors = s.table(list.donorTable());
+        for (int k = 0; k < list.count(); ++k) {
+            const HBondRecord& r = list[k];
+            line.clear().f(8, 3, r.dist).x(3).a(4, r.name.view()).x(1);
+            atomFields(line, donors, r.donor);
+            line.x(2);
+            atomFields(line, s.table(r.acceptorTable), r.acceptor);
+            line.x(2).f(8, 3, r.hdist).x(2).f(10, 3, r.angle).x(2).f(5, 1, r.torsion);
+            report.put(line);
+        }
+        if (sec.countInI4) line.clear().lit(" ").lit(sec.countText).i(4, list.count());
+        else line.clear().freeText(sec.countText).freeInt(list.count());
+        report.put(line);
+        console.put(line);
+        report.put(line.clear().freeText(kEquals51));
+        if (n < 4) report.put(line.clear().freeText(" "));
+    }
+}
+
+void writeChainCount(Writer& console, int nchain) {
+    Line line;
+    console.put(line.clear().freeText("No of chains present in the file").freeInt(nchain));
+}
+
+}  // namespace varnelix

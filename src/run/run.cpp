@@ -1,0 +1,147 @@
+#include "run/run.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <pwd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <utility>
+
+#include "output/output.hpp"
+#include "protein/sweep.hpp"
+#include "run/cli.hpp"
+#include "text/error.hpp"
+
+namespace varnelix {
+
+namespace {
+
+std::string loginName() {
+    char buf[256];
+    if (getlogin_r(buf, sizeof buf) == 0) return buf;
+    if (const passwd* pw = getpwuid(geteuid())) return pw->pw_name;
+    return {};
+}
+
+std::string hostName() {
+    char buf[256];
+    if (gethostname(buf, sizeof buf) != 0) return {};
+    buf[sizeof buf - 1] = '\0';
+    return buf;
+}
+
+std::string dateText() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char buf[64];
+    if (!localtime_r(&now, &local) || std::strftime(buf, sizeof buf, "%a %b %e %H:%M:%S %Y", &local) == 0) {
+        return {};
+    }
+    return buf;
+}
+
+// A directory opens for reading but holds no lines: refuse it like a
+// missing file.
+std::FILE* openInput(const std::string& name) {
+    std::FILE* in = std::fopen(name.c_str(), "r");
+    if (!in) return nullptr;
+    struct stat st;
+    if (fstat(fileno(in), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(in);
+        return nullptr;
+    }
+    return in;
+}
+
+struct InputFile {
+    std::FILE* file;
+    ~InputFile() { if (file) std::fclose(file); }
+};
+
+// All storage of the analysis, allocated once before the input is read.
+struct Storage {
+    Storage(const Settings& settings)
+        : settings(settings), analysis(structure, this->settings, lists, warnings) {}
+    Structure structure;
+    ResultLists lists;
+    Warnings warnings;
+    Settings settings;
+    Analysis analysis;
+    CoordinateWriter coordinates;
+};
+
+void warn(const std::string& text) { std::fprintf(stderr, "varnelix: warning: %s\n", text.c_str()); }
+
+int runChecked(int argc, const char* const* argv, SearchMode mode) {
+    Writer console = Writer::standardOutput();
+    const CommandLine cmd = parseCommandLine(argc, argv);
+    if (cmd.action == CommandLine::Action::kUsage) {
+        printUsage(console);
+        console.close();
+        return cmd.status;
+    }
+    if (cmd.action == CommandLine::Action::kError) throw Error(cmd.diagnostic, cmd.status);
+
+    const Settings& set = cmd.settings;
+    Line line;
+    console.put(line.clear().x(1).lit("HB dist").f(5, 2, set.hbcut).lit(" HB angle").f(7, 2, set.hacut)
+                    .lit(" Heavy Atom Dist").f(5, 2, set.nhcut).lit(" Input File ").a(cmd.fileName)
+                    .x(50 - static_cast<int>(std::min<std::size_t>(cmd.fileName.size(), 50))));
+
+    HeaderData header{cmd.fileName, loginName(), hostName(), dateText()};
+    const OutputNames names = outputNames(cmd.fileName);
+
+    InputFile input{cmd.fileName.empty() ? nullptr : openInput(cmd.fileName)};
+    if (!input.file) {
+        console.put(line.clear().freeText("UNABLE TO OPEN THE DESIRED FILE"));
+        console.close();
+        return kExitFailure;
+    }
+    auto storage = std::make_unique<Storage>(set);
+    Writer coordinates = Writer::create(names.coordinates);
+    Writer report = Writer::create(names.report);
+
+    writeHeader(report, header);
+    const ReadResult read = readPdb(input.file, cmd.fileName, storage->structure);
+    if (read.truncated) {
+        warn(cmd.fileName + ": input cut after line " + std::to_string(kMaxInputLines) +
+             "; later lines were not read");
+    }
+
+    Structure& s = storage->structure;
+    storage->lists.reset();
+    if (s.protein.count >= 1) {
+        storage->analysis.prepare(mode);
+        sweep(storage->analysis);
+    }
+    for (std::int64_t k = 0; k < storage->warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
+    for (const ResultList* l : std::as_const(storage->lists).all()) {
+        if (l->dropped() > 0) {
+            warn(std::string("the ") + l->label() + " list is full at " + std::to_string(kListCapacity) +
+                 " records; " + std::to_string(l->dropped()) + " more were dropped");
+        }
+    }
+    writeSections(report, console, s, storage->lists);
+    storage->coordinates.write(coordinates, s, storage->lists);
+    writeChainCount(console, s.nchain);
+    coordinates.close();
+    report.close();
+    console.close();
+    return kExitOk;
+}
+
+}  // namespace
+
+int run(int argc, const char* const* argv, SearchMode mode) {
+    try {
+        return runChecked(argc, argv, mode);
+    } catch (const Error& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", e.what());
+        return e.status();
+    }
+}
+
+}  // namespace varnelix

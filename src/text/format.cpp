@@ -1,0 +1,273 @@
+#include "text/format.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "text/error.hpp"
+
+namespace varnelix {
+
+Line& Line::lit(std::string_view text) {
+    std::size_t n = text.size();
+    if (n > kCapacity - len_) n = kCapacity - len_;
+    std::memcpy(buf_ + len_, text.data(), n);
+    len_ += n;
+    return *this;
+}
+
+Line& Line::fill(int w, char c) {
+    std::size_t n = w > 0 ? static_cast<std::size_t>(w) : 0;
+    if (n > kCapacity - len_) n = kCapacity - len_;
+    std::memset(buf_ + len_, c, n);
+    len_ += n;
+    return *this;
+}
+
+Line& Line::x(int n) { return fill(n, ' '); }
+
+// Right-justifies text in w columns, or w asterisks when it does not fit.
+static void justify(Line& line, int w, const char* text, int n) {
+    if (n > w) {
+        for (int k = 0; k < w; ++k) line.lit("*");
+        return;
+    }
+    line.x(w - n).lit(std::string_view(text, static_cast<std::size_t>(n)));
+}
+
+Line& Line::i(int w, int value) {
+    char text[16];
+    int n = std::snprintf(text, sizeof text, "%d", value);
+    justify(*this, w, text, n);
+    return *this;
+}
+
+Line& Line::f(int w, int d, float value) {
+    char text[64];
+    int n = 0;
+    if (std::isfinite(value)) {
+        // The float's exact value, rounded half to even by the C library.
+        n = std::snprintf(text, sizeof text, "%.*f", d, static_cast<double>(value));
+        if (n > w && n - 1 <= w) {
+            // A zero integer part is dropped when that makes the value fit.
+            char* zero = text[0] == '-' ? text + 1 : text;
+            if (zero[0] == '0' && zero[1] == '.') {
+                std::memmove(zero, zero + 1, static_cast<std::size_t>(n - (zero - text)));
+                --n;
+            }
+        }
+    } else {
+        n = w + 1;  // no digits to show
+    }
+    justify(*this, w, text, n);
+    return *this;
+}
+
+Line& Line::a(int w, std::string_view value) {
+    if (static_cast<std::size_t>(w) > value.size()) {
+        x(w - static_cast<int>(value.size()));
+        return lit(value);
+    }
+    return lit(value.substr(0, static_cast<std::size_t>(w)));
+}
+
+// ---------------------------------------------------------------------------
+
+Writer::Writer(std::FILE* file, std::string name, bool owned)
+    : file_(file), name_(std::move(name)), owned_(owned) {}
+
+Writer::Writer(Writer&& other) noexcept
+    : file_(other.file_), name_(std::move(other.name_)), owned_(other.owned_) {
+    other.file_ = nullptr;
+}
+
+Writer::~Writer() {
+    if (file_ && owned_) std::fclose(file_);
+}
+
+Writer Writer::create(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) {
+        throw Error("varnelix: cannot create '" + path + "': " + std::strerror(errno));
+    }
+    return Writer(file, path, true);
+}
+
+Writer Writer::standardOutput() { return Writer(stdout, "standard output", false); }
+
+void Writer::fail() const {
+    int code = errno;
+    throw Error("varnelix: cannot write '" + name_ + "': " +
+                (code ? std::strerror(code) : "write error"));
+}
+
+void Writer::put(const Line& line) {
+    std::string_view text = line.view();
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() ||
+        std::fputc('\n', file_) == EOF) {
+        fail();
+    }
+}
+
+void Writer::close() {
+    if (!file_) return;
+    errno = 0;
+    bool failed = std::fflush(file_) != 0 || std::ferror(file_);
+    if (owned_) {
+        failed = (std::fclose(file_) != 0) || failed;
+        file_ = nullptr;
+    }
+    if (failed) fail();
+}
+
+// ---------------------------------------------------------------------------
+// Number reading. The text is first brought into a canonical decimal form
+// (sign, digits, point, exponent) and then converted by strtof, which rounds
+// to the nearest single-precision value.
+
+namespace {
+
+constexpr std::size_t kNumberMax = 96;
+
+struct Number {
+    char text[kNumberMax + 16];
+};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Parses [sign] digits [. digits] [exponent], with the exponent written as
+// E, e, D or d plus an optionally signed integer, or as a sign plus an
+// integer. Without a point, the last `implied` digits are the fraction.
+bool canonical(std::string_view s, int implied, Number& out) {
+    if (s.empty() || s.size() > kNumberMax) return false;
+    std::size_t p = 0;
+    bool negative = false;
+    if (s[p] == '+' || s[p] == '-') negative = s[p++] == '-';
+    std::size_t intStart = p;
+    while (p < s.size() && isDigit(s[p])) ++p;
+    std::string_view intDigits = s.substr(intStart, p - intStart);
+    std::string_view fracDigits;
+    bool point = false;
+    if (p < s.size() && s[p] == '.') {
+        point = true;
+        std::size_t fracStart = ++p;
+        while (p < s.size() && isDigit(s[p])) ++p;
+        fracDigits = s.substr(fracStart, p - fracStart);
+    }
+    if (intDigits.empty() && fracDigits.empty()) return false;
+    std::string_view expSign, expDigits;
+    if (p < s.size()) {
+        char c = s[p];
+        if (c == 'E' || c == 'e' || c == 'D' || c == 'd') ++p;
+        else if (c != '+' && c != '-') return false;
+        if (p < s.size() && (s[p] == '+' || s[p] == '-')) expSign = s.substr(p++, 1);
+        std::size_t expStart = p;
+        while (p < s.size() && isDigit(s[p])) ++p;
+        expDigits = s.substr(expStart, p - expStart);
+        if (expDigits.empty() || p != s.size()) return false;
+    }
+    if (!point && implied > 0) {
+        std::size_t n = intDigits.size();
+        std::size_t cut = n > static_cast<std::size_t>(implied) ? n - implied : 0;
+        fracDigits = intDigits.substr(cut);
+        intDigits = intDigits.substr(0, cut);
+    }
+    char* o = out.text;
+    if (negative) *o++ = '-';
+    *o++ = '0';
+    std::memcpy(o, intDigits.data(), intDigits.size());
+    o += intDigits.size();
+    *o++ = '.';
+    if (!point && implied > 0) {  // leading zeros of a short implied fraction
+        for (std::size_t k = fracDigits.size(); k < static_cast<std::size_t>(implied); ++k) *o++ = '0';
+    }
+    std::memcpy(o, fracDigits.data(), fracDigits.size());
+    o += fracDigits.size();
+    if (!expDigits.empty()) {
+        *o++ = 'e';
+        if (!expSign.empty()) *o++ = expSign[0];
+        // A very long exponent only decides between overflow and zero.
+        while (expDigits.size() > 1 && expDigits[0] == '0') expDigits.remove_prefix(1);
+        if (expDigits.size() > 6) expDigits = "999999";
+        std::memcpy(o, expDigits.data(), expDigits.size());
+        o += expDigits.size();
+    }
+    *o = '\0';
+    return true;
+}
+
+bool convert(const Number& number, float& value) {
+    errno = 0;
+    char* end = nullptr;
+    float v = std::strtof(number.text, &end);
+    if (!std::isfinite(v)) return false;
+    value = v;
+    return true;
+}
+
+// Copies the field without its blanks; false when that is too long.
+bool squeeze(std::string_view field, char* buf, std::size_t cap, std::size_t& len) {
+    len = 0;
+    for (char c : field) {
+        if (c == ' ') continue;
+        if (len == cap) return false;
+        buf[len++] = c;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readIntField(std::string_view field, int& value) {
+    char buf[kNumberMax];
+    std::size_t len;
+    if (!squeeze(field, buf, sizeof buf, len)) return false;
+    if (len == 0) {
+        value = 0;
+        return true;
+    }
+    std::size_t p = 0;
+    bool negative = false;
+    if (buf[p] == '+' || buf[p] == '-') negative = buf[p++] == '-';
+    if (p == len) return false;
+    long long v = 0;
+    for (; p < len; ++p) {
+        if (!isDigit(buf[p])) return false;
+        v = v * 10 + (buf[p] - '0');
+        if (v > 2147483648LL) return false;
+    }
+    if (negative) v = -v;
+    if (v > 2147483647LL) return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+bool readRealField(std::string_view field, int decimals, float& value) {
+    char buf[kNumberMax];
+    std::size_t len;
+    if (!squeeze(field, buf, sizeof buf, len)) return false;
+    if (len == 0) {
+        value = 0.0f;
+        return true;
+    }
+    Number number;
+    return canonical(std::string_view(buf, len), decimals, number) && convert(number, value);
+}
+
+FreeRead readFreeReal(std::string_view text, float& value) {
+    std::size_t p = 0;
+    while (p < text.size() && text[p] == ' ') ++p;
+    if (p == text.size()) return FreeRead::kBad;
+    if (text[p] == ',' || text[p] == '/') return FreeRead::kEmpty;
+    std::size_t end = p;
+    while (end < text.size() && text[end] != ' ' && text[end] != ',' && text[end] != '/') ++end;
+    Number number;
+    if (!canonical(text.substr(p, end - p), 0, number) || !convert(number, value)) {
+        return FreeRead::kBad;
+    }
+    return FreeRead::kValue;
+}
+
+}  // namespace varnelix

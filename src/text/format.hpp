@@ -1,0 +1,72 @@
+#pragma once
+// Fixed-column text: output lines built field by field (I, F, A, X and
+// literals) into a reused buffer, the writer that puts them on a stream, and
+// the readers of numeric fields.
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace varnelix {
+
+// One output record. Fields that do not fit print as asterisks.
+class Line {
+public:
+    static constexpr std::size_t kCapacity = 512;
+
+    Line& clear() { len_ = 0; return *this; }
+    Line& lit(std::string_view text);
+    Line& x(int n);
+    Line& i(int w, int value);                  // Iw
+    Line& f(int w, int d, float value);         // Fw.d
+    Line& a(int w, std::string_view value);     // Aw
+    Line& a(std::string_view value) { return lit(value); }  // A
+
+    // Free-form (list-directed) items: a record starts with one blank; an
+    // integer takes twelve columns.
+    Line& freeText(std::string_view text) { return lit(" ").lit(text); }
+    Line& freeInt(int value) { return i(12, value); }
+
+    std::string_view view() const { return {buf_, len_}; }
+
+private:
+    Line& fill(int w, char c);
+    char buf_[kCapacity];
+    std::size_t len_ = 0;
+};
+
+// A text stream written line by line. A write that fails raises Error
+// naming the stream, so a full disk never passes as a finished run.
+class Writer {
+public:
+    // Creates or replaces the file.
+    static Writer create(const std::string& path);
+    static Writer standardOutput();
+
+    Writer(Writer&& other) noexcept;
+    Writer& operator=(Writer&&) = delete;
+    Writer(const Writer&) = delete;
+    ~Writer();
+
+    void put(const Line& line);
+    void close();  // flushes; raises Error when the data did not reach the file
+    const std::string& name() const { return name_; }
+
+private:
+    Writer(std::FILE* file, std::string name, bool owned);
+    [[noreturn]] void fail() const;
+    std::FILE* file_;
+    std::string name_;
+    bool owned_;
+};
+
+// Numeric input fields. They return false for text that is not a number (or
+// a real beyond the single-precision range); the caller names the place.
+bool readIntField(std::string_view field, int& value);
+bool readRealField(std::string_view field, int decimals, float& value);
+
+// Free-form reading of one number from a command-line value.
+enum class FreeRead { kValue, kEmpty, kBad };
+FreeRead readFreeReal(std::string_view text, float& value);
+
+}  // namespace varnelix

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "text/format.hpp"
+TEST(Placeholder, Builds) { SUCCEED(); }
