@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs varnelix on one end-to-end case and compares whole outputs.
+#
+# A case is a folder: `args` holds the arguments, one per line; every other
+# file except `expect/` is copied into a fresh working folder first. The run
+# must give `expect/status` (default 0), exactly `expect/stdout`, exactly
+# `expect/stderr` when present (empty otherwise), and each other file of
+# `expect/` must be produced byte for byte. Lines 2 and 3 of a report (user,
+# host and date) are compared by their shape only. `expect/absent` lists
+# files that must not exist after the run.
+set -u
+bin=$(realpath "$1")
+case_dir=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cp -a "$case_dir/." "$work/"
+rm -rf "$work/expect" "$work/args"
+args=()
+if [ -f "$case_dir/args" ]; then
+  while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case_dir/args"
+fi
+
+(cd "$work" && "$bin" "${args[@]}" > "$work/.stdout" 2> "$work/.stderr" < /dev/null)
+status=$?
+
+fail=0
+want_status=0
+[ -f "$case_dir/expect/status" ] && want_status=$(cat "$case_dir/expect/status")
+if [ "$status" != "$want_status" ]; then
+  echo "exit status $status, expected $want_status"; fail=1
+fi
+
+compare() {  # expected actual label
+  if ! cmp -s "$1" "$2"; then
+    echo "--- $3 differs (expected vs actual):"; diff "$1" "$2" | head -40; fail=1
+  fi
+}
+
+# Replaces the user and date lines of a report by placeholders when they
+# have the right shape.
+mask_header() {
+  sed -E \
+    -e '2s/^ by user: .* on Computer: .*$/ by user: <user> on Computer: <host>/' \
+    -e '3s/^ {40}[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4} {6}$/<date>/' "$1"
+}
+
+if [ -f "$case_dir/expect/stdout" ]; then compare "$case_dir/expect/stdout" "$work/.stdout" stdout
+elif [ -s "$work/.stdout" ]; then echo "unexpected standard output:"; head -5 "$work/.stdout"; fail=1; fi
+if [ -f "$case_dir/expect/stderr" ]; then compare "$case_dir/expect/stderr" "$work/.stderr" stderr
+elif [ -s "$work/.stderr" ]; then echo "unexpected standard error:"; head -5 "$work/.stderr"; fail=1; fi
+
+while IFS= read -r -d '' want; do
+  rel=${want#"$case_dir/expect/"}
+  case "$rel" in stdout|stderr|status|absent) continue ;; esac
+  got="$work/$rel"
+  if [ ! -f "$got" ]; then echo "missing output $rel"; fail=1; continue; fi
+  if [[ "$rel" == *_HB.out ]]; then
+    compare "$want" <(mask_header "$got") "$rel"
+  else
+    compare "$want" "$got" "$rel"
+  fi
+done < <(find "$case_dir/expect" -type f -print0)
+
+if [ -f "$case_dir/expect/absent" ]; then
+  while IFS= read -r name; do
+    [ -n "$name" ] && [ -e "$work/$name" ] && { echo "$name should not exist"; fail=1; }
+  done < "$case_dir/expect/absent"
+fi
+exit $fail
