@@ -1,3 +1,159 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "text/error.hpp"
 #include "text/format.hpp"
-TEST(Placeholder, Builds) { SUCCEED(); }
+
+namespace varnelix {
+namespace {
+
+struct FieldCase {
+    const char* what;
+    std::string (*make)();
+    const char* expected;
+};
+
+std::string show(Line& l) { return std::string(l.view()); }
+
+TEST(OutputFields, FollowTheFixedColumnRules) {
+    const FieldCase cases[] = {
+        {"I4 of 10000 overflows", [] { Line l; return show(l.i(4, 10000)); }, "****"},
+        {"I4 of -1000 overflows", [] { Line l; return show(l.i(4, -1000)); }, "****"},
+        {"I4 of -999 fits", [] { Line l; return show(l.i(4, -999)); }, "-999"},
+        {"I5 of 100000 overflows", [] { Line l; return show(l.i(5, 100000)); }, "*****"},
+        {"I4 of -5", [] { Line l; return show(l.i(4, -5)); }, "  -5"},
+        {"I12 of 0", [] { Line l; return show(l.i(12, 0)); }, "           0"},
+        {"F8.3 rounds", [] { Line l; return show(l.f(8, 3, 12.3456f)); }, "  12.346"},
+        {"F8.3 of -0.25", [] { Line l; return show(l.f(8, 3, -0.25f)); }, "  -0.250"},
+        {"F8.3 of 0", [] { Line l; return show(l.f(8, 3, 0.0f)); }, "   0.000"},
+        {"F5.1 of 358", [] { Line l; return show(l.f(5, 1, 358.0f)); }, "358.0"},
+        {"F5.1 of -30", [] { Line l; return show(l.f(5, 1, -30.0f)); }, "-30.0"},
+        {"F5.1 of -100 overflows", [] { Line l; return show(l.f(5, 1, -100.0f)); }, "*****"},
+        {"F10.3 rounds up to 180", [] { Line l; return show(l.f(10, 3, 179.9996f)); }, "   180.000"},
+        {"F5.2 of 3", [] { Line l; return show(l.f(5, 2, 3.0f)); }, " 3.00"},
+        {"F5.2 of 120 overflows", [] { Line l; return show(l.f(5, 2, 120.0f)); }, "*****"},
+        {"F7.2 limit", [] { Line l; return show(l.f(7, 2, 9999.99f)); }, "9999.99"},
+        {"F8.3 upper limit", [] { Line l; return show(l.f(8, 3, 9999.999f)); }, "9999.999"},
+        {"F8.3 lower limit", [] { Line l; return show(l.f(8, 3, -999.999f)); }, "-999.999"},
+        {"F8.3 past the lower limit", [] { Line l; return show(l.f(8, 3, -1000.0f)); }, "********"},
+        {"F4.3 drops the zero", [] { Line l; return show(l.f(4, 3, 0.5f)); }, ".500"},
+        {"F5.3 drops the zero of a negative", [] { Line l; return show(l.f(5, 3, -0.5f)); }, "-.500"},
+        {"negative zero keeps its sign", [] { Line l; return show(l.f(8, 3, -0.0001f)); }, "  -0.000"},
+        {"exact half rounds to even", [] { Line l; return show(l.f(5, 2, 0.125f)); }, " 0.12"},
+        {"not a number", [] { Line l; return show(l.f(5, 1, std::nanf(""))); }, "*****"},
+        {"A4 of a 3-character name", [] { Line l; return show(l.a(4, "ND2")); }, " ND2"},
+        {"A4 of a hydrogen name", [] { Line l; return show(l.a(4, " H21")); }, " H21"},
+        {"A3 cuts", [] { Line l; return show(l.a(3, "GLYX")); }, "GLY"},
+        {"A of nothing", [] { Line l; return show(l.lit("x").a("").lit("y")); }, "xy"},
+        {"free-form text then integer",
+         [] { Line l; return show(l.freeText("No of HB with planar amino groups of protein is").freeInt(7)); },
+         " No of HB with planar amino groups of protein is           7"},
+        {"free-form single blank", [] { Line l; return show(l.freeText(" ")); }, "  "},
+    };
+    for (const FieldCase& c : cases) EXPECT_EQ(c.make(), c.expected) << c.what;
+}
+
+struct IntCase {
+    const char* text;
+    bool ok;
+    int value;
+};
+
+TEST(InputFields, IntegersIgnoreBlanks) {
+    const IntCase cases[] = {
+        {"  12", true, 12}, {" -7 ", true, -7}, {"    ", true, 0}, {"1 2 ", true, 12},
+        {"+3  ", true, 3},  {" 1a ", false, 0}, {" -  ", false, 0}, {"1.0 ", false, 0},
+        {"\t12 ", false, 0},
+    };
+    for (const IntCase& c : cases) {
+        int v = -1;
+        EXPECT_EQ(readIntField(c.text, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+struct RealCase {
+    const char* text;
+    int decimals;
+    bool ok;
+    float value;
+};
+
+TEST(InputFields, RealsFollowTheImpliedDecimalAndExponentRules) {
+    const RealCase cases[] = {
+        {"  -1.5  ", 3, true, -1.5f},
+        {"  11.104", 3, true, 11.104f},
+        {"   12345", 3, true, 12.345f},   // no point: the last three digits are the fraction
+        {"       5", 3, true, 0.005f},
+        {"        ", 3, true, 0.0f},
+        {" 1.5E2  ", 3, true, 150.0f},
+        {" 1.5e-1 ", 3, true, 0.15f},
+        {"  2.5D1 ", 3, true, 25.0f},
+        {"  1.5+2 ", 3, true, 150.0f},    // a sign alone starts the exponent
+        {"   15E2 ", 3, true, 1.5f},      // implied fraction with an exponent: 0.015E2
+        {"   -.25 ", 3, true, -0.25f},
+        {"  1 2.5 ", 3, true, 12.5f},
+        {"  1.2.3 ", 3, false, 0},
+        {"  abc   ", 3, false, 0},
+        {"     NaN", 3, false, 0},
+        {"     Inf", 3, false, 0},
+        {"   1E99 ", 3, false, 0},        // beyond single precision
+        {"    1.5E", 3, false, 0},
+        {"      . ", 3, false, 0},
+    };
+    for (const RealCase& c : cases) {
+        float v = -7.0f;
+        EXPECT_EQ(readRealField(c.text, c.decimals, v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+TEST(InputFields, FreeFormNumbers) {
+    float v = 9.0f;
+    EXPECT_EQ(readFreeReal("3", v), FreeRead::kValue);
+    EXPECT_EQ(v, 3.0f);
+    EXPECT_EQ(readFreeReal("  2.5E0", v), FreeRead::kValue);
+    EXPECT_EQ(v, 2.5f);
+    EXPECT_EQ(readFreeReal("2.8,9", v), FreeRead::kValue);
+    EXPECT_EQ(v, 2.8f);
+    EXPECT_EQ(readFreeReal(",4", v), FreeRead::kEmpty);
+    EXPECT_EQ(readFreeReal("/", v), FreeRead::kEmpty);
+    EXPECT_EQ(v, 2.8f);
+    EXPECT_EQ(readFreeReal("abc", v), FreeRead::kBad);
+    EXPECT_EQ(readFreeReal("   ", v), FreeRead::kBad);
+    EXPECT_EQ(readFreeReal("", v), FreeRead::kBad);
+    EXPECT_EQ(readFreeReal("-1", v), FreeRead::kValue);
+    EXPECT_EQ(v, -1.0f);
+}
+
+TEST(Writer, FailedWriteRaisesAnErrorNamingTheFile) {
+    std::FILE* probe = std::fopen("/dev/full", "w");
+    if (!probe) GTEST_SKIP() << "no /dev/full";
+    std::fclose(probe);
+    Writer w = Writer::create("/dev/full");
+    Line line;
+    line.lit("x");
+    try {
+        // The stream buffers, so the failure may show at any later write or at close.
+        for (int k = 0; k < 100000; ++k) w.put(line);
+        w.close();
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("/dev/full"), std::string::npos) << e.what();
+        EXPECT_EQ(e.status(), kExitFailure);
+    }
+}
+
+TEST(Writer, CreateFailsForAFolderThatDoesNotExist) {
+    EXPECT_THROW(Writer::create("/nonexistent-folder/x_HB.out"), Error);
+}
+
+}  // namespace
+}  // namespace varnelix

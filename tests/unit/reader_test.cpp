@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "structure/atoms.hpp"
+#include "text/error.hpp"
+
+namespace varnelix {
+namespace {
+
+struct Read {
+    std::unique_ptr<Structure> s = std::make_unique<Structure>();
+    ReadResult result;
+};
+
+Read readText(const std::string& text) {
+    Read r;
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (text.empty()) f = std::fopen("/dev/null", "r");
+    EXPECT_NE(f, nullptr);
+    try {
+        r.result = readPdb(f, "test.pdb", *r.s);
+    } catch (...) {
+        std::fclose(f);
+        throw;
+    }
+    std::fclose(f);
+    return r;
+}
+
+const std::string kAla = "ATOM      1  N   ALA A   1      11.104   6.134  -6.504";
+
+std::string with(std::string line, std::size_t column, const std::string& text) {
+    line.replace(column - 1, text.size(), text);
+    return line;
+}
+
+TEST(PdbReader, ReadsAProteinAtomByItsColumns) {
+    Read r = readText(kAla + "\n");
+    const AtomTable& p = r.s->protein;
+    ASSERT_EQ(p.count, 1);
+    EXPECT_EQ(r.s->nucleic.count, 0);
+    EXPECT_EQ(p.atom[0], Name3("N  "));
+    EXPECT_EQ(p.resName[0], Name3("ALA"));
+    EXPECT_EQ(p.chain[0], 'A');
+    EXPECT_EQ(p.res[0], 1);
+    EXPECT_EQ(p.pos[0].x, 11.104f);
+    EXPECT_EQ(p.pos[0].y, 6.134f);
+    EXPECT_EQ(p.pos[0].z, -6.504f);
+    EXPECT_EQ(r.s->nchain, 1);
+}
+
+TEST(PdbReader, IgnoresWhatIsNotAnAcceptedAtomRecord) {
+    const std::string ignored[] = {
+        "HETATM    1  N   ALA A   1      11.104   6.134  -6.504",
+        with(kAla, 18, "ala"),
+        with(kAla, 27, "A"),        // insertion code
+        with(kAla, 18, "UNK"),
+        "ATOM      1  N    DU B   1      11.104   6.134  -6.504",
+        "ATOM      1  N   ADE B   1      11.104   6.134  -6.504",
+    };
+    for (const std::string& line : ignored) {
+        Read r = readText(line + "\n");
+        EXPECT_EQ(r.s->protein.count + r.s->nucleic.count, 0) << line;
+    }
+}
+
+TEST(PdbReader, NucleotideNamesAreTakenFromColumns19To21) {
+    Read r = readText(
+        "ATOM      1  N7   DG B1234      1.000   2.000   3.000\n"
+        "ATOM      2  N7    G C   5      1.000   2.000   3.000\n"
+        "ATOM      3 C1'   DC B   6      1.000   2.000   3.000\n");
+    const AtomTable& n = r.s->nucleic;
+    ASSERT_EQ(n.count, 3);
+    EXPECT_EQ(n.resName[0], Name3("DG "));
+    EXPECT_EQ(n.chain[0], 'B');
+    EXPECT_EQ(n.res[0], 1234);
+    EXPECT_EQ(n.resName[1], Name3(" G "));
+    EXPECT_EQ(n.atom[2], Name3("1' "));  // a name from column 13 loses its first character
+    EXPECT_EQ(r.s->nchain, 0);           // nucleic-acid atoms do not count chains
+}
+
+TEST(PdbReader, CountsChangesOfChainAlongTheProteinAtoms) {
+    auto chains = [](const std::string& ids) {
+        std::string text;
+        for (char c : ids) text += with(kAla, 22, std::string(1, c)) + "\n";
+        return readText(text).s->nchain;
+    };
+    EXPECT_EQ(chains("AABB"), 2);
+    EXPECT_EQ(chains("ABA"), 3);
+    EXPECT_EQ(chains("  "), 0);
+}
+
+TEST(PdbReader, KeepsAlternateLocationsAsSeparateAtoms) {
+    Read r = readText(with(kAla, 17, "A") + "\n" + with(kAla, 17, "B") + "\n");
+    EXPECT_EQ(r.s->protein.count, 2);
+}
+
+TEST(PdbReader, ShortLinesCrLfEndsAndLongLines) {
+    Read r = readText("ATOM      1  N   ALA A   7      11.104\r\n" + kAla + std::string(10000, 'x') + "\r\n" +
+                      kAla + "\r\n");
+    const AtomTable& p = r.s->protein;
+    ASSERT_EQ(p.count, 3);
+    EXPECT_EQ(p.res[0], 7);
+    EXPECT_EQ(p.pos[0].x, 11.104f);
+    EXPECT_EQ(p.pos[0].y, 0.0f);  // missing fields read as blank
+    EXPECT_EQ(p.pos[1].z, -6.504f);
+    EXPECT_EQ(p.pos[2].z, -6.504f);
+}
+
+TEST(PdbReader, BadNumberNamesTheLineAndTheColumns) {
+    try {
+        readText("HEADER\n" + with(kAla, 39, "   6.a34") + "\n");
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "varnelix: test.pdb, line 2, columns 39-46: '   6.a34' is not a number");
+        EXPECT_EQ(e.status(), kExitFailure);
+    }
+    // The same field in an ignored line is never looked at.
+    EXPECT_EQ(readText("HETATM" + with(kAla, 39, "   6.a34").substr(6) + "\n").s->protein.count, 0);
+}
+
+TEST(PdbReader, StopsAfterTheLineLimitAndSaysSo) {
+    std::string text;
+    text.reserve(82L * (kMaxInputLines + 1));
+    for (int k = 0; k < kMaxInputLines; ++k) text += "REMARK\n";
+    Read exact = readText(text);
+    EXPECT_FALSE(exact.result.truncated);
+    text += kAla + "\n";
+    Read cut = readText(text);
+    EXPECT_TRUE(cut.result.truncated);
+    EXPECT_EQ(cut.s->protein.count, 0);
+}
+
+TEST(PdbReader, EmptyInput) {
+    Read r = readText("");
+    EXPECT_EQ(r.s->protein.count, 0);
+    EXPECT_EQ(r.s->nucleic.count, 0);
+    EXPECT_FALSE(r.result.truncated);
+}
+
+}  // namespace
+}  // namespace varnelix
