@@ -53,8 +53,7 @@ void writeHeader(Writer& report, const HeaderData& h) {
     report.put(line.clear().lit(" Calculation done for PDB-ID: ").a(upToBlank(h.fileName, 50, name)));
     report.put(line.clear().lit(" by user: ").a(upToBlank(h.login, 30, login))
                    .lit(" on Computer: ").a(upToBlank(h.host, 30, host)));
-    const std::string_view date = std::string_view(h.date).substr(0, 30);
-    report.put(line.clear().x(40).a(date).x(static_cast<int>(30 - date.size())));
+    report.put(line.clear().x(40).field(30, h.date));
     report.put(line.clear().freeText(kEquals50));
     report.put(line.clear().freeText(" "));
 }

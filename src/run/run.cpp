@@ -87,8 +87,7 @@ int runChecked(int argc, const char* const* argv, SearchMode mode) {
     const Settings& set = cmd.settings;
     Line line;
     console.put(line.clear().x(1).lit("HB dist").f(5, 2, set.hbcut).lit(" HB angle").f(7, 2, set.hacut)
-                    .lit(" Heavy Atom Dist").f(5, 2, set.nhcut).lit(" Input File ").a(cmd.fileName)
-                    .x(50 - static_cast<int>(std::min<std::size_t>(cmd.fileName.size(), 50))));
+                    .lit(" Heavy Atom Dist").f(5, 2, set.nhcut).lit(" Input File ").field(50, cmd.fileName));
 
     HeaderData header{cmd.fileName, loginName(), hostName(), dateText()};
     const OutputNames names = outputNames(cmd.fileName);

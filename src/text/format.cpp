@@ -72,6 +72,13 @@ Line& Line::a(int w, std::string_view value) {
     return lit(value.substr(0, static_cast<std::size_t>(w)));
 }
 
+Line& Line::field(int length, std::string_view value) {
+    const std::size_t n = static_cast<std::size_t>(length);
+    if (value.size() >= n) return lit(value.substr(0, n));
+    lit(value);
+    return x(static_cast<int>(n - value.size()));
+}
+
 // ---------------------------------------------------------------------------
 
 Writer::Writer(std::FILE* file, std::string name, bool owned)

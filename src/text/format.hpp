@@ -21,6 +21,8 @@ public:
     Line& f(int w, int d, float value);         // Fw.d
     Line& a(int w, std::string_view value);     // Aw
     Line& a(std::string_view value) { return lit(value); }  // A
+    // A character variable of fixed length: the value blank-padded or cut.
+    Line& field(int length, std::string_view value);
 
     // Free-form (list-directed) items: a record starts with one blank; an
     // integer takes twelve columns.

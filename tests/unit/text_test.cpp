@@ -47,6 +47,8 @@ TEST(OutputFields, FollowTheFixedColumnRules) {
         {"A4 of a 3-character name", [] { Line l; return show(l.a(4, "ND2")); }, " ND2"},
         {"A4 of a hydrogen name", [] { Line l; return show(l.a(4, " H21")); }, " H21"},
         {"A3 cuts", [] { Line l; return show(l.a(3, "GLYX")); }, "GLY"},
+        {"fixed-length text is padded", [] { Line l; return show(l.field(5, "ab")); }, "ab   "},
+        {"fixed-length text is cut", [] { Line l; return show(l.field(2, "abc")); }, "ab"},
         {"A of nothing", [] { Line l; return show(l.lit("x").a("").lit("y")); }, "xy"},
         {"free-form text then integer",
          [] { Line l; return show(l.freeText("No of HB with planar amino groups of protein is").freeInt(7)); },
