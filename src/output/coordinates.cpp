@@ -100,4 +100,22 @@ void CoordinateWriter::write(Writer& out, const Structure& s, const ResultLists&
     }
 }
 
+void writeCoordinatesLiteral(Writer& out, const Structure& s, const ResultLists& lists) {
+    RecordWriter w(out);
+    const AtomTable& p = s.protein;
+    for (int i = 0; i < p.count; ++i) {
+        for (const ResultList* l : {&lists.nonplanarProtein, &lists.rotatable})
+            for (int k = 0; k < l->count(); ++k)
+                if ((*l)[k].donor == i) w.hydrogen((*l)[k], p, i);
+        w.atom(p, i);
+    }
+    const AtomTable& n = s.nucleic;
+    const ResultList& l = lists.nonplanarNucleic;
+    for (int i = 0; i < n.count; ++i) {
+        for (int k = 0; k < l.count(); ++k)
+            if (l[k].donor == i) w.hydrogen(l[k], n, i);
+        w.atom(n, i);
+    }
+}
+
 }  // namespace varnelix

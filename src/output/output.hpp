@@ -33,4 +33,8 @@ private:
     std::unique_ptr<int[]> byDonor_;
 };
 
+// The same file found by scanning the three lists for every heavy atom: the
+// reference the indexed writer is tested and measured against.
+void writeCoordinatesLiteral(Writer& out, const Structure& s, const ResultLists& lists);
+
 }  // namespace varnelix

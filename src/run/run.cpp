@@ -123,7 +123,8 @@ int runChecked(int argc, const char* const* argv, SearchMode mode) {
         }
     }
     writeSections(report, console, s, storage->lists);
-    storage->coordinates.write(coordinates, s, storage->lists);
+    if (mode == SearchMode::kLiteral) writeCoordinatesLiteral(coordinates, s, storage->lists);
+    else storage->coordinates.write(coordinates, s, storage->lists);
     writeChainCount(console, s.nchain);
     coordinates.close();
     report.close();

@@ -1,0 +1,317 @@
+// Speed and memory of varnelix at capacity, against the literal algorithm and
+// against a run that only reads and writes (-NH 0).
+//
+//   varnelix_bench <varnelix binary> <directory of complexes> [runs]
+//   varnelix_bench --capacity-input <complex.pdb> <output.pdb>
+//
+// Whole runs are separate processes: the real binary for the grid search,
+// this program re-executed with --literal for the literal algorithm (the run
+// driver with the literal search and the list-scanning coordinate writer).
+// Stage times are taken in-process through the library. Each figure is the
+// median of its repetitions.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capacity_input.hpp"
+#include "output/output.hpp"
+#include "protein/sweep.hpp"
+#include "run/run.hpp"
+#include "text/error.hpp"
+
+namespace {
+
+using varnelix::SearchMode;
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// A repetition budget: at least one run, at most `runs`, and no more once
+// the runs so far have taken `budget` seconds.
+struct Repeat {
+    int runs;
+    double budget;
+    int done = 0;
+    double spent = 0.0;
+    bool again() const { return done < 1 || (done < runs && spent < budget); }
+    void add(double s) { ++done; spent += s; }
+};
+
+struct Process {
+    double wall = 0.0;
+    long peakKiB = 0;
+};
+
+// Runs argv in `dir` with standard output discarded; wall time and peak
+// resident size from the kernel's accounting of the child.
+Process runProcess(const std::vector<std::string>& argv, const std::string& dir) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull < 0 || dup2(devnull, 1) < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
+    Process p;
+    p.wall = seconds(start);
+    p.peakKiB = usage.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(argv[0] + std::string(" failed with status ") + std::to_string(status));
+    }
+    return p;
+}
+
+Process measureProcess(const std::vector<std::string>& argv, const std::string& dir, Repeat rep) {
+    std::vector<double> walls;
+    long peak = 0;
+    while (rep.again()) {
+        const Process p = runProcess(argv, dir);
+        walls.push_back(p.wall);
+        peak = std::max(peak, p.peakKiB);
+        rep.add(p.wall);
+    }
+    return {median(walls), peak};
+}
+
+// The run's stages through the library, on storage allocated once.
+struct Stages {
+    double read = 0, sweep = 0, report = 0, coordinates = 0;
+    double total() const { return read + sweep + report + coordinates; }
+};
+
+struct Pipeline {
+    explicit Pipeline(const varnelix::Settings& set)
+        : settings(set), analysis(structure, settings, lists, warnings) {}
+    varnelix::Structure structure;
+    varnelix::ResultLists lists;
+    varnelix::Warnings warnings;
+    varnelix::Settings settings;
+    varnelix::Analysis analysis;
+    varnelix::CoordinateWriter coordinates;
+
+    Stages run(const std::string& input, const std::string& dir, SearchMode mode) {
+        Stages t;
+        Clock::time_point start = Clock::now();
+        std::FILE* in = std::fopen(input.c_str(), "r");
+        if (!in) throw std::runtime_error("cannot open " + input);
+        varnelix::readPdb(in, input, structure);
+        std::fclose(in);
+        t.read = seconds(start);
+
+        start = Clock::now();
+        warnings = {};
+        lists.reset();
+        if (structure.protein.count >= 1) {
+            analysis.prepare(mode);
+            varnelix::sweep(analysis);
+        }
+        t.sweep = seconds(start);
+
+        start = Clock::now();
+        {
+            varnelix::Writer report = varnelix::Writer::create(dir + "/stage_HB.out");
+            varnelix::Writer console = varnelix::Writer::create("/dev/null");
+            varnelix::writeHeader(report, {input, "bench", "bench", "Thu Jan  1 00:00:00 1970"});
+            varnelix::writeSections(report, console, structure, lists);
+            report.close();
+            console.close();
+        }
+        t.report = seconds(start);
+
+        start = Clock::now();
+        {
+            varnelix::Writer out = varnelix::Writer::create(dir + "/stage_HB.pdb");
+            if (mode == SearchMode::kLiteral) varnelix::writeCoordinatesLiteral(out, structure, lists);
+            else coordinates.write(out, structure, lists);
+            out.close();
+        }
+        t.coordinates = seconds(start);
+        return t;
+    }
+};
+
+Stages measureStages(Pipeline& p, const std::string& input, const std::string& dir, SearchMode mode,
+                     Repeat rep) {
+    std::vector<double> read, sweep, report, coords;
+    while (rep.again()) {
+        const Stages s = p.run(input, dir, mode);
+        read.push_back(s.read);
+        sweep.push_back(s.sweep);
+        report.push_back(s.report);
+        coords.push_back(s.coordinates);
+        rep.add(s.total());
+    }
+    return {median(read), median(sweep), median(report), median(coords)};
+}
+
+std::string ms(double s) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%10.1f ms", s * 1000.0);
+    return buf;
+}
+
+std::string ratio(double a, double b) {
+    char buf[32];
+    if (b > 0.0) std::snprintf(buf, sizeof buf, "%9.1fx", a / b);
+    else std::snprintf(buf, sizeof buf, "%10s", "-");
+    return buf;
+}
+
+std::string mib(long kib) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%9.1f MiB", kib / 1024.0);
+    return buf;
+}
+
+struct Case {
+    std::string title;
+    std::string input;  // path, in its own directory
+};
+
+void benchCase(const Case& c, const std::string& binary, const std::string& self, bool pp, int runs) {
+    const std::string dir = c.input.substr(0, c.input.rfind('/'));
+    const std::string name = c.input.substr(c.input.rfind('/') + 1);
+    std::vector<std::string> full{binary, name};
+    if (pp) full.push_back("-PP");
+    std::vector<std::string> literal{self, "--literal", name};
+    if (pp) literal.push_back("-PP");
+    std::vector<std::string> quiet = full;
+    quiet.push_back("-NH");
+    quiet.push_back("0");
+
+    const Process g = measureProcess(full, dir, {runs, 30.0});
+    const Process l = measureProcess(literal, dir, {runs, 30.0});
+    const Process z = measureProcess(quiet, dir, {runs, 30.0});
+
+    varnelix::Settings set;
+    set.ipp = pp;
+    auto pipeline = std::make_unique<Pipeline>(set);
+    const Stages sg = measureStages(*pipeline, c.input, dir, SearchMode::kGrid, {runs, 30.0});
+    const Stages sl = measureStages(*pipeline, c.input, dir, SearchMode::kLiteral, {runs, 30.0});
+    const varnelix::Structure& s = pipeline->structure;
+
+    std::printf("\n%s%s: %d protein atoms, %d nucleic-acid atoms, %d chains\n", c.title.c_str(),
+                pp ? ", -PP" : "", s.protein.count, s.nucleic.count, s.nchain);
+    std::printf("  %-22s %13s %13s %10s\n", "", "grid", "literal", "lit/grid");
+    std::printf("  %-22s %13s %13s %s\n", "whole run, wall", ms(g.wall).c_str(), ms(l.wall).c_str(),
+                ratio(l.wall, g.wall).c_str());
+    std::printf("  %-22s %13s %13s\n", "whole run, peak memory", mib(g.peakKiB).c_str(), mib(l.peakKiB).c_str());
+    const struct { const char* label; double Stages::*field; } rows[] = {
+        {"stage read", &Stages::read},
+        {"stage sweep", &Stages::sweep},
+        {"stage report", &Stages::report},
+        {"stage coordinate file", &Stages::coordinates},
+    };
+    for (const auto& r : rows) {
+        std::printf("  %-22s %13s %13s %s\n", r.label, ms(sg.*r.field).c_str(), ms(sl.*r.field).c_str(),
+                    ratio(sl.*r.field, sg.*r.field).c_str());
+    }
+    std::printf("  %-22s %13s %13s %s\n", "stages, sum", ms(sg.total()).c_str(), ms(sl.total()).c_str(),
+                ratio(sl.total(), sg.total()).c_str());
+    std::printf("  %-22s %13s  (peak %s); full run / -NH 0 = %.2f\n", "-NH 0 run, wall", ms(z.wall).c_str(),
+                mib(z.peakKiB).c_str(), z.wall > 0.0 ? g.wall / z.wall : 0.0);
+    std::fflush(stdout);
+}
+
+std::string selfPath() {
+    char buf[4096];
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) throw std::runtime_error("cannot find this program's path");
+    return std::string(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::string(argv[1]) == "--literal") {
+        // The whole run with the literal algorithm, as its own process.
+        return varnelix::run(argc - 1, argv + 1, SearchMode::kLiteral);
+    }
+    if (argc == 4 && std::string(argv[1]) == "--capacity-input") {
+        // Only the input, for profiling a run by hand.
+        try {
+            varnelix::bench::writeCapacityInput(varnelix::bench::makeCapacityInput(argv[2]), argv[3]);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "varnelix_bench: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr,
+                     "usage: varnelix_bench <varnelix binary> <directory of complexes> [runs]\n"
+                     "       varnelix_bench --capacity-input <complex.pdb> <output.pdb>\n");
+        return 2;
+    }
+    try {
+        char binary[4096];
+        if (!realpath(argv[1], binary)) throw std::runtime_error(std::string("no binary at ") + argv[1]);
+        const std::string data = argv[2];
+        const int runs = argc == 4 ? std::max(1, std::atoi(argv[3])) : 5;
+        const std::string self = selfPath();
+
+        char tmpl[] = "/tmp/varnelix_bench.XXXXXX";
+        if (!mkdtemp(tmpl)) throw std::runtime_error("cannot make a temporary directory");
+        const std::string tmp = tmpl;
+        const std::string source = data + "/1Z9C.pdb";
+
+        const varnelix::bench::CapacityInput cap = varnelix::bench::makeCapacityInput(source);
+        mkdir((tmp + "/capacity").c_str(), 0700);
+        mkdir((tmp + "/largest").c_str(), 0700);
+        const Case capacity{"capacity input (" + std::to_string(cap.lines) + " lines, " +
+                                std::to_string(cap.copies) + " copies of 1Z9C.pdb, last one partial)",
+                            tmp + "/capacity/capacity.pdb"};
+        varnelix::bench::writeCapacityInput(cap, capacity.input);
+        const Case largest{"1Z9C.pdb, largest complex", tmp + "/largest/1Z9C.pdb"};
+        {
+            std::FILE* in = std::fopen(source.c_str(), "rb");
+            std::FILE* out = std::fopen(largest.input.c_str(), "wb");
+            if (!in || !out) throw std::runtime_error("cannot copy " + source);
+            char buf[1 << 16];
+            for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) std::fwrite(buf, 1, n, out);
+            std::fclose(in);
+            if (std::fclose(out) != 0) throw std::runtime_error("cannot copy " + source);
+        }
+
+        std::printf("varnelix benchmark: median of up to %d runs per figure; binary %s\n", runs, binary);
+        for (const Case* c : {&capacity, &largest})
+            for (bool pp : {false, true}) benchCase(*c, binary, self, pp, runs);
+
+        for (const char* f : {"/capacity/capacity.pdb", "/capacity/capacity_HB.out", "/capacity/capacity_HB.pdb",
+                              "/capacity/stage_HB.out", "/capacity/stage_HB.pdb", "/largest/1Z9C.pdb",
+                              "/largest/1Z9C_HB.out", "/largest/1Z9C_HB.pdb", "/largest/stage_HB.out",
+                              "/largest/stage_HB.pdb"})
+            std::remove((tmp + f).c_str());
+        rmdir((tmp + "/capacity").c_str());
+        rmdir((tmp + "/largest").c_str());
+        rmdir(tmp.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "varnelix_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
