@@ -1,0 +1,402 @@
+// Acceptance checks on the real complexes: every record keeps its own
+// cut-offs and its group's torsion range, the coordinate file puts every
+// hydrogen at its bond length and every atom back once, the console agrees
+// with the report, and a run repeats itself.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "protein/sweep.hpp"
+#include "run/cli.hpp"
+#include "run/run.hpp"
+
+namespace varnelix {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------
+// The donor groups: which hydrogen a donor carries, its bond length, its
+// planar torsion and the torsions its scan visits.
+
+enum class Planar { kFixed, kMeasured, kNone };
+
+struct GroupRow {
+    const char* residue;  // "*": any residue but proline (backbone N)
+    const char* donor;
+    const char* hydrogen;
+    float bond;
+    Planar planar;
+    float planarTorsion;  // kFixed
+    float lo, hi;         // scanned torsions (kFixed, kNone)
+};
+
+constexpr GroupRow kGroups[] = {
+    {"ASN", "ND2", "HD21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {"ASN", "ND2", "HD22", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"GLN", "NE2", "HE21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {"GLN", "NE2", "HE22", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"ARG", "NH1", "HH11", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {"ARG", "NH1", "HH12", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"ARG", "NH2", "HH21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {"ARG", "NH2", "HH22", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"SER", "OG ", " HG1", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
+    {"THR", "OG1", " HG1", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
+    {"TYR", "OH ", " HH ", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
+    {"CYS", "SG ", " HG1", 1.325f, Planar::kNone, 0.0f, 0.0f, 360.0f},
+    {"LYS", "NZ ", " HZ1", 1.0f, Planar::kNone, 0.0f, 0.0f, 360.0f},
+    {"HIS", "ND1", " HD1", 1.0f, Planar::kFixed, 0.0f, -10.0f, 10.0f},
+    {"HIS", "NE2", " HE2", 1.0f, Planar::kFixed, 180.0f, 170.0f, 190.0f},
+    {"TRP", "NE1", " HE1", 0.976f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"ARG", "NE ", " HE ", 1.0f, Planar::kMeasured, 0.0f, 0.0f, 0.0f},
+    {"*", "N  ", " HN ", 0.997f, Planar::kMeasured, 0.0f, 0.0f, 0.0f},
+    {"DG ", "N2 ", " H21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {" G ", "N2 ", " H21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {"DG ", "N2 ", " H22", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {" G ", "N2 ", " H22", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"DG ", "N1 ", " H1 ", 1.01f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {" G ", "N1 ", " H1 ", 1.01f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"DT ", "N3 ", " H3 ", 1.01f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {" T ", "N3 ", " H3 ", 1.01f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {" U ", "N3 ", " H3 ", 1.01f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"DC ", "N4 ", " H41", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {" C ", "N4 ", " H41", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {"DC ", "N4 ", " H42", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {" C ", "N4 ", " H42", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"DA ", "N6 ", " H61", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {" A ", "N6 ", " H61", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {"DA ", "N6 ", " H62", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {" A ", "N6 ", " H62", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+};
+
+const GroupRow* groupOf(std::string_view residue, std::string_view donor, std::string_view hydrogen) {
+    for (const GroupRow& g : kGroups) {
+        const bool resOk = g.residue == std::string_view("*") ? residue != "PRO" : residue == g.residue;
+        if (resOk && donor == g.donor && hydrogen == g.hydrogen) return &g;
+    }
+    return nullptr;
+}
+
+// Positions of a scan lie on its 2-degree grid.
+bool onGrid(float t, float from) {
+    const float steps = (t - from) / 2.0f;
+    return std::fabs(steps - std::round(steps)) < 2e-3f;
+}
+
+// ---------------------------------------------------------------------------
+// Running a complex.
+
+std::vector<fs::path> complexes() {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(VARNELIX_SHARED_DATA))
+        if (e.path().extension() == ".pdb") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+struct Outputs {
+    int status = -1;
+    std::string console, report, coordinates;
+};
+
+// The program on `input`, with its standard output caught in a file.
+Outputs runProgram(const std::vector<std::string>& flags, const fs::path& input, const fs::path& dir) {
+    std::vector<std::string> args{"varnelix"};
+    args.insert(args.end(), flags.begin(), flags.end());
+    args.push_back(input.string());
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+
+    const fs::path console = dir / "console.txt";
+    std::fflush(stdout);
+    const int saved = dup(1);
+    std::FILE* sink = std::fopen(console.c_str(), "w");
+    dup2(fileno(sink), 1);
+    Outputs out;
+    out.status = run(static_cast<int>(argv.size()), argv.data());
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::fclose(sink);
+
+    const std::string stem = (dir / input.stem()).string();
+    out.console = slurp(console);
+    out.report = slurp(stem + "_HB.out");
+    out.coordinates = slurp(stem + "_HB.pdb");
+    return out;
+}
+
+struct Analysed {
+    Structure structure;
+    ResultLists lists;
+    Warnings warnings;
+    Settings settings;
+    std::unique_ptr<Analysis> analysis;
+};
+
+// The analysis through the library, for the records' exact values.
+std::unique_ptr<Analysed> analyse(const Settings& settings, const fs::path& input) {
+    auto a = std::make_unique<Analysed>();
+    a->settings = settings;
+    a->analysis = std::make_unique<Analysis>(a->structure, a->settings, a->lists, a->warnings);
+    std::FILE* in = std::fopen(input.c_str(), "r");
+    EXPECT_NE(in, nullptr);
+    if (!in) return a;
+    readPdb(in, input.string(), a->structure);
+    std::fclose(in);
+    a->lists.reset();
+    if (a->structure.protein.count > 0) {
+        a->analysis->prepare(SearchMode::kGrid);
+        sweep(*a->analysis);
+    }
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+// The checks.
+
+float distance(Vec3 a, Vec3 b) {
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+std::string describe(const ResultList& l, int k, const Structure& s) {
+    const HBondRecord& r = l[k];
+    const AtomTable& d = s.table(l.donorTable());
+    return std::string(l.label()) + " record " + std::to_string(k + 1) + ": " +
+           std::string(r.name.view()) + " on " + std::string(d.atom[r.donor].view()) + " " +
+           std::string(d.resName[r.donor].view()) + " " + std::to_string(d.res[r.donor]);
+}
+
+void checkRecords(const Analysed& a) {
+    const Structure& s = a.structure;
+    const Settings& set = a.settings;
+    const bool proteinAcceptors = set.ipp && s.nchain > 1;
+    // The measured planar torsion of each donor's hydrogen, from its planar records.
+    std::map<std::pair<int, std::string>, float> measured;
+
+    for (const ResultList* l : a.lists.all()) {
+        const bool planarList = l == &a.lists.planarProtein || l == &a.lists.planarNucleic;
+        const AtomTable& donors = s.table(l->donorTable());
+        ASSERT_EQ(l->dropped(), 0) << l->label();
+        for (int k = 0; k < l->count(); ++k) {
+            const HBondRecord& r = (*l)[k];
+            SCOPED_TRACE(describe(*l, k, s));
+            EXPECT_GE(r.hdist, 1.6f);
+            EXPECT_LE(r.hdist, set.hbcut);
+            EXPECT_GT(r.angle, set.hacut);
+            EXPECT_LE(r.dist, set.nhcut);
+
+            ASSERT_GE(r.donor, 0);
+            ASSERT_LT(r.donor, donors.count);
+            if (l->donorTable() == Table::kNucleic) {
+                EXPECT_EQ(r.acceptorTable, Table::kProtein);
+            } else if (r.acceptorTable == Table::kProtein) {
+                EXPECT_TRUE(proteinAcceptors);
+                EXPECT_NE(s.protein.chain[r.acceptor], s.protein.chain[r.donor]);
+            }
+            const AtomTable& acceptors = s.table(r.acceptorTable);
+            ASSERT_GE(r.acceptor, 0);
+            ASSERT_LT(r.acceptor, acceptors.count);
+            EXPECT_NEAR(distance(donors.pos[r.donor], acceptors.pos[r.acceptor]), r.dist, 1e-5f);
+
+            const GroupRow* g =
+                groupOf(donors.resName[r.donor].view(), donors.atom[r.donor].view(), r.name.view());
+            ASSERT_NE(g, nullptr) << "no such hydrogen on this donor";
+            EXPECT_EQ(l == &a.lists.rotatable, g->planar == Planar::kNone) << "rotatable groups have a list of their own";
+
+            const std::pair<int, std::string> key{r.donor, std::string(r.name.view())};
+            if (planarList) {
+                if (g->planar == Planar::kFixed) {
+                    EXPECT_EQ(r.torsion, g->planarTorsion);
+                } else {
+                    EXPECT_GE(r.torsion, 0.0f);
+                    EXPECT_LE(r.torsion, 360.0f);
+                    auto [it, fresh] = measured.emplace(key, r.torsion);
+                    if (!fresh) {
+                        EXPECT_EQ(it->second, r.torsion) << "one planar torsion per hydrogen";
+                    }
+                }
+                continue;
+            }
+            EXPECT_NEAR(distance(r.hydrogen, donors.pos[r.donor]), g->bond, 1e-4f);
+            if (g->planar == Planar::kMeasured) {
+                // Planar records of a donor precede its best-position records.
+                auto it = measured.find(key);
+                const float base = it != measured.end() ? it->second : 180.0f;
+                const float reach = it != measured.end() ? 30.0f : 210.0f;
+                EXPECT_LE(std::fabs(r.torsion - base), reach + 1e-3f);
+                if (it != measured.end()) {
+                    EXPECT_TRUE(onGrid(r.torsion, base)) << r.torsion;
+                }
+            } else {
+                EXPECT_GE(r.torsion, g->lo);
+                EXPECT_LE(r.torsion, g->hi);
+                EXPECT_TRUE(onGrid(r.torsion, g->lo)) << r.torsion;
+            }
+        }
+    }
+}
+
+// Every atom once, in table order, protein first; each hydrogen record in
+// front of its donor at the group's bond length.
+void checkCoordinateFile(const std::string& text, const Analysed& a) {
+    const Structure& s = a.structure;
+    const std::vector<std::string> lines = linesOf(text);
+    int serial = 0, atomsSeen = 0, hydrogens = 0;
+    std::vector<const std::string*> pending;
+    for (const std::string& l : lines) {
+        SCOPED_TRACE(l);
+        ASSERT_EQ(l.size(), 54u);
+        EXPECT_EQ(std::stoi(l.substr(6, 5)), ++serial);
+        if (l.compare(0, 6, "HETATM") == 0) {
+            pending.push_back(&l);
+            ++hydrogens;
+            continue;
+        }
+        ASSERT_EQ(l.compare(0, 6, "ATOM  "), 0);
+        ASSERT_LT(atomsSeen, s.protein.count + s.nucleic.count) << "more atoms than were read";
+        const bool protein = atomsSeen < s.protein.count;
+        const AtomTable& t = protein ? s.protein : s.nucleic;
+        const int i = protein ? atomsSeen : atomsSeen - s.protein.count;
+        ++atomsSeen;
+        EXPECT_EQ(l.substr(13, 3), t.atom[i].view());
+        EXPECT_EQ(l.substr(17, 3), t.resName[i].view());
+        EXPECT_EQ(l[21], t.chain[i]);
+        EXPECT_EQ(std::stoi(l.substr(22, 4)), t.res[i]);
+        const Vec3 donor{std::stof(l.substr(30, 8)), std::stof(l.substr(38, 8)), std::stof(l.substr(46, 8))};
+        EXPECT_NEAR(donor.x, t.pos[i].x, 5e-4f);
+        for (const std::string* h : pending) {
+            SCOPED_TRACE(*h);
+            EXPECT_EQ(h->substr(17, 10), l.substr(17, 10)) << "residue of the hydrogen";
+            const GroupRow* g = groupOf(t.resName[i].view(), t.atom[i].view(), h->substr(12, 4));
+            ASSERT_NE(g, nullptr) << "hydrogen in front of the wrong atom";
+            const Vec3 hp{std::stof(h->substr(30, 8)), std::stof(h->substr(38, 8)), std::stof(h->substr(46, 8))};
+            // Both positions carry a rounding of up to half a unit of the
+            // last printed digit in each coordinate.
+            EXPECT_NEAR(distance(hp, donor), g->bond, 1.8e-3f);
+        }
+        pending.clear();
+    }
+    EXPECT_TRUE(pending.empty()) << "hydrogen records after the last atom";
+    EXPECT_EQ(atomsSeen, s.protein.count + s.nucleic.count);
+    EXPECT_EQ(hydrogens, a.lists.nonplanarProtein.count() + a.lists.rotatable.count() +
+                             a.lists.nonplanarNucleic.count());
+}
+
+// The report's record lines per section, the counts it prints, and the
+// console's counts.
+void checkCounts(const Outputs& out, const Analysed& a) {
+    std::vector<int> recordLines, reportCounts, consoleCounts;
+    bool inSection = false;
+    for (const std::string& l : linesOf(out.report)) {
+        if (l.rfind(" Hydrogen bonds with", 0) == 0) {
+            recordLines.push_back(0);
+            inSection = true;
+        } else if (l.rfind(" No of HB", 0) == 0) {
+            reportCounts.push_back(std::stoi(l.substr(l.find_last_of(' ') + 1)));
+            inSection = false;
+        } else if (inSection && l.size() == 77) {
+            ++recordLines.back();
+        }
+    }
+    for (const std::string& l : linesOf(out.console))
+        if (l.rfind(" No of HB", 0) == 0) consoleCounts.push_back(std::stoi(l.substr(l.find_last_of(' ') + 1)));
+
+    std::vector<int> listCounts;
+    for (const ResultList* l : a.lists.all()) listCounts.push_back(l->count());
+    EXPECT_EQ(recordLines, listCounts);
+    EXPECT_EQ(reportCounts, listCounts);
+    EXPECT_EQ(consoleCounts, listCounts);
+}
+
+// Reports that differ at most in the date line (line 3).
+void expectSameButDate(const std::string& first, const std::string& second) {
+    std::vector<std::string> a = linesOf(first), b = linesOf(second);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_GE(a.size(), 3u);
+    a[2] = b[2] = "";
+    EXPECT_EQ(a, b);
+}
+
+struct Variant {
+    const char* name;
+    std::vector<std::string> flags;
+};
+
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+
+class Acceptance : public testing::TestWithParam<Variant> {};
+
+TEST_P(Acceptance, RealComplexesKeepEveryInvariant) {
+    const std::vector<fs::path> files = complexes();
+    ASSERT_FALSE(files.empty()) << "no complexes in " << VARNELIX_SHARED_DATA;
+
+    const fs::path dir = fs::temp_directory_path() / ("varnelix-acceptance-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    int records = 0;
+    for (const fs::path& source : files) {
+        SCOPED_TRACE(source.filename().string());
+        const fs::path input = dir / source.filename();
+        fs::remove(input);
+        fs::create_symlink(source, input);
+
+        std::vector<std::string> args{"varnelix"};
+        args.insert(args.end(), GetParam().flags.begin(), GetParam().flags.end());
+        args.push_back(input.string());
+        std::vector<const char*> argv;
+        for (const std::string& s : args) argv.push_back(s.c_str());
+        const CommandLine cmd = parseCommandLine(static_cast<int>(argv.size()), argv.data());
+        ASSERT_EQ(cmd.action, CommandLine::Action::kRun);
+
+        const auto analysed = analyse(cmd.settings, input);
+        checkRecords(*analysed);
+        for (const ResultList* l : analysed->lists.all()) records += l->count();
+
+        const Outputs first = runProgram(GetParam().flags, input, dir);
+        ASSERT_EQ(first.status, 0);
+        checkCoordinateFile(first.coordinates, *analysed);
+        checkCounts(first, *analysed);
+
+        const Outputs second = runProgram(GetParam().flags, input, dir);
+        EXPECT_EQ(second.status, 0);
+        EXPECT_EQ(second.console, first.console);
+        EXPECT_EQ(second.coordinates, first.coordinates);
+        expectSameButDate(first.report, second.report);
+    }
+    // A suite that finds no bond at all proves nothing.
+    EXPECT_GT(records, 0);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Acceptance,
+                         testing::Values(Variant{"Default", {}}, Variant{"ProteinProtein", {"-PP", "1"}},
+                                         Variant{"HB3_5", {"-HB", "3.5"}}, Variant{"HA120", {"-HA", "120"}},
+                                         Variant{"NH4_0", {"-NH", "4.0"}}),
+                         [](const testing::TestParamInfo<Variant>& i) { return i.param.name; });
+
+}  // namespace
+}  // namespace varnelix
