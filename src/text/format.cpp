@@ -12,6 +12,7 @@ namespace varnelix {
 Line& Line::lit(std::string_view text) {
     std::size_t n = text.size();
     if (n > kCapacity - len_) n = kCapacity - len_;
+    if (n == 0) return *this;  // an empty view may hold a null pointer, which memcpy must not get
     std::memcpy(buf_ + len_, text.data(), n);
     len_ += n;
     return *this;
@@ -190,7 +191,7 @@ bool canonical(std::string_view s, int implied, Number& out) {
     if (!point && implied > 0) {  // leading zeros of a short implied fraction
         for (std::size_t k = fracDigits.size(); k < static_cast<std::size_t>(implied); ++k) *o++ = '0';
     }
-    std::memcpy(o, fracDigits.data(), fracDigits.size());
+    if (!fracDigits.empty()) std::memcpy(o, fracDigits.data(), fracDigits.size());  // may hold no pointer
     o += fracDigits.size();
     if (!expDigits.empty()) {
         *o++ = 'e';

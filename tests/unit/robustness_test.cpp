@@ -1,0 +1,260 @@
+// Whole runs on inputs too large to keep in the repository, on a named pipe
+// and on a folder that refuses writes. Inputs are made in a temporary folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "run/run.hpp"
+
+namespace varnelix {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+// One ATOM record; residue names as they stand in columns 18-20.
+std::string atom(const char* name, const char* residue, char chain, int res, float x, float y, float z) {
+    char line[96];
+    std::snprintf(line, sizeof line, "ATOM  %5d  %-3s %3s %c%4d    %8.3f%8.3f%8.3f\n", 1, name, residue, chain,
+                  res, x, y, z);
+    return line;
+}
+
+class WholeRun : public testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("varnelix-robust-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (fs::exists(dir_ / "locked")) fs::permissions(dir_ / "locked", fs::perms::owner_all);
+        fs::remove_all(dir_);
+    }
+
+    fs::path write(const std::string& name, const std::string& text) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+
+    // The program on `input`, its standard output and error caught.
+    void run(const fs::path& input, std::vector<std::string> flags = {}) {
+        std::vector<std::string> args{"varnelix"};
+        args.insert(args.end(), flags.begin(), flags.end());
+        args.push_back(input.string());
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+
+        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int savedOut = dup(1), savedErr = dup(2);
+        std::FILE* o = std::fopen(out.c_str(), "w");
+        std::FILE* e = std::fopen(err.c_str(), "w");
+        dup2(fileno(o), 1);
+        dup2(fileno(e), 2);
+        status_ = varnelix::run(static_cast<int>(argv.size()), argv.data());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(savedOut, 1);
+        dup2(savedErr, 2);
+        close(savedOut);
+        close(savedErr);
+        std::fclose(o);
+        std::fclose(e);
+        stdout_ = slurp(out);
+        stderr_ = slurp(err);
+        const std::string stem = (input.parent_path() / input.stem()).string();
+        report_ = stem + "_HB.out";
+        coordinates_ = stem + "_HB.pdb";
+    }
+
+    // The five counts the console printed, then the chain count.
+    std::vector<int> consoleCounts() const {
+        std::vector<int> counts;
+        for (const std::string& l : linesOf(stdout_))
+            if (l.rfind(" No of", 0) == 0) counts.push_back(std::stoi(l.substr(l.find_last_of(' ') + 1)));
+        return counts;
+    }
+
+    fs::path dir_;
+    int status_ = -1;
+    std::string stdout_, stderr_;
+    fs::path report_, coordinates_;
+};
+
+std::string cutWarning(const fs::path& input) {
+    return "varnelix: warning: " + input.string() + ": input cut after line 100000; later lines were not read\n";
+}
+
+TEST_F(WholeRun, LineAfterTheLimitIsNotRead) {
+    std::string text;
+    for (int k = 1; k < 100000; ++k) text += "REMARK   1 a line that only fills the file\n";
+    text += atom("N", "GLY", 'A', 1, 1.0f, 2.0f, 3.0f);
+    text += atom("CA", "GLY", 'A', 1, 2.0f, 2.0f, 3.0f);  // line 100001
+    const fs::path input = write("long.pdb", text);
+    run(input);
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(stderr_, cutWarning(input));
+    EXPECT_EQ(slurp(coordinates_), "ATOM      1  N   GLY A   1       1.000   2.000   3.000\n");
+    EXPECT_EQ(consoleCounts(), (std::vector<int>{0, 0, 0, 0, 0, 1}));
+}
+
+TEST_F(WholeRun, HundredThousandProteinAtomsWithoutNucleicAcid) {
+    std::string text;
+    const char* names[4] = {"N", "CA", "C", "O"};
+    for (int k = 0; k < 100000; ++k) {
+        const int r = k / 4;
+        text += atom(names[k % 4], "GLY", r < 12500 ? 'A' : 'B', r % 10000, 1.5f * (r % 50), 1.5f * (r / 50 % 50),
+                     1.0f * (k % 4) + 5.0f * (r / 2500));
+    }
+    const fs::path input = write("protein.pdb", text);
+    run(input, {"-PP", "1"});
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(stderr_.find("input cut"), std::string::npos) << "exactly 100000 lines is no cut";
+    const std::vector<std::string> lines = linesOf(slurp(coordinates_));
+    std::size_t atoms = 0;
+    for (const std::string& l : lines) atoms += l.rfind("ATOM", 0) == 0;
+    EXPECT_EQ(atoms, 100000u);
+    // The serial field holds five digits.
+    ASSERT_GT(lines.size(), 99999u);
+    EXPECT_EQ(lines[99998].substr(6, 6), "99999 ");
+    EXPECT_EQ(lines.back().substr(0, 12), "ATOM  ***** ");
+    const std::vector<int> counts = consoleCounts();
+    ASSERT_EQ(counts.size(), 6u);
+    EXPECT_EQ(counts[1] + counts[3], 0) << "no nucleic acid, no nucleic-acid records";
+    EXPECT_GT(counts[0], 0) << "the chains touch: protein-protein records";
+    EXPECT_EQ(counts[5], 2);
+}
+
+// A protein atom and 100000 nucleic-acid atoms make 100001 lines: whichever
+// comes last is cut.
+TEST_F(WholeRun, HundredThousandNucleicAcidAtomsAndOneProteinAtom) {
+    std::string nucleic;
+    const char* names[3] = {"C5", "C6", "N6"};
+    for (int k = 0; k < 100000; ++k) {
+        const int r = k / 3;
+        nucleic += atom(names[k % 3], " DA", 'B', r % 10000, 2.0f * (r % 40), 2.0f * (r / 40 % 40),
+                        0.5f * (k % 3) + 3.0f * (r / 1600));
+    }
+    const std::string protein = atom("OD1", "ASP", 'A', 1, 20.0f, 20.0f, 6.0f);
+
+    const fs::path first = write("first.pdb", protein + nucleic);
+    run(first);
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(stderr_, cutWarning(first));
+    std::vector<std::string> lines = linesOf(slurp(coordinates_));
+    size_t atoms = 0;
+    for (const std::string& l : lines) atoms += l.rfind("ATOM", 0) == 0;
+    EXPECT_EQ(atoms, 100000u);
+    EXPECT_EQ(lines.front().substr(12, 8), " OD1 ASP");
+
+    const fs::path last = write("last.pdb", nucleic + protein);
+    run(last);
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(stderr_, cutWarning(last));
+    lines = linesOf(slurp(coordinates_));
+    EXPECT_EQ(lines.size(), 100000u);
+    EXPECT_EQ(consoleCounts(), (std::vector<int>{0, 0, 0, 0, 0, 0})) << "the protein atom was not read";
+}
+
+// 6000 copies of one adenine amino group at a glutamine oxygen: each copy
+// bonds, so the nucleic-acid lists fill and say what they dropped.
+TEST_F(WholeRun, FullListsKeepTheirCapacityAndWarn) {
+    const std::string oxygen = atom("OE1", "GLN", 'R', 28, -29.074f, -10.007f, 63.938f);
+    auto adenine = [](int r) {
+        return atom("C5", " DA", 'A', r, -32.564f, -9.834f, 66.855f) +
+               atom("C6", " DA", 'A', r, -32.016f, -8.538f, 66.824f) +
+               atom("N6", " DA", 'A', r, -30.929f, -8.209f, 66.126f);
+    };
+    run(write("one.pdb", oxygen + adenine(1)));
+    ASSERT_EQ(status_, 0);
+    const std::vector<int> one = consoleCounts();
+    ASSERT_EQ(one.size(), 6u);
+    ASSERT_GE(one[1], 1);
+    ASSERT_GE(one[3], 1);
+
+    std::string text = oxygen;
+    for (int r = 1; r <= 6000; ++r) text += adenine(r);
+    run(write("many.pdb", text));
+    EXPECT_EQ(status_, 0);
+    const std::string expected =
+        "varnelix: warning: the planar nucleic-acid list is full at 5000 records; " +
+        std::to_string(6000 * one[1] - 5000) + " more were dropped\n" +
+        "varnelix: warning: the nonplanar nucleic-acid list is full at 5000 records; " +
+        std::to_string(6000 * one[3] - 5000) + " more were dropped\n";
+    EXPECT_EQ(stderr_, expected);
+    EXPECT_EQ(consoleCounts(), (std::vector<int>{0, 5000, 0, 5000, 0, 1}));
+
+    // Records kept: 5000 per list in the report; hydrogens: one per kept
+    // nonplanar record.
+    int recordLines = 0;
+    for (const std::string& l : linesOf(slurp(report_))) recordLines += l.size() == 77;
+    EXPECT_EQ(recordLines, 10000);
+    int hydrogens = 0;
+    for (const std::string& l : linesOf(slurp(coordinates_))) hydrogens += l.rfind("HETATM", 0) == 0;
+    EXPECT_EQ(hydrogens, 5000);
+}
+
+TEST_F(WholeRun, NamedPipeReadsLikeAFile) {
+    const std::string text = atom("OE1", "GLN", 'R', 28, -29.074f, -10.007f, 63.938f) +
+                             atom("C5", " DA", 'A', 5, -32.564f, -9.834f, 66.855f) +
+                             atom("C6", " DA", 'A', 5, -32.016f, -8.538f, 66.824f) +
+                             atom("N6", " DA", 'A', 5, -30.929f, -8.209f, 66.126f);
+    const fs::path file = write("file.pdb", text);
+    run(file);
+    ASSERT_EQ(status_, 0);
+    const std::string fromFile = stdout_;
+    const std::string coordinatesFromFile = slurp(coordinates_);
+
+    const fs::path pipe = dir_ / "pipe.pdb";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << text; });
+    run(pipe);
+    writer.join();
+    EXPECT_EQ(status_, 0);
+    EXPECT_EQ(stderr_, "");
+    EXPECT_EQ(stdout_.substr(stdout_.find('\n')), fromFile.substr(fromFile.find('\n')));
+    EXPECT_EQ(slurp(coordinates_), coordinatesFromFile);
+}
+
+// Permission bits do not stop root; CI runs as root and covers the refused
+// output with a file name that is taken by a folder.
+TEST_F(WholeRun, FolderWithoutWritePermission) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes regardless of permission bits";
+    const fs::path locked = dir_ / "locked";
+    fs::create_directory(locked);
+    const fs::path input = write("locked/complex.pdb", atom("N", "GLY", 'A', 1, 0.0f, 0.0f, 0.0f));
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    run(input);
+    EXPECT_EQ(status_, 1);
+    EXPECT_EQ(stderr_, "varnelix: cannot create '" + coordinates_.string() + "': Permission denied\n");
+    EXPECT_FALSE(fs::exists(report_));
+}
+
+}  // namespace
+}  // namespace varnelix
