@@ -1,0 +1,761 @@
+#!/usr/bin/env python3
+"""Builds the donor-modelling end-to-end cases tests/data/e2e/model-*.
+
+Every fixture is placed by hand from internal coordinates (bond, angle,
+torsion), so the records it must produce follow from its construction: an
+acceptor put on the line from a donor through the hydrogen of torsion T at
+distance r is met best at T, at r - bond, with an angle of 180 degrees.
+
+    model_fixtures.py BIN     writes the cases and their expected files
+
+The expected files come from running BIN, but only after every record of
+the run has been checked against two independent sources:
+  * the claims written next to each fixture below (which records exist,
+    their torsions, and distances and angles that follow from the geometry);
+  * a double-precision model of the scans, written here from the program's
+    rules, which must give the same records in the same order, every
+    distance within 0.0015 A, every angle within 0.02 degrees (0.1 near 180,
+    where the single-precision arc-cosine is coarse) and the same torsions.
+The last printed digit of distances and angles, and the hydrogen
+coordinates, cannot be derived by hand; for those the program's output is
+accepted once the checks above hold.
+"""
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+E2E = os.path.join(HERE, "..", "data", "e2e")
+
+
+# --- vectors -----------------------------------------------------------------
+
+def sub(a, b): return (a[0] - b[0], a[1] - b[1], a[2] - b[2])
+def add(a, b): return (a[0] + b[0], a[1] + b[1], a[2] + b[2])
+def mul(a, s): return (a[0] * s, a[1] * s, a[2] * s)
+def dot(a, b): return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]
+def cross(a, b): return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+def norm(a): return math.sqrt(dot(a, a))
+def unit(a): return mul(a, 1.0 / norm(a))
+def dist(a, b): return norm(sub(a, b))
+def rnd(p): return tuple(round(v, 3) for v in p)
+
+
+def place(a, b, c, angle, torsion, bond):
+    """Atom d bonded to c with angle b-c-d and torsion a-b-c-d (IUPAC sign)."""
+    bc = unit(sub(c, b))
+    n = unit(cross(sub(b, a), bc))
+    m = cross(n, bc)
+    th, ph = math.radians(angle), math.radians(torsion)
+    d2 = (-bond * math.cos(th), bond * math.sin(th) * math.cos(ph), bond * math.sin(th) * math.sin(ph))
+    return add(c, add(mul(bc, d2[0]), add(mul(m, d2[1]), mul(n, d2[2]))))
+
+
+def torsion(p1, p2, p3, p4):
+    b1, b2, b3 = sub(p2, p1), sub(p3, p2), sub(p4, p3)
+    n1, n2 = cross(b1, b2), cross(b2, b3)
+    x = dot(n1, n2)
+    y = dot(cross(n1, n2), unit(b2))
+    return math.degrees(math.atan2(y, x))
+
+
+def angle_at(a, b, c):
+    u, v = sub(a, b), sub(c, b)
+    return math.degrees(math.acos(max(-1.0, min(1.0, dot(u, v) / (norm(u) * norm(v))))))
+
+
+def on_line(donor, h, r):
+    """The point r from the donor on the line through the hydrogen."""
+    return add(donor, mul(unit(sub(h, donor)), r))
+
+
+# --- structures --------------------------------------------------------------
+
+class Atom:
+    def __init__(self, kind, name, res, chain, resno, pos):
+        self.kind, self.name, self.res, self.chain, self.resno = kind, name, res, chain, resno
+        self.pos = rnd(pos)
+
+
+class Fixture:
+    def __init__(self):
+        self.atoms = []
+
+    def p(self, name, res, chain, resno, pos):
+        self.atoms.append(Atom("P", name, res, chain, resno, pos))
+        return self.atoms[-1].pos
+
+    def n(self, name, res, chain, resno, pos):
+        self.atoms.append(Atom("N", name, res, chain, resno, pos))
+        return self.atoms[-1].pos
+
+    def pdb(self):
+        lines = []
+        for k, a in enumerate(self.atoms, 1):
+            resfield = a.res if a.kind == "P" else (" " + a.res.strip()).rjust(3)
+            x, y, z = a.pos
+            lines.append("ATOM  %5d  %-3s %3s %s%4d    %8.3f%8.3f%8.3f  1.00 20.00" %
+                         (k, a.name, resfield, a.chain, a.resno, x, y, z))
+        return "\n".join(lines) + "\nEND\n"
+
+
+def backbone(f, res, chain, resno, n, ca, c, psi=120.0, prev_c=None, phi=None):
+    """Backbone atoms; with phi, C is placed from the previous C."""
+    f.p("N  ", res, chain, resno, n)
+    f.p("CA ", res, chain, resno, ca)
+    if phi is not None:
+        c = place(prev_c, n, ca, 111.0, phi, 1.52)
+    c = f.p("C  ", res, chain, resno, c)
+    o = f.p("O  ", res, chain, resno, place(n, ca, c, 121.0, psi + 180.0, 1.23))
+    return c, o
+
+
+# --- the model: the program's rules, in double precision ---------------------
+
+PROTEIN_GROUPS = {
+    # (residue, atom): (bonded, third, extra, bond, angle, steps, hydrogens)
+    # hydrogens: (name, start, planar) relative to the measured base torsion
+    ("ASN", "ND2"): ("CG ", "CB ", None, 1.0, 120.0, 31, [("HD21", -30, 0), ("HD22", 150, 180)]),
+    ("GLN", "NE2"): ("CD ", "CG ", None, 1.0, 120.0, 31, [("HE21", -30, 0), ("HE22", 150, 180)]),
+    ("ARG", "NH1"): ("CZ ", "NE ", None, 1.0, 120.0, 31, [("HH11", -30, 0), ("HH12", 150, 180)]),
+    ("ARG", "NH2"): ("CZ ", "NE ", None, 1.0, 120.0, 31, [("HH21", -30, 0), ("HH22", 150, 180)]),
+    ("SER", "OG "): ("CB ", "CA ", None, 0.96, 106.0, 181, [(" HG1", 0, None)]),
+    ("THR", "OG1"): ("CB ", "CA ", None, 0.96, 106.0, 181, [(" HG1", 0, None)]),
+    ("TYR", "OH "): ("CZ ", "CE1", None, 0.96, 106.0, 181, [(" HH ", 0, None)]),
+    ("CYS", "SG "): ("CB ", "CA ", None, 1.325, 95.0, 181, [(" HG1", 0, None)]),
+    ("LYS", "NZ "): ("CE ", "CD ", None, 1.0, 120.0, 181, [(" HZ1", 0, None)]),
+    ("ARG", "NE "): ("CD ", "CG ", ("CZ ", 0), 1.0, 120.0, 31, [(" HE ", -30, 0)]),
+    ("HIS", "ND1"): ("CG ", "CB ", None, 1.0, 126.0, 11, [(" HD1", -10, 0)]),
+    ("HIS", "NE2"): ("CD2", "CG ", None, 1.0, 120.0, 11, [(" HE2", 170, 180)]),
+    ("TRP", "NE1"): ("CD1", "CG ", None, 0.976, 126.0, 31, [(" HE1", 150, 180)]),
+}
+BACKBONE = ("CA ", "C  ", ("C  ", -1), 0.997, 117.0, 31, [(" HN ", -30, 0)])
+HAND_OFFS = {("ASN", "OD1"), ("GLN", "OE1"), ("ASP", "OD1"), ("ASP", "OD2"), ("GLU", "OE1"), ("GLU", "OE2")}
+NUCLEIC_GROUPS = {
+    # donor: (residues, A, B, bond, angle, hydrogens (name, start, planar))
+    "N2 ": (("DG ", " G "), "N3 ", "C2 ", 1.0, 121.5, [(" H21", -30, 0), (" H22", 150, 180)]),
+    "N1 ": (("DG ", " G "), "N3 ", "C2 ", 1.01, 117.0, [(" H1 ", 150, 180)]),
+    "N3 ": (("DT ", " T ", " U "), "N1 ", "C2 ", 1.01, 115.4, [(" H3 ", 150, 180)]),
+    "N4 ": (("DC ", " C "), "N3 ", "C4 ", 1.0, 121.5, [(" H41", -30, 0), (" H42", 150, 180)]),
+    "N6 ": (("DA ", " A "), "C5 ", "C6 ", 1.0, 121.5, [(" H61", -30, 0), (" H62", 150, 180)]),
+}
+
+
+class Record:
+    def __init__(self, **kw):
+        self.__dict__.update(kw)
+
+
+def model(f, hbcut=3.0, hacut=90.0, nhcut=3.5, ipp=False):
+    prot = [a for a in f.atoms if a.kind == "P"]
+    nuc = [a for a in f.atoms if a.kind == "N"]
+    nchain = 0
+    hold = " "
+    for a in prot:
+        if a.chain != hold:
+            nchain, hold = nchain + 1, a.chain
+    lists = {k: [] for k in ("pp", "pn", "np", "nn", "rot")}
+
+    def refs(table, i, window, wanted):
+        found = [None] * len(wanted)
+        for k in range(max(0, i - window), min(len(table), i + window + 1)):
+            for r, (name, off) in enumerate(wanted):
+                if table[k].name == name and table[k].resno == table[i].resno + off:
+                    found[r] = k
+        return None if None in found else found
+
+    def scan(third, bonded, donor, ang, bond, start, steps, planar_step, acceptors):
+        best = [None] * len(acceptors)   # (angle, dist, torsion, h)
+        ties = [set() for _ in acceptors]
+        planar = [None] * len(acceptors)
+        for n in range(steps):
+            tor = start + 2.0 * n
+            h = place(third, bonded, donor, ang, tor, bond)
+            for k, acc in enumerate(acceptors):
+                d = dist(acc, h)
+                a = angle_at(donor, h, acc)
+                if n + 1 == planar_step:
+                    planar[k] = (d, a)
+                if d >= 1.6:
+                    if best[k] is None or a > best[k][0] + 1e-6:
+                        best[k] = (a, d, tor, h)
+                        ties[k] = {tor}
+                    elif abs(a - best[k][0]) <= 1e-6:
+                        ties[k].add(tor)
+        return best, ties, planar
+
+    def emit(best, ties, planar, cands, hname, donor_idx, planar_tor, plist, blist):
+        for k, (dd, j, tab) in enumerate(cands):
+            if planar_tor is not None and planar[k] is not None:
+                d, a = planar[k]
+                if 1.6 <= d <= hbcut and a > hacut:
+                    lists[plist].append(Record(dist=dd, hdist=d, angle=a, tors={planar_tor}, name=hname,
+                                               donor=donor_idx, acc=j, acctab=tab, h=None))
+        for k, (dd, j, tab) in enumerate(cands):
+            if best[k] is not None and best[k][1] <= hbcut and best[k][0] > hacut:
+                lists[blist].append(Record(dist=dd, hdist=best[k][1], angle=best[k][0], tors=ties[k],
+                                           name=hname, donor=donor_idx, acc=j, acctab=tab, h=best[k][3]))
+
+    def distcal(i):
+        cands = []
+        for j, a in enumerate(nuc):
+            if a.name[0] in "CH" or a.name == "P  ":
+                continue
+            d = dist(prot[i].pos, a.pos)
+            assert abs(d - nhcut) > 0.01, "fixture too near the cut-off"
+            if d > nhcut:
+                continue
+            g = NUCLEIC_GROUPS.get(a.name)
+            if g and a.res in g[0]:
+                found = refs(nuc, j, 30, [(g[1], 0), (g[2], 0)])
+                if found:
+                    for hname, start, planar_tor in g[5]:
+                        best, ties, planar = scan(nuc[found[0]].pos, nuc[found[1]].pos, a.pos, g[4], g[3],
+                                                  start, 31, 16, [prot[i].pos])
+                        emit(best, ties, planar, [(d, i, "P")], hname, j, planar_tor, "pn", "nn")
+                continue
+            cands.append((d, j, "N"))
+        if ipp and nchain > 1:
+            for k, a in enumerate(prot):
+                if a.chain == prot[i].chain:
+                    continue
+                if not (a.name[0] in "OS" or a.name == "ND1" or (a.name == "NE2" and a.res == "HIS")):
+                    continue
+                d = dist(prot[i].pos, a.pos)
+                if d <= nhcut:
+                    cands.append((d, k, "P"))
+        assert len(cands) <= 10
+        for k in range(1, len(cands)):
+            if cands[k][0] < cands[0][0]:
+                cands[0], cands[k] = cands[k], cands[0]
+        return cands
+
+    def donor(i, g, window):
+        cands = distcal(i)
+        if not cands:
+            return
+        bonded, third, extra, bond, ang, steps, hyd = g
+        wanted = [(bonded, 0), (third, 0)] + ([extra] if extra else [])
+        found = refs(prot, i, window, wanted)
+        if not found:
+            return
+        b, c = prot[found[0]].pos, prot[found[1]].pos
+        base = 0.0
+        if extra:
+            base = torsion(prot[found[2]].pos, prot[i].pos, b, c) + 180.0
+        accs = [(prot if tab == "P" else nuc)[j].pos for _, j, tab in cands]
+        for hname, start, planar in hyd:
+            best, ties, pl = scan(c, b, prot[i].pos, ang, bond, base + start, steps, (steps + 1) // 2 if planar is not None else 0, accs)
+            ties = [{t - base + round(base, 1) for t in s} for s in ties]  # printed to one decimal
+            emit(best, ties, pl, cands, hname, i, None if planar is None else round(base, 1) + planar,
+                 "pp", "np" if planar is not None else "rot")
+
+    for i, a in enumerate(prot):
+        key = (a.res, a.name)
+        if key in PROTEIN_GROUPS:
+            donor(i, PROTEIN_GROUPS[key], 20)
+        elif key in HAND_OFFS and not ipp:
+            distcal(i)
+        if a.name == "N  " and a.res != "PRO":
+            donor(i, BACKBONE, 40)
+        if not ipp and a.name == "O  ":
+            distcal(i)
+    return prot, nuc, lists, nchain
+
+
+# --- comparing a run with the model -----------------------------------------
+
+SECTIONS = ["pp", "pn", "np", "nn", "rot"]
+
+
+def parse_report(text):
+    out, cur = {}, None
+    heads = {"Hydrogen bonds with planar amino groups of protein": "pp",
+             "Hydrogen bonds with planar amino groups of DNA": "pn",
+             "Hydrogen bonds with nonplanar amino groups of protein": "np",
+             "Hydrogen bonds with nonplanar amino groups of DNA": "nn",
+             "Hydrogen bonds with rotatable OH or NH3(+) groups of protein": "rot"}
+    for line in text.splitlines():
+        if line.strip() in heads:
+            cur = heads[line.strip()]
+            out[cur] = []
+        elif cur and len(line) == 77:
+            out[cur].append(line)
+    return out
+
+
+def check_run(name, f, report, coords, claims, **cut):
+    prot, nuc, lists, _ = model(f, **cut)
+    got = parse_report(report)
+    errors = []
+
+    def atom_fields(a):
+        return "%4s %3s %s %4d" % (a.name, a.res, a.chain, a.resno)
+
+    for sec in SECTIONS:
+        want = lists[sec]
+        have = got.get(sec, [])
+        if len(want) != len(have):
+            errors.append("%s: %d records, model has %d" % (sec, len(have), len(want)))
+            continue
+        for r, line in zip(want, have):
+            dtab = nuc if sec in ("pn", "nn") else prot
+            atab = prot if r.acctab == "P" else nuc
+            ids = "%4s %s  %s" % (r.name, atom_fields(dtab[r.donor]), atom_fields(atab[r.acc]))
+            if line[11:48] != ids:
+                errors.append("%s: %r is not %r" % (sec, line[11:48], ids))
+            near180 = r.angle > 179.5
+            checks = [(float(line[0:8]), r.dist, 0.0011), (float(line[50:58]), r.hdist, 0.0015),
+                      (float(line[60:70]), r.angle, 0.1 if near180 else 0.02)]
+            for v, w, tol in checks:
+                if abs(v - w) > tol:
+                    errors.append("%s: %s value %.3f, model %.4f" % (sec, line[11:15], v, w))
+            if line[72:77] not in {"%5.1f" % t for t in r.tors}:
+                errors.append("%s: %s torsion %s, model %s" % (sec, line[11:15], line[72:77], sorted(r.tors)))
+    # Coordinate file: every atom once, hydrogens of best positions in front.
+    expect = []
+    for tab, lst in ((prot, ("np", "rot")), (nuc, ("nn",))):
+        for i, a in enumerate(tab):
+            for sec in lst:
+                for r in lists[sec]:
+                    if r.donor == i:
+                        expect.append(("HETATM", r.name, a, r.h))
+            expect.append(("ATOM", " " + a.name, a, a.pos))
+    lines = coords.splitlines()
+    if len(lines) != len(expect):
+        errors.append("coordinate file has %d lines, model %d" % (len(lines), len(expect)))
+    else:
+        for line, (kind, nm, a, pos) in zip(lines, expect):
+            if not line.startswith(kind) or line[12:16] != nm or line[17:26] != "%3s %s%4d" % (a.res, a.chain, a.resno):
+                errors.append("coordinate line %r, model %s %s" % (line, kind, nm))
+            elif any(abs(float(line[30 + 8 * k:38 + 8 * k]) - pos[k]) > 0.002 for k in range(3)):
+                errors.append("coordinate line %r, model %s" % (line, rnd(pos)))
+    for claim in claims:
+        msg = claim(got)
+        if msg:
+            errors.append("claim: " + msg)
+    if errors:
+        sys.exit("%s:\n  %s" % (name, "\n  ".join(errors)))
+
+
+def record(sec, hname, donor_res, acc_name, tors=None, hdist=None, angle_min=None, hdist_min=None):
+    """A claim: a record of `hname` of residue `donor_res` to `acc_name` exists."""
+    def check(g):
+        for line in g.get(sec, []):
+            if line[11:15] == hname and line[21:31].strip().endswith(donor_res) and line[33:37] == acc_name:
+                if tors is not None and line[72:77] not in tors:
+                    return "%s %s torsion %s not in %s" % (sec, hname, line[72:77], tors)
+                if hdist is not None and abs(float(line[50:58]) - hdist) > 0.0015:
+                    return "%s %s distance %s, not %.3f" % (sec, hname, line[50:58], hdist)
+                if hdist_min is not None and float(line[50:58]) < hdist_min:
+                    return "%s %s distance %s below %.3f" % (sec, hname, line[50:58], hdist_min)
+                if angle_min is not None and float(line[60:70]) < angle_min:
+                    return "%s %s angle %s below %.1f" % (sec, hname, line[60:70], angle_min)
+                return None
+        return "no %s record of %s %s to %s" % (sec, hname, donor_res, acc_name)
+    return check
+
+
+def absent(sec, hname):
+    return lambda g: ("%s record of %s present" % (sec, hname)) if any(
+        l[11:15] == hname for l in g.get(sec, [])) else None
+
+
+def count(sec, n):
+    return lambda g: None if len(g.get(sec, [])) == n else "%s has %d records, not %d" % (
+        sec, len(g.get(sec, [])), n)
+
+
+# --- the fixtures ------------------------------------------------------------
+
+def asparagine_side(f, resno, origin, chain="A"):
+    """An asparagine with its atoms placed from standard internal coordinates."""
+    n = add(origin, (0.0, 0.0, 0.0))
+    ca = add(origin, (1.458, 0.0, 0.0))
+    c = place((0.0, 1.0, 0.0), n, ca, 111.0, -60.0, 1.52)
+    c, o = backbone(f, "ASN", chain, resno, n, ca, c)
+    cb = f.p("CB ", "ASN", chain, resno, place(c, n, ca, 110.5, -122.5, 1.53))
+    cg = f.p("CG ", "ASN", chain, resno, place(n, ca, cb, 113.0, -65.0, 1.52))
+    f.p("OD1", "ASN", chain, resno, place(ca, cb, cg, 121.0, -50.0, 1.23))
+    nd2 = f.p("ND2", "ASN", chain, resno, place(ca, cb, cg, 116.0, 130.0, 1.33))
+    return cb, cg, nd2
+
+
+def fx_asparagine():
+    # ASN 10: acceptor on the line through the planar "HD21" (torsion 0), 2.9
+    # from ND2: planar and nonplanar records alike, 1.900, 180, torsion 0.0.
+    # ASN 20: the same at 2.5: the planar hydrogen is 1.5 from the acceptor,
+    # no planar record; positions within +-22 degrees stay below 1.6
+    # (|H-A|^2 = 7.25 - 5 (0.25 + 0.75 cos t) >= 2.56 needs |t| >= 23.5), so
+    # the best is torsion -24 or +24 at about 1.604 (the acceptor is rounded to
+    # 0.001 A), the two being mirror images.
+    f = Fixture()
+    out = []
+    for resno, origin, r in ((10, (5.0, 3.0, 1.0), 2.9), (20, (25.0, 3.0, 1.0), 2.5)):
+        cb, cg, nd2 = asparagine_side(f, resno, origin)
+        h = place(cb, cg, nd2, 120.0, 0.0, 1.0)
+        out.append(on_line(nd2, h, r))
+    f.n("O2 ", "DC ", "B", 3, out[0])
+    f.n("O2 ", "DC ", "B", 4, out[1])
+    claims = [
+        record("pp", "HD21", "10", " O2 ", tors={"  0.0"}, hdist=1.9, angle_min=179.9),
+        record("np", "HD21", "10", " O2 ", tors={"  0.0"}, hdist=1.9, angle_min=179.9),
+        absent("pp", "HD22"), absent("np", "HD22"), count("pp", 1),
+        record("np", "HD21", "20", " O2 ", tors={"-24.0", " 24.0"}, hdist_min=1.6),
+        count("np", 2),
+    ]
+    return f, claims
+
+
+def fx_arginine():
+    # ARG 30: NH2 with one acceptor on the line of "HH22" at torsion 196
+    # (2.9 A) and one on the line of "HH21" at -6 (3.0 A): best torsions
+    # 196.0, not -164.0, and -6.0. The planar "HH22" is 16 degrees off the
+    # first line (cos = 0.25 + 0.75 cos 16), 1.944 from it at 159 degrees,
+    # so it gives a planar record too, with torsion 180.0.
+    # ARG 40: NE with CG-CD-NE-CZ = 170, so T0 = 350 and the scan runs 320 to
+    # 380; the acceptor lies on the line of the hydrogen at 364 (2.9 A):
+    # planar record at 350.0, nonplanar at 364.0.
+    f = Fixture()
+    for resno, origin in ((30, (0.0, 0.0, 0.0)), (40, (30.0, 0.0, 0.0))):
+        cd = f.p("CD ", "ARG", "A", resno, add(origin, (0.0, 0.0, 0.0)))
+        cg = f.p("CG ", "ARG", "A", resno, add(origin, (-0.9, 1.2, 0.3)))
+        ne = f.p("NE ", "ARG", "A", resno, place(add(origin, (-1.2, 2.5, 0.0)), cg, cd, 112.0, 175.0, 1.46))
+        cz = f.p("CZ ", "ARG", "A", resno, place(cg, cd, ne, 124.0, 170.0, 1.33))
+        nh1 = f.p("NH1", "ARG", "A", resno, place(cd, ne, cz, 120.0, 0.0, 1.33))
+        nh2 = f.p("NH2", "ARG", "A", resno, place(cd, ne, cz, 120.0, 180.0, 1.33))
+        if resno == 30:
+            a22 = on_line(nh2, place(ne, cz, nh2, 120.0, 196.0, 1.0), 2.9)
+            a21 = on_line(nh2, place(ne, cz, nh2, 120.0, -6.0, 1.0), 3.0)
+        else:
+            t0 = torsion(cz, ne, cd, cg) + 180.0
+            assert abs(t0 - 350.0) < 0.05, t0
+            a_ne = on_line(ne, place(cg, cd, ne, 120.0, 364.0, 1.0), 2.9)
+    f.n("OP1", "DA ", "B", 5, a22)
+    f.n("OP2", "DA ", "B", 6, a21)
+    f.n("O6 ", "DG ", "B", 7, a_ne)
+    claims = [
+        record("np", "HH22", "30", " OP1", tors={"196.0"}, hdist=1.9, angle_min=179.9),
+        record("pp", "HH22", "30", " OP1", tors={"180.0"}),
+        record("np", "HH21", "30", " OP2", tors={" -6.0"}, hdist=2.0, angle_min=179.9),
+        record("pp", " HE ", "40", " O6 ", tors={"350.0"}),
+        record("np", " HE ", "40", " O6 ", tors={"364.0"}, hdist=1.9, angle_min=179.9),
+    ]
+    return f, claims
+
+
+def base_ring(f, res, resno, origin, names, exo):
+    """A planar six-membered ring (names in order round the ring) with
+    exocyclic atoms exo = {ring atom: name}; returns positions by name."""
+    pos = {}
+    ex, ey = unit((1.0, 0.2, 0.1)), None
+    ey = unit(cross(unit((0.1, 0.3, 1.0)), ex))
+    for k, nm in enumerate(names):
+        a = math.radians(60.0 * k)
+        pos[nm] = add(origin, add(mul(ex, 1.39 * math.cos(a)), mul(ey, 1.39 * math.sin(a))))
+        for ring_atom, (exo_name, length) in exo.items():
+            if ring_atom == nm:
+                pos[exo_name] = add(origin, add(mul(ex, (1.39 + length) * math.cos(a)),
+                                                mul(ey, (1.39 + length) * math.sin(a))))
+    out = {}
+    for nm in names:
+        out[nm] = f.n(nm, res, "B", resno, pos[nm])
+        for ring_atom, (exo_name, _) in exo.items():
+            if ring_atom == nm:
+                out[exo_name] = f.n(exo_name, res, "B", resno, pos[exo_name])
+    return out
+
+
+def fx_guanine():
+    # A guanine whose N1 and N2 face an aspartate oxygen (handed off as an
+    # acceptor): the oxygen lies on the line of " H1 " at its planar torsion
+    # 180, 2.95 from N1, so " H1 " gives 180.0 records at 1.940 and 180
+    # degrees. N2 is beyond 3.5 A of that oxygen; a glutamate oxygen on the
+    # line of " H21" at torsion 10 (2.9 A, the minor-groove side, cis to N3)
+    # gives " H21" a nonplanar record at 10.0 (1.900, 180) and a planar one at
+    # 0.0: at bond angle 121.5 the two positions are gamma apart with
+    # cos gamma = cos^2 58.5 + sin^2 58.5 cos 10 = 0.98896, which puts the
+    # planar one sqrt(1 + 2.9^2 - 5.8 cos gamma) = 1.917 from the oxygen. Records follow the
+    # nucleic-acid atom order: N1 before N2.
+    f = Fixture()
+    g = base_ring(f, "DG ", 8, (4.0, 2.0, -1.0), ["N1 ", "C2 ", "N3 ", "C4 ", "C5 ", "C6 "],
+                  {"C2 ": ("N2 ", 1.34), "C6 ": ("O6 ", 1.23)})
+    od1 = on_line(g["N1 "], place(g["N3 "], g["C2 "], g["N1 "], 117.0, 180.0, 1.01), 2.95)
+    cg = add(od1, mul(unit(sub(od1, g["N1 "])), 1.25))
+    f.p("CG ", "ASP", "A", 50, cg)
+    f.p("OD1", "ASP", "A", 50, od1)
+    f.p("OD2", "ASP", "A", 50, add(cg, (0.6, 1.0, 0.2)))
+    oe1 = on_line(g["N2 "], place(g["N3 "], g["C2 "], g["N2 "], 121.5, 10.0, 1.0), 2.9)
+    f.p("CD ", "GLU", "A", 51, add(oe1, mul(unit(sub(oe1, g["N2 "])), 1.25)))
+    f.p("OE1", "GLU", "A", 51, oe1)
+    claims = [
+        record("pn", " H21", "8", " OE1", tors={"  0.0"}, hdist=1.917),
+        record("nn", " H21", "8", " OE1", tors={" 10.0"}, hdist=1.9, angle_min=179.9),
+        record("pn", " H1 ", "8", " OD1", tors={"180.0"}, hdist=1.94, angle_min=179.9),
+        record("nn", " H1 ", "8", " OD1", tors={"180.0"}, hdist=1.94, angle_min=179.9),
+        count("pn", 2), count("nn", 2),
+    ]
+    return f, claims
+
+
+def fx_thymine_lysine():
+    # A thymine N3 with a lysine NZ on the line of its planar " H3 " (2.9 A):
+    # the lysine nitrogen serves as acceptor of the base (1.890, 180). The
+    # lysine's own " HZ1" turns a full circle towards a phosphate oxygen put
+    # on the line of its position at torsion 100 (2.8 A; the base oxygens O2
+    # and O4 stay beyond 3.5 A), and is written in front of NZ in the
+    # coordinate file, as " H3 " is in front of N3.
+    f = Fixture()
+    t = base_ring(f, "DT ", 3, (0.0, 0.0, 0.0), ["N1 ", "C2 ", "N3 ", "C4 ", "C5 ", "C6 "],
+                  {"C2 ": ("O2 ", 1.23), "C4 ": ("O4 ", 1.23)})
+    nz = on_line(t["N3 "], place(t["N1 "], t["C2 "], t["N3 "], 115.4, 180.0, 1.01), 2.9)
+    out = unit(sub(nz, t["N3 "]))
+    side = unit(cross(out, (0.0, 0.0, 1.0)))
+    ce = add(nz, add(mul(out, 0.9), mul(side, 1.2)))
+    cd = add(ce, add(mul(out, 1.3), mul(side, -0.6)))
+    cd = f.p("CD ", "LYS", "A", 60, cd)
+    ce = f.p("CE ", "LYS", "A", 60, ce)
+    nz = f.p("NZ ", "LYS", "A", 60, nz)
+    f.n("OP1", "DA ", "B", 9, on_line(nz, place(cd, ce, nz, 120.0, 100.0, 1.0), 2.8))
+    claims = [
+        record("pn", " H3 ", "3", " NZ ", tors={"180.0"}, hdist=1.89, angle_min=179.9),
+        record("nn", " H3 ", "3", " NZ ", tors={"180.0"}, hdist=1.89, angle_min=179.9),
+        record("rot", " HZ1", "60", " OP1", tors={"100.0"}, hdist=1.8, angle_min=179.9),
+        count("rot", 1),
+    ]
+    return f, claims
+
+
+def fx_serine():
+    # A serine OG with a phosphate oxygen on the line of " HG1" at torsion
+    # 250 (2.7 A): one rotatable record, 1.740 at 180 degrees, torsion 250.0.
+    f = Fixture()
+    n, ca = (1.0, 1.0, 1.0), (2.458, 1.0, 1.0)
+    c = place((1.0, 2.0, 1.0), n, ca, 111.0, -60.0, 1.52)
+    c, o = backbone(f, "SER", "A", 70, n, ca, c)
+    cb = f.p("CB ", "SER", "A", 70, place(c, n, ca, 110.5, -122.5, 1.53))
+    ca = f.atoms[1].pos
+    og = f.p("OG ", "SER", "A", 70, place(n, ca, cb, 111.0, 60.0, 1.42))
+    f.n("OP1", "DA ", "B", 9, on_line(og, place(ca, cb, og, 106.0, 250.0, 0.96), 2.7))
+    claims = [record("rot", " HG1", "70", " OP1", tors={"250.0"}, hdist=1.74, angle_min=179.9)]
+    return f, claims
+
+
+def fx_histidine():
+    # A histidine with an acceptor near each ring nitrogen: on the line of
+    # " HD1" at torsion 4 (2.85 A; scan -10 to 10, planar 0) and of " HE2"
+    # at its planar torsion 180 (2.8 A; scan 170 to 190). Both hydrogens are
+    # recorded in one run: " HD1" planar 0.0 and best 4.0, " HE2" 180.0 twice.
+    f = Fixture()
+    cb = f.p("CB ", "HIS", "A", 80, (0.0, 0.0, 0.0))
+    cg = f.p("CG ", "HIS", "A", 80, (1.5, 0.0, 0.0))
+    ring = {}
+    ex, ey = (1.0, 0.0, 0.0), unit((0.0, 1.0, 0.3))
+    centre = add(cg, mul(ex, 1.12))
+    for k, nm in enumerate(["CG ", "ND1", "CE1", "NE2", "CD2"]):
+        a = math.radians(180.0 - 72.0 * k)
+        ring[nm] = add(centre, add(mul(ex, 1.12 * math.cos(a)), mul(ey, 1.12 * math.sin(a))))
+    nd1 = f.p("ND1", "HIS", "A", 80, ring["ND1"])
+    f.p("CE1", "HIS", "A", 80, ring["CE1"])
+    ne2 = f.p("NE2", "HIS", "A", 80, ring["NE2"])
+    cd2 = f.p("CD2", "HIS", "A", 80, ring["CD2"])
+    f.n("O4'", "DT ", "B", 2, on_line(nd1, place(cb, cg, nd1, 126.0, 4.0, 1.0), 2.85))
+    f.n("N7 ", "DA ", "B", 3, on_line(ne2, place(cg, cd2, ne2, 120.0, 180.0, 1.0), 2.8))
+    claims = [
+        record("pp", " HD1", "80", " O4'", tors={"  0.0"}),
+        record("np", " HD1", "80", " O4'", tors={"  4.0"}, hdist=1.85, angle_min=179.9),
+        record("pp", " HE2", "80", " N7 ", tors={"180.0"}, hdist=1.8, angle_min=179.9),
+        record("np", " HE2", "80", " N7 ", tors={"180.0"}, hdist=1.8, angle_min=179.9),
+    ]
+    return f, claims
+
+
+def fx_backbone_proline():
+    # GLY 1 - ALA 2 - PRO 3. ALA 2 has phi = -60, so T0 = 120 and the scan
+    # runs 90 to 150; a DNA oxygen on the line of " HN " at 130 (2.9 A) gives
+    # a planar record at 120.0 and a nonplanar one at 130.0 (1.903, 180).
+    # GLY 1 has no C of residue 0: its N has a candidate but no hydrogen.
+    # PRO 3's N has a candidate too but never a hydrogen; its O is handed
+    # off, and an adenine N6 whose " H61" points at it (planar, 2.9 A) gets
+    # nucleic-acid records. With -PP no O is handed off: the adenine records
+    # go, the ALA records stay (one chain: candidates from the DNA).
+    f = Fixture()
+    n1, ca1 = (0.0, 0.0, 0.0), (1.458, 0.0, 0.0)
+    c1 = place((0.0, 1.0, 0.0), n1, ca1, 111.0, -60.0, 1.52)
+    c1, o1 = backbone(f, "GLY", "A", 1, n1, ca1, c1)
+    n2 = place(n1, ca1, c1, 116.2, 180.0, 1.33)
+    ca2 = place(ca1, c1, n2, 121.7, 180.0, 1.458)
+    c2, o2 = backbone(f, "ALA", "A", 2, n2, ca2, None, psi=130.0, prev_c=c1, phi=-60.0)
+    n2, ca2 = f.atoms[4].pos, f.atoms[5].pos
+    f.p("CB ", "ALA", "A", 2, place(c2, n2, ca2, 110.5, -122.5, 1.53))
+    n3 = place(n2, ca2, c2, 116.2, 130.0, 1.33)
+    ca3 = place(ca2, c2, n3, 121.7, 180.0, 1.458)
+    c3, o3 = backbone(f, "PRO", "A", 3, n3, ca3, None, psi=150.0, prev_c=c2, phi=-65.0)
+    n3 = f.atoms[-4].pos
+    assert abs(torsion(c1, n2, ca2, c2) + 60.0) < 0.05
+    hn = place(c2, ca2, n2, 117.0, 130.0, 0.997)
+    f.n("O2 ", "DT ", "B", 4, on_line(n2, hn, 2.9))
+    f.n("O3'", "DT ", "B", 4, add(n1, mul(unit(sub(n1, ca1)), 3.0)))
+    f.n("OP1", "DT ", "B", 5, add(n3, mul(unit(sub(n3, ca3)), 3.0)))
+    # Adenine C5, C6, N6 with " H61" pointing at PRO O.
+    away = unit(sub(o3, c3))
+    n6 = add(o3, mul(away, 2.9))
+    perp = unit(cross(away, (0.3, 0.2, 1.0)))
+    c6 = add(n6, add(mul(away, 1.34 * 0.5225), mul(perp, 1.34 * 0.8526)))
+    c5 = add(c6, mul(away, -1.4))  # cis to " H61" across C6-N6
+    f.n("C5 ", "DA ", "B", 6, c5)
+    f.n("C6 ", "DA ", "B", 6, c6)
+    f.n("N6 ", "DA ", "B", 6, n6)
+    claims = [
+        record("pp", " HN ", "2", " O2 ", tors={"120.0"}),
+        record("np", " HN ", "2", " O2 ", tors={"130.0"}, hdist=1.903, angle_min=179.9),
+        count("pp", 1), count("np", 1),
+        record("pn", " H61", "6", " O  ", tors={"  0.0"}),
+        record("nn", " H61", "6", " O  "),
+    ]
+    claims_pp = claims[:4] + [count("pn", 0), count("nn", 0)]
+    return f, claims, claims_pp
+
+
+def fx_pp_chains():
+    # -PP with two protein chains and DNA: ASN 10 of chain A points "HD21" at
+    # a DNA oxygen and "HD22" at a serine OG of chain B, both on line at
+    # 2.9 A, so both pairs read 1.900 at 180 whichever table they come from.
+    # The serine of chain B is a donor itself; its candidates are ASN atoms
+    # of chain A. No oxygen is handed off.
+    f = Fixture()
+    cb, cg, nd2 = asparagine_side(f, 10, (5.0, 3.0, 1.0))
+    og = on_line(nd2, place(cb, cg, nd2, 120.0, 180.0, 1.0), 2.9)
+    out = unit(sub(og, nd2))
+    side = unit(cross(out, (0.2, 1.0, 0.1)))
+    cbs = add(og, add(mul(out, 0.8), mul(side, 1.2)))
+    cas = add(cbs, add(mul(out, 1.2), mul(side, -0.7)))
+    f.p("CA ", "SER", "B", 3, cas)
+    f.p("CB ", "SER", "B", 3, cbs)
+    f.p("OG ", "SER", "B", 3, og)
+    f.n("O2 ", "DC ", "C", 3, on_line(nd2, place(cb, cg, nd2, 120.0, 0.0, 1.0), 2.9))
+    claims = [
+        record("pp", "HD21", "10", " O2 ", tors={"  0.0"}, hdist=1.9, angle_min=179.9),
+        record("pp", "HD22", "10", " OG ", tors={"180.0"}, hdist=1.9, angle_min=179.9),
+    ]
+    return f, claims
+
+
+# --- writing the cases -------------------------------------------------------
+
+def run(binary, f, args, stem):
+    work = tempfile.mkdtemp()
+    try:
+        with open(os.path.join(work, stem + ".pdb"), "w") as h:
+            h.write(f.pdb())
+        p = subprocess.run([binary] + args, cwd=work, capture_output=True, text=True)
+        assert p.returncode == 0 and not p.stderr, (p.returncode, p.stderr)
+        outs = {}
+        for ext in ("_HB.out", "_HB.pdb"):
+            with open(os.path.join(work, stem + ext)) as h:
+                outs[ext] = h.read()
+        return p.stdout, outs
+    finally:
+        shutil.rmtree(work)
+
+
+def mask(report):
+    lines = report.split("\n")
+    lines[1] = " by user: <user> on Computer: <host>"
+    lines[2] = "<date>"
+    return "\n".join(lines)
+
+
+def write_case(binary, name, f, claims, flags=(), cut=None, model_check=True):
+    stem = name.replace("model-", "")
+    args = list(flags) + [stem + ".pdb"]
+    stdout, outs = run(binary, f, args, stem)
+    if model_check:
+        check_run(name, f, outs["_HB.out"], outs["_HB.pdb"], claims, **(cut or {}))
+    else:
+        # A cut-off set to a value the model cannot know to the bit: only the
+        # claims are checked.
+        got = parse_report(outs["_HB.out"])
+        errors = [m for m in (c(got) for c in claims) if m]
+        if errors:
+            sys.exit("%s:\n  %s" % (name, "\n  ".join(errors)))
+    d = os.path.join(E2E, name)
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(os.path.join(d, "expect"))
+    with open(os.path.join(d, stem + ".pdb"), "w") as h:
+        h.write(f.pdb())
+    with open(os.path.join(d, "args"), "w") as h:
+        h.write("\n".join(args) + "\n")
+    with open(os.path.join(d, "expect", "stdout"), "w") as h:
+        h.write(stdout)
+    with open(os.path.join(d, "expect", stem + "_HB.out"), "w") as h:
+        h.write(mask(outs["_HB.out"]))
+    with open(os.path.join(d, "expect", stem + "_HB.pdb"), "w") as h:
+        h.write(outs["_HB.pdb"])
+    return outs
+
+
+def float_text(bits):
+    return "%.9g" % struct.unpack("<f", struct.pack("<I", bits))[0]
+
+
+def angle_cutoff_cases(binary):
+    """An angle exactly at -HA is not recorded; one float below, it is.
+
+    The angle of the ASN 20 nonplanar record is a single-precision value that
+    only the program knows to the last bit. It is found by bisection over the
+    float bit patterns with the program as judge (the record is kept exactly
+    while -HA is below the angle), and written with the 9 digits that name
+    that float."""
+    f, _ = fx_asparagine()
+
+    def kept(bits):
+        _, outs = run(binary, f, ["-HA", float_text(bits), "probe.pdb"], "probe")
+        return len(parse_report(outs["_HB.out"])["np"]) == 2
+
+    lo = struct.unpack("<I", struct.pack("<f", 120.0))[0]   # kept
+    hi = struct.unpack("<I", struct.pack("<f", 170.0))[0]   # dropped
+    assert kept(lo) and not kept(hi)
+    while hi - lo > 1:
+        mid = (lo + hi) // 2
+        if kept(mid):
+            lo = mid
+        else:
+            hi = mid
+    at = [count("np", 1), count("pp", 1), absent("np", "HD22"),
+          record("np", "HD21", "10", " O2 ", tors={"  0.0"})]
+    below = [count("np", 2), record("np", "HD21", "20", " O2 ", tors={"-24.0", " 24.0"})]
+    write_case(binary, "model-angle-at-cutoff", f, at, flags=["-HA", float_text(hi)], model_check=False)
+    write_case(binary, "model-angle-below-cutoff", f, below, flags=["-HA", float_text(lo)], model_check=False)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    binary = os.path.abspath(sys.argv[1])
+    f, claims = fx_asparagine()
+    write_case(binary, "model-asparagine", f, claims)
+    f, claims = fx_arginine()
+    write_case(binary, "model-arginine", f, claims)
+    f, claims = fx_guanine()
+    write_case(binary, "model-guanine", f, claims)
+    f, claims = fx_thymine_lysine()
+    write_case(binary, "model-thymine-lysine", f, claims)
+    f, claims = fx_serine()
+    write_case(binary, "model-serine", f, claims)
+    f, claims = fx_histidine()
+    write_case(binary, "model-histidine", f, claims)
+    f, claims, claims_pp = fx_backbone_proline()
+    write_case(binary, "model-backbone-proline", f, claims)
+    write_case(binary, "model-backbone-proline-pp", f, claims_pp, flags=["-PP", "1"], cut={"ipp": True})
+    f, claims = fx_pp_chains()
+    write_case(binary, "model-pp-chains", f, claims, flags=["-PP", "1"], cut={"ipp": True})
+    angle_cutoff_cases(binary)
+
+
+if __name__ == "__main__":
+    main()

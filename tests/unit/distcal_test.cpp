@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/kernel.hpp"
+#include "nucleic/distcal.hpp"
+#include "protein/sweep.hpp"
+
+namespace varnelix {
+namespace {
+
+// A small structure built in memory, and the analysis run over it.
+class Model {
+public:
+    Model() : s_(std::make_unique<Structure>()) {}
+
+    int protein(const char* atom, const char* res, char chain, int resno, Vec3 p) {
+        return add(s_->protein, atom, res, chain, resno, p);
+    }
+    int nucleic(const char* atom, const char* res, char chain, int resno, Vec3 p) {
+        return add(s_->nucleic, atom, res, chain, resno, p);
+    }
+    void chains(int n) { s_->nchain = n; }
+    Settings settings;
+
+    Analysis& analysis(SearchMode mode) {
+        lists_.reset();
+        warnings_ = Warnings{};
+        a_ = std::make_unique<Analysis>(*s_, settings, lists_, warnings_);
+        a_->prepare(mode);
+        return *a_;
+    }
+    int distcalOf(int i, SearchMode mode) { return distcal(analysis(mode), i); }
+    const Candidates& candidates() const { return a_->candidates; }
+    const ResultLists& sweep(SearchMode mode) {
+        varnelix::sweep(analysis(mode));
+        return lists_;
+    }
+    const Warnings& warnings() const { return warnings_; }
+
+private:
+    static int add(AtomTable& t, const char* atom, const char* res, char chain, int resno, Vec3 p) {
+        const int i = t.count++;
+        t.atom[i] = Name3::from(atom);
+        t.resName[i] = Name3::from(res);
+        t.chain[i] = chain;
+        t.res[i] = resno;
+        t.pos[i] = p;
+        return i;
+    }
+    std::unique_ptr<Structure> s_;
+    ResultLists lists_;
+    Warnings warnings_;
+    std::unique_ptr<Analysis> a_;
+};
+
+Vec3 along(Vec3 from, Vec3 through, float dist) {
+    const Vec3 u = through - from;
+    return {from.x + dist * u.x, from.y + dist * u.y, from.z + dist * u.z};
+}
+
+struct Entry {
+    int atom;
+    Table table;
+};
+
+std::vector<Entry> entries(const Candidates& c) {
+    std::vector<Entry> v;
+    for (int k = 0; k < c.count; ++k) v.push_back({c.iacc[k], c.table[k]});
+    return v;
+}
+
+std::string show(const std::vector<Entry>& v) {
+    std::string s;
+    for (const Entry& e : v) s += (e.table == Table::kProtein ? "p" : "n") + std::to_string(e.atom) + " ";
+    return s;
+}
+
+class Distcal : public ::testing::TestWithParam<SearchMode> {};
+
+TEST_P(Distcal, CollectsAcceptorsByNameWithinTheCutoffInclusive) {
+    Model m;
+    const int i = m.protein("OG ", "SER", 'A', 1, {0, 0, 0});
+    const int near = m.nucleic("O3'", "DA ", 'B', 1, {0, 0, 0.5f});  // nearest first: no exchange
+    const int atCut = m.nucleic("OP1", "DA ", 'B', 1, {3.5f, 0, 0});
+    m.nucleic("OP2", "DA ", 'B', 1, {0, 3.5001f, 0});
+    m.nucleic("P  ", "DA ", 'B', 1, {0, 0, 1.0f});
+    m.nucleic("C1'", "DA ", 'B', 1, {0, 0, -1.5f});
+    m.nucleic("H5'", "DA ", 'B', 1, {-1.0f, 0, 0});
+    const int n7 = m.nucleic("N7 ", "DG ", 'B', 2, {1.5f, 1.5f, 0});
+    const int n2a = m.nucleic("N2 ", "DA ", 'B', 3, {-1.5f, 1.5f, 0});
+    const int n3a = m.nucleic("N3 ", "DA ", 'B', 3, {-1.5f, -1.5f, 0});
+    const int n1a = m.nucleic("N1 ", "DA ", 'B', 3, {1.5f, -1.5f, 0});
+    const int n9 = m.nucleic("N9 ", "DA ", 'B', 3, {0, 2.0f, 1.0f});
+    EXPECT_EQ(m.distcalOf(i, GetParam()), 7);
+    EXPECT_EQ(show(entries(m.candidates())),
+              show({{near, Table::kNucleic}, {atCut, Table::kNucleic}, {n7, Table::kNucleic},
+                    {n2a, Table::kNucleic}, {n3a, Table::kNucleic}, {n1a, Table::kNucleic},
+                    {n9, Table::kNucleic}}));
+    EXPECT_EQ(m.candidates().dadist[1], 3.5f);
+}
+
+struct DispatchCase {
+    const char* atom;
+    const char* residue;
+    bool donor;
+};
+
+TEST_P(Distcal, DonorAtomsOfTheBasesAreModelledNotCollected) {
+    const DispatchCase cases[] = {
+        {"N2 ", "DG ", true},  {"N2 ", " G ", true},  {"N2 ", "DA ", false}, {"N1 ", "DG ", true},
+        {"N1 ", " G ", true},  {"N1 ", "DA ", false}, {"N3 ", "DT ", true},  {"N3 ", " T ", true},
+        {"N3 ", " U ", true},  {"N3 ", "DA ", false}, {"N3 ", "DG ", false}, {"N3 ", "DC ", false},
+        {"N4 ", "DC ", true},  {"N4 ", " C ", true},  {"N4 ", "DT ", false}, {"N6 ", "DA ", true},
+        {"N6 ", " A ", true},  {"N6 ", "DG ", false}, {"O6 ", "DG ", false}, {"N7 ", "DA ", false},
+    };
+    for (const DispatchCase& c : cases) {
+        Model m;
+        const int i = m.protein("OG ", "SER", 'A', 1, {0, 0, 0});
+        m.nucleic(c.atom, c.residue, 'B', 1, {2.0f, 0, 0});  // no reference atoms: nothing placed
+        EXPECT_EQ(m.distcalOf(i, GetParam()), c.donor ? 0 : 1) << c.atom << " in '" << c.residue << "'";
+    }
+}
+
+// Adenine N6 at `x` on the x axis with its first hydrogen pointing straight
+// at the protein atom at the origin.
+void adenineAt(Model& m, float x) {
+    const float c = std::cos(121.5f * 0.01745329f), s = std::sin(121.5f * 0.01745329f);
+    const Vec3 n6{x, 0, 0};
+    const Vec3 c6{x - 1.34f * c, 1.34f * s, 0};
+    const Vec3 c5{c6.x - 1.4f, c6.y, 0};  // cis to the hydrogen across C6-N6
+    m.nucleic("C5 ", "DA ", 'B', 7, c5);
+    m.nucleic("C6 ", "DA ", 'B', 7, c6);
+    m.nucleic("N6 ", "DA ", 'B', 7, n6);
+}
+
+TEST_P(Distcal, DonorAtTheCutoffIsModelledAndBeyondItIsNot) {
+    {
+        Model m;
+        const int i = m.protein("O  ", "GLY", 'A', 1, {0, 0, 0});
+        adenineAt(m, 3.5f);
+        EXPECT_EQ(m.distcalOf(i, GetParam()), 0);
+        const ResultLists& lists = m.sweep(GetParam());
+        ASSERT_EQ(lists.planarNucleic.count(), 1);
+        const HBondRecord& r = lists.planarNucleic[0];
+        EXPECT_EQ(r.name, Name4(" H61"));
+        EXPECT_EQ(r.dist, 3.5f);
+        EXPECT_NEAR(r.hdist, 2.5f, 1e-4f);
+        EXPECT_GT(r.angle, 179.9f);
+        EXPECT_EQ(r.torsion, 0.0f);
+        EXPECT_EQ(r.donor, 2);
+        EXPECT_EQ(r.acceptor, i);
+        EXPECT_EQ(r.acceptorTable, Table::kProtein);
+        ASSERT_EQ(lists.nonplanarNucleic.count(), 1);
+        EXPECT_EQ(lists.nonplanarNucleic[0].torsion, 0.0f);
+    }
+    {
+        Model m;
+        m.protein("O  ", "GLY", 'A', 1, {0, 0, 0});
+        adenineAt(m, 3.5001f);
+        const ResultLists& lists = m.sweep(GetParam());
+        EXPECT_EQ(lists.planarNucleic.count(), 0);
+        EXPECT_EQ(lists.nonplanarNucleic.count(), 0);
+    }
+}
+
+TEST_P(Distcal, CytosineUnderEitherResidueNameGivesTheSameRecords) {
+    std::vector<HBondRecord> got[2];
+    const char* names[2] = {"DC ", " C "};
+    for (int n = 0; n < 2; ++n) {
+        Model m;
+        const Vec3 n3{1.1f, 0.2f, -0.3f}, c4{2.3f, 0.9f, -0.1f}, n4{3.5f, 0.3f, 0.2f};
+        m.nucleic("N3 ", names[n], 'B', 4, n3);
+        m.nucleic("C4 ", names[n], 'B', 4, c4);
+        m.nucleic("N4 ", names[n], 'B', 4, n4);
+        const Vec3 h41 = crs32(n3, c4, n4, 121.5f, 6.0f, 1.0f);
+        m.protein("OD1", "ASP", 'A', 9, along(n4, h41, 2.95f));
+        const ResultLists& lists = m.sweep(GetParam());
+        for (const ResultList* l : {&lists.planarNucleic, &lists.nonplanarNucleic})
+            for (int k = 0; k < l->count(); ++k) got[n].push_back((*l)[k]);
+    }
+    ASSERT_FALSE(got[0].empty());
+    ASSERT_EQ(got[0].size(), got[1].size());
+    for (std::size_t k = 0; k < got[0].size(); ++k) {
+        EXPECT_EQ(got[0][k].name, got[1][k].name);
+        EXPECT_EQ(got[0][k].hdist, got[1][k].hdist);
+        EXPECT_EQ(got[0][k].angle, got[1][k].angle);
+        EXPECT_EQ(got[0][k].torsion, got[1][k].torsion);
+    }
+    EXPECT_EQ(got[0].back().torsion, 6.0f);  // the best of " H41"
+}
+
+TEST_P(Distcal, ProteinPassTakesAcceptorsOfOtherChainsOnly) {
+    Model m;
+    const int i = m.protein("ND2", "ASN", 'A', 1, {0, 0, 0});
+    m.protein("O  ", "ASN", 'A', 1, {2.0f, 0, 0});  // own chain
+    const int od1 = m.protein("OD1", "ASP", 'B', 5, {0, 2.1f, 0});
+    const int sg = m.protein("SG ", "CYS", 'B', 6, {0, 0, 2.2f});
+    const int nd1 = m.protein("ND1", "HIS", 'B', 7, {-2.3f, 0, 0});
+    const int ne2 = m.protein("NE2", "HIS", 'B', 7, {0, -2.4f, 0});
+    m.protein("NE2", "GLN", 'B', 8, {0, 0, -2.5f});
+    m.protein("NZ ", "LYS", 'B', 9, {1.5f, 1.5f, 0});
+    m.protein("OG ", "SER", 'B', 10, {0, 3.6f, 0});  // beyond the cut-off
+    const int op1 = m.nucleic("OP1", "DA ", 'C', 1, {3.0f, 0, 0});
+    m.chains(2);
+
+    m.settings.ipp = true;
+    EXPECT_EQ(m.distcalOf(i, GetParam()), 5);
+    // Nucleic-acid pass first, then the protein pass; the nearest is
+    // exchanged with the first entry.
+    EXPECT_EQ(show(entries(m.candidates())),
+              show({{od1, Table::kProtein}, {op1, Table::kNucleic}, {sg, Table::kProtein},
+                    {nd1, Table::kProtein}, {ne2, Table::kProtein}}));
+
+    m.chains(1);
+    EXPECT_EQ(m.distcalOf(i, GetParam()), 1);
+    m.chains(2);
+    m.settings.ipp = false;
+    EXPECT_EQ(m.distcalOf(i, GetParam()), 1);
+}
+
+TEST_P(Distcal, CandidateCountNeverExceedsTen) {
+    Model m;
+    const int i = m.protein("NZ ", "LYS", 'A', 1, {0, 0, 0});
+    for (int k = 0; k < 14; ++k) m.nucleic("OP1", "DA ", 'B', k + 1, {0.2f * float(k) + 0.5f, 0.1f, 0});
+    EXPECT_EQ(m.distcalOf(i, GetParam()), 10);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(m.candidates().iacc[k], k);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSearches, Distcal, ::testing::Values(SearchMode::kGrid, SearchMode::kLiteral));
+
+std::vector<int> order(std::initializer_list<float> dists) {
+    Candidates c;
+    int atom = 0;
+    for (float d : dists) c.add(d, atom++, Table::kNucleic);
+    c.nearestToFront();
+    std::vector<int> v;
+    for (int k = 0; k < c.count; ++k) v.push_back(c.iacc[k]);
+    return v;
+}
+
+TEST(CandidateList, NearestToFrontExchangesOnlyWithTheFirst) {
+    EXPECT_EQ(order({3.0f, 2.5f, 2.8f, 2.0f}), (std::vector<int>{3, 0, 2, 1}));  // 2.0 3.0 2.8 2.5
+    EXPECT_EQ(order({2.5f, 2.0f, 2.0f}), (std::vector<int>{1, 0, 2}));          // the earlier of a tie
+    EXPECT_EQ(order({2.0f}), (std::vector<int>{0}));
+}
+
+TEST(CandidateList, KeepsTheTenNearestInTableOrder) {
+    EXPECT_EQ(order({3.0f, 1.0f, 2.9f, 1.1f, 2.8f, 1.2f, 2.7f, 1.3f, 2.6f, 1.4f, 2.5f, 2.5f}),
+              (std::vector<int>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+    // Of equally far ones the earlier stays; the nearest then comes to the front.
+    EXPECT_EQ(order({2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 3.0f, 3.0f, 3.0f, 1.0f}),
+              (std::vector<int>{11, 1, 2, 3, 4, 5, 6, 7, 8, 0}));
+    EXPECT_EQ(order({2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f}),
+              (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+// An asparagine side chain with an acceptor on the line of "HD21" at torsion
+// `tor`, `dist` from ND2, in table `acceptorTable`.
+struct Asparagine {
+    Vec3 cb{10.512f, 4.031f, -2.117f}, cg{11.204f, 5.208f, -1.563f}, nd2{12.403f, 4.994f, -1.012f};
+    Vec3 hydrogen(float tor) const { return crs32(cb, cg, nd2, 120.0f, tor, 1.0f); }
+    void add(Model& m, int resno = 10) const {
+        m.protein("CB ", "ASN", 'A', resno, cb);
+        m.protein("CG ", "ASN", 'A', resno, cg);
+        m.protein("ND2", "ASN", 'A', resno, nd2);
+    }
+};
+
+TEST(Sweep, CutoffsAreStrictForTheAngleAndInclusiveForTheDistance) {
+    const Asparagine asn;
+    Model m;
+    asn.add(m);
+    // Off the line so that neither value is a special one.
+    Vec3 a = along(asn.nd2, asn.hydrogen(10.0f), 2.8f);
+    a.x += 0.15f;
+    a.y -= 0.1f;
+    a.z += 0.2f;
+    m.nucleic("OP1", "DA ", 'B', 1, a);
+
+    const ResultLists& lists = m.sweep(SearchMode::kGrid);
+    ASSERT_EQ(lists.planarProtein.count(), 1);
+    ASSERT_EQ(lists.nonplanarProtein.count(), 1);
+    ASSERT_LT(lists.nonplanarProtein[0].angle, 179.0f);
+    const HBondRecord planar = lists.planarProtein[0], best = lists.nonplanarProtein[0];
+
+    struct Cut {
+        float hbcut, hacut;
+        int planar, best;
+    };
+    const Cut cuts[] = {
+        {planar.hdist, std::nextafter(planar.angle, 0.0f), 1, best.hdist <= planar.hdist ? 1 : 0},
+        {std::nextafter(planar.hdist, 0.0f), 90.0f, 0, best.hdist < planar.hdist ? 1 : 0},
+        {3.0f, planar.angle, 0, best.angle > planar.angle ? 1 : 0},
+        {best.hdist, std::nextafter(best.angle, 0.0f), planar.hdist <= best.hdist ? 1 : 0, 1},
+        {std::nextafter(best.hdist, 0.0f), 90.0f, planar.hdist < best.hdist ? 1 : 0, 0},
+        {3.0f, best.angle, 0, 0},
+    };
+    for (const Cut& c : cuts) {
+        m.settings.hbcut = c.hbcut;
+        m.settings.hacut = c.hacut;
+        const ResultLists& l = m.sweep(SearchMode::kGrid);
+        EXPECT_EQ(l.planarProtein.count(), c.planar) << c.hbcut << " " << c.hacut;
+        EXPECT_EQ(l.nonplanarProtein.count(), c.best) << c.hbcut << " " << c.hacut;
+    }
+}
+
+TEST(Sweep, CandidateNoPositionReachedGetsNoRecordEvenWithNegativeAngleCutoff) {
+    // The acceptor sits 1.2 A from ND2 beyond "HD22": every "HD22" position is
+    // closer than 1.6, while "HD21" reaches it at a poor angle.
+    const Asparagine asn;
+    Model m;
+    asn.add(m);
+    const Vec3 h22 = crs32(asn.cb, asn.cg, asn.nd2, 120.0f, 180.0f, 1.0f);
+    m.nucleic("OP1", "DA ", 'B', 1, along(asn.nd2, h22, 1.2f));
+    m.settings.hacut = -1.0f;
+    const ResultLists& lists = m.sweep(SearchMode::kGrid);
+    ASSERT_EQ(lists.nonplanarProtein.count(), 1);
+    EXPECT_EQ(lists.nonplanarProtein[0].name, Name4("HD21"));
+}
+
+TEST(Sweep, MissingOrCoincidentReferenceSkipsTheDonor) {
+    const Asparagine asn;
+    {
+        Model m;  // no CB
+        m.protein("CG ", "ASN", 'A', 10, asn.cg);
+        m.protein("ND2", "ASN", 'A', 10, asn.nd2);
+        m.nucleic("OP1", "DA ", 'B', 1, along(asn.nd2, asn.hydrogen(0.0f), 2.9f));
+        const ResultLists& lists = m.sweep(SearchMode::kGrid);
+        EXPECT_EQ(lists.planarProtein.count() + lists.nonplanarProtein.count(), 0);
+    }
+    {
+        Model m;  // CB found only in another residue number
+        m.protein("CB ", "ASN", 'A', 11, asn.cb);
+        m.protein("CG ", "ASN", 'A', 10, asn.cg);
+        m.protein("ND2", "ASN", 'A', 10, asn.nd2);
+        m.nucleic("OP1", "DA ", 'B', 1, along(asn.nd2, asn.hydrogen(0.0f), 2.9f));
+        const ResultLists& lists = m.sweep(SearchMode::kGrid);
+        EXPECT_EQ(lists.planarProtein.count() + lists.nonplanarProtein.count(), 0);
+    }
+    {
+        Model m;  // CG on top of ND2
+        m.protein("CB ", "ASN", 'A', 10, asn.cb);
+        m.protein("CG ", "ASN", 'A', 10, asn.nd2);
+        m.protein("ND2", "ASN", 'A', 10, asn.nd2);
+        m.nucleic("OP1", "DA ", 'B', 1, {asn.nd2.x + 2.0f, asn.nd2.y, asn.nd2.z});
+        const ResultLists& lists = m.sweep(SearchMode::kGrid);
+        EXPECT_EQ(lists.planarProtein.count() + lists.nonplanarProtein.count(), 0);
+        EXPECT_EQ(m.warnings().cosTheta, 0);
+    }
+}
+
+TEST(Sweep, ProteinPassMeasuresEachCandidateInItsOwnTable) {
+    // "HD21" points at a DNA oxygen, "HD22" at a serine oxygen of chain B; a
+    // candidate measured in the wrong table would lose its straight angle.
+    const Asparagine asn;
+    Model m;
+    asn.add(m);
+    const Vec3 h22 = crs32(asn.cb, asn.cg, asn.nd2, 120.0f, 180.0f, 1.0f);
+    m.protein("OG ", "SER", 'B', 3, along(asn.nd2, h22, 2.9f));
+    m.nucleic("O2 ", "DC ", 'C', 1, along(asn.nd2, asn.hydrogen(0.0f), 2.9f));
+    m.chains(2);
+    m.settings.ipp = true;
+    const ResultLists& lists = m.sweep(SearchMode::kGrid);
+    ASSERT_EQ(lists.planarProtein.count(), 2);
+    const HBondRecord& r21 = lists.planarProtein[0];
+    const HBondRecord& r22 = lists.planarProtein[1];
+    EXPECT_EQ(r21.name, Name4("HD21"));
+    EXPECT_EQ(r21.acceptorTable, Table::kNucleic);
+    EXPECT_EQ(r21.acceptor, 0);
+    EXPECT_EQ(r22.name, Name4("HD22"));
+    EXPECT_EQ(r22.acceptorTable, Table::kProtein);
+    EXPECT_EQ(r22.acceptor, 3);
+    for (const HBondRecord* r : {&r21, &r22}) {
+        EXPECT_NEAR(r->hdist, 1.9f, 1e-4f);
+        EXPECT_GT(r->angle, 179.9f);
+    }
+}
+
+TEST(Sweep, ArginineNePlanarRecordSurvivesAMeasuredTorsionBelowThirty) {
+    // CG-CD-NE-CZ of -163.7 puts T0 at 16.3: the running torsion from -13.7
+    // need not meet it exactly, yet the planar step is still recorded with T0.
+    Model m;
+    const Vec3 cg{1.0f, 2.0f, 0.5f}, cd{2.1f, 1.2f, 0.1f}, ne{3.3f, 1.9f, -0.2f};
+    const Vec3 cz = crs32(cg, cd, ne, 124.0f, -163.7f, 1.33f);
+    m.protein("CG ", "ARG", 'A', 5, cg);
+    m.protein("CD ", "ARG", 'A', 5, cd);
+    const int nei = m.protein("NE ", "ARG", 'A', 5, ne);
+    m.protein("CZ ", "ARG", 'A', 5, cz);
+    Warnings w;
+    const float t0 = toran(cz, ne, cd, cg, w) + 180.0f;
+    ASSERT_NEAR(t0, 16.3f, 1e-3f);
+    const Vec3 h = crs32(cg, cd, ne, 120.0f, t0, 1.0f);
+    m.nucleic("O6 ", "DG ", 'B', 2, along(ne, h, 2.9f));
+    const ResultLists& lists = m.sweep(SearchMode::kGrid);
+    ASSERT_EQ(lists.planarProtein.count(), 1);
+    EXPECT_EQ(lists.planarProtein[0].torsion, t0);
+    EXPECT_EQ(lists.planarProtein[0].donor, nei);
+    EXPECT_GT(lists.planarProtein[0].angle, 179.9f);
+    ASSERT_EQ(lists.nonplanarProtein.count(), 1);
+    EXPECT_NEAR(lists.nonplanarProtein[0].torsion, t0, 1e-3f);
+}
+
+}  // namespace
+}  // namespace varnelix

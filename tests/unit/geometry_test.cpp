@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "geometry/kernel.hpp"
+#include "geometry/scan.hpp"
+
+namespace varnelix {
+namespace {
+
+// Double-precision reference measures, independent of the kernel.
+double dlen(Vec3 a, Vec3 b) {
+    const double dx = double(a.x) - b.x, dy = double(a.y) - b.y, dz = double(a.z) - b.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+double dangle(Vec3 a, Vec3 b, Vec3 c) {  // at b
+    const double ux = double(a.x) - b.x, uy = double(a.y) - b.y, uz = double(a.z) - b.z;
+    const double vx = double(c.x) - b.x, vy = double(c.y) - b.y, vz = double(c.z) - b.z;
+    const double cs = (ux * vx + uy * vy + uz * vz) /
+                      (std::sqrt(ux * ux + uy * uy + uz * uz) * std::sqrt(vx * vx + vy * vy + vz * vz));
+    return std::acos(cs) * 180.0 / M_PI;
+}
+
+void expectNear(Vec3 got, Vec3 want, float tol, const char* what) {
+    EXPECT_NEAR(got.x, want.x, tol) << what;
+    EXPECT_NEAR(got.y, want.y, tol) << what;
+    EXPECT_NEAR(got.z, want.z, tol) << what;
+}
+
+TEST(Placement, FollowsTheIupacSignOnTheWorkedAxes) {
+    const Vec3 x1{1, 0, 0}, x2{0, 0, 0}, x3{0, 0, 1};
+    expectNear(crs32(x1, x2, x3, 90.0f, 0.0f, 1.0f), {1, 0, 1}, 1e-5f, "cis");
+    expectNear(crs32(x1, x2, x3, 90.0f, 90.0f, 1.0f), {0, 1, 1}, 1e-5f, "+90");
+    expectNear(crs32(x1, x2, x3, 90.0f, -90.0f, 1.0f), {0, -1, 1}, 1e-5f, "-90");
+    expectNear(crs32(x1, x2, x3, 90.0f, 180.0f, 1.0f), {-1, 0, 1}, 1e-5f, "trans");
+}
+
+TEST(Placement, AgreesWithMeasurementOverTheTorsionRange) {
+    // A skewed, non-axis frame so that no component vanishes by symmetry.
+    const Vec3 x1{3.117f, -1.284f, 7.902f}, x2{4.205f, -0.362f, 7.311f}, x3{5.413f, -0.875f, 6.602f};
+    Warnings w;
+    for (int t = -178; t <= 178; ++t) {
+        const float tor = float(t);
+        const Vec3 x4 = crs32(x1, x2, x3, 117.0f, tor, 0.997f);
+        EXPECT_NEAR(toran(x1, x2, x3, x4, w), tor, 0.001f) << "torsion " << t;
+        EXPECT_NEAR(dlen(x3, x4), 0.997, 1e-4) << "bond at " << t;
+        EXPECT_NEAR(dangle(x2, x3, x4), 117.0, 1e-3) << "angle at " << t;
+    }
+    EXPECT_EQ(w.cosTheta, 0);
+}
+
+TEST(Placement, CollinearReferencesPutTheAtomOnTheLineForAnyTorsion) {
+    // The reference plane has no normal: only the bond angle remains.
+    const Vec3 x1{0, 0, -1}, x2{0, 0, 0}, x3{0, 0, 1};
+    for (float tor : {-90.0f, 0.0f, 33.0f, 180.0f}) {
+        const Vec3 x4 = crs32(x1, x2, x3, 120.0f, tor, 1.0f);
+        ASSERT_TRUE(std::isfinite(x4.x) && std::isfinite(x4.y) && std::isfinite(x4.z));
+        expectNear(x4, {0, 0, 1.5f}, 1e-5f, "collinear");
+    }
+}
+
+TEST(Placement, UsesTheProgramsDegreeFactor) {
+    // 90 degrees through 0.01745328 falls short of pi/2, so its cosine is
+    // about +1.2e-6; through the rounded pi/180 it would be about -4e-8.
+    const Mat3 r = crs63({0, 0, 1}, 90.0f);
+    EXPECT_GT(r(0, 0), 1e-6f);
+    EXPECT_NEAR(r(1, 0), 1.0f, 1e-6f);  // x turns to +y: right-handed
+    EXPECT_NEAR(r(0, 1), -1.0f, 1e-6f);
+}
+
+struct TorsionCase {
+    const char* what;
+    Vec3 p1, p2, p3, p4;
+    float expected;
+};
+
+TEST(Torsion, SignRuleOnWorkedCases) {
+    const TorsionCase cases[] = {
+        {"+90", {1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 1, 1}, 90.0f},
+        {"-90", {1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, -1, 1}, -90.0f},
+        {"planar trans is -180", {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, -1, 0}, -180.0f},
+        {"planar cis is 0", {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, 0.0f},
+        {"first three collinear", {-1, 0, 0}, {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, -90.0f},
+        {"last three collinear", {0, 1, 0}, {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, -90.0f},
+    };
+    for (const TorsionCase& c : cases) {
+        Warnings w;
+        EXPECT_EQ(toran(c.p1, c.p2, c.p3, c.p4, w), c.expected) << c.what;
+        EXPECT_EQ(w.cosTheta, 0) << c.what;
+    }
+}
+
+struct AcosCase {
+    float c;
+    float expected;
+    int warnings;
+};
+
+TEST(GuardedArcCosine, ClampsWithinToleranceAndWarnsBeyond) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const AcosCase cases[] = {
+        {1.0f, 0.0f, 0},
+        {-1.0f, 180.0f, 0},
+        {1.0000005f, 0.0f, 0},
+        {-1.0000005f, 180.0f, 0},
+        {std::nextafter(1.000001f, 0.0f), 0.0f, 0},  // last value inside
+        {1.000001f, 0.0f, 1},                        // the tolerance itself is outside
+        {1.00001f, 0.0f, 1},
+        {-1.00001f, 180.0f, 1},
+        {nan, 0.0f, 1},
+    };
+    for (const AcosCase& c : cases) {
+        Warnings w;
+        EXPECT_EQ(acosf(c.c, w), c.expected) << "cos " << c.c;
+        EXPECT_EQ(w.cosTheta, c.warnings) << "cos " << c.c;
+    }
+    Warnings w;
+    EXPECT_NEAR(acosf(0.5f, w), 60.0f, 1e-4f);
+    EXPECT_NEAR(acosf(0.0f, w), 90.0f, 1e-4f);
+}
+
+TEST(SmallVectors, DegenerateNormalsDifferBetweenTheTwoGuards) {
+    // |a x b| = 1e-6, below the guard.
+    const Vec3 a{1, 0, 0}, b{1, 1e-6f, 0};
+    const Vec3 u = unitv(a, b);
+    EXPECT_EQ(u.x, 0.0f);
+    EXPECT_EQ(u.y, 0.0f);
+    EXPECT_EQ(u.z, 0.0f);
+    const Vec3 c = cr23a(a, b);
+    EXPECT_GT(c.z, 0.0f);  // scaled by its own length, not zeroed
+    EXPECT_LE(std::fabs(c.z), 1e-10f);
+    // Just above the guard both give the unit normal.
+    const Vec3 b2{1, 2e-5f, 0};
+    EXPECT_NEAR(unitv(a, b2).z, 1.0f, 1e-6f);
+    EXPECT_NEAR(cr23a(a, b2).z, 1.0f, 1e-6f);
+    const Vec3 n = crs77({3, 0, 4});
+    EXPECT_NEAR(n.x, 0.6f, 1e-7f);
+    EXPECT_NEAR(n.z, 0.8f, 1e-7f);
+}
+
+TEST(SmallVectors, SquareRootOfNegativeIsZero) {
+    EXPECT_EQ(sqrtf(-4.0f), 0.0f);
+    EXPECT_EQ(sqrtf(4.0f), 2.0f);
+}
+
+TEST(HBondMeasure, HydrogenOnTheDonorAcceptorLineGivesStraightAngleWithoutWarning) {
+    // Rounding can push the cosine just past -1; the tolerance absorbs it.
+    Warnings w;
+    const Vec3 d{12.345f, -3.21f, 7.5f};
+    for (int k = 0; k < 200; ++k) {
+        const float th = float(k) * 0.071f, ph = float(k) * 0.23f;
+        const Vec3 u{std::cos(th) * std::sin(ph), std::sin(th) * std::sin(ph), std::cos(ph)};
+        const Vec3 h{d.x + u.x, d.y + u.y, d.z + u.z};
+        const Vec3 a{d.x + 2.9f * u.x, d.y + 2.9f * u.y, d.z + 2.9f * u.z};
+        const HBondMeasure m = measure(d, h, a, 1.0f, w);
+        EXPECT_NEAR(m.dist, 1.9f, 1e-5f);
+        EXPECT_GT(m.angle, 179.9f) << k;
+    }
+    EXPECT_EQ(w.cosTheta, 0);
+}
+
+TEST(HBondMeasure, HydrogenOnTheAcceptorWarnsAndGivesZero) {
+    Warnings w;
+    const HBondMeasure m = measure({0, 0, 0}, {1, 0, 0}, {1, 0, 0}, 1.0f, w);
+    EXPECT_EQ(m.dist, 0.0f);
+    EXPECT_EQ(m.angle, 0.0f);
+    EXPECT_EQ(w.cosTheta, 1);
+}
+
+// Offers one scan position with the given angle and distance to candidate 0.
+void offer(ScanWork& w, float angle, float dist, float torsion) {
+    w.angle[0] = angle;
+    w.dispro[0] = dist;
+    bestfind(w, {torsion, 0, 0}, torsion);
+}
+
+ScanWork freshWork() {
+    ScanWork w;
+    w.count = 1;
+    w.bestang[0] = 0.0f;
+    w.bestdst[0] = -1.0f;
+    w.besttng[0] = -999.0f;
+    return w;
+}
+
+TEST(BestFind, KeepsWidestAngleAtOrBeyondMinimumDistance) {
+    {
+        ScanWork w = freshWork();
+        offer(w, 179.0f, 1.59f, -30.0f);  // straighter but too close
+        offer(w, 120.0f, 1.6f, -28.0f);   // 1.6 itself qualifies
+        EXPECT_EQ(w.bestang[0], 120.0f);
+        EXPECT_EQ(w.bestdst[0], 1.6f);
+        EXPECT_EQ(w.besttng[0], -28.0f);
+        EXPECT_EQ(w.best[0].x, -28.0f);
+    }
+    {
+        ScanWork w = freshWork();
+        offer(w, 150.0f, 2.0f, 2.0f);
+        offer(w, 150.0f, 2.0f, 4.0f);  // equal angle: the earlier stays
+        offer(w, 149.9f, 1.9f, 6.0f);
+        EXPECT_EQ(w.besttng[0], 2.0f);
+    }
+    {
+        ScanWork w = freshWork();
+        offer(w, 0.0f, 2.0f, 0.0f);  // not strictly above the starting 0
+        EXPECT_EQ(w.bestang[0], 0.0f);
+        EXPECT_EQ(w.besttng[0], -999.0f);
+    }
+    {
+        ScanWork w = freshWork();
+        w.count = 0;
+        offer(w, 170.0f, 2.0f, 0.0f);
+        EXPECT_EQ(w.bestang[0], 0.0f);
+    }
+}
+
+TEST(BestFind, AcceptanceOfBestIgnoresCandidatesThatNeverQualified) {
+    ScanWork w = freshWork();
+    w.bestdst[0] = 2.0f;  // left by an earlier hydrogen
+    const Cutoffs negative{3.0f, -1.0f};
+    EXPECT_FALSE(bestAccepted(w, 0, negative));
+    offer(w, 95.0f, 3.0f, 0.0f);
+    EXPECT_TRUE(bestAccepted(w, 0, Cutoffs{3.0f, 90.0f}));  // distance equal to the cut-off passes
+    EXPECT_FALSE(bestAccepted(w, 0, Cutoffs{3.0f, 95.0f}));  // angle equal to the cut-off fails
+}
+
+TEST(Scan, VisitsTheStatedTorsionsAndTakesThePlanarStepInTheMiddle) {
+    // An acceptor on the line of the hydrogen at torsion +8 of a pyramidal
+    // scan: its best torsion is 8, and the planar values are those of 0.
+    ScanSpec spec;
+    spec.third = {3.117f, -1.284f, 7.902f};
+    spec.bonded = {4.205f, -0.362f, 7.311f};
+    spec.donor = {5.413f, -0.875f, 6.602f};
+    spec.angle = 120.0f;
+    spec.bond = 1.0f;
+    spec.start = -30.0f;
+    spec.steps = 31;
+    spec.planarStep = 16;
+    const Vec3 h8 = crs32(spec.third, spec.bonded, spec.donor, 120.0f, 8.0f, 1.0f);
+    const Vec3 h0 = crs32(spec.third, spec.bonded, spec.donor, 120.0f, 0.0f, 1.0f);
+    const Vec3 d = spec.donor;
+    ScanWork w;
+    w.count = 1;
+    w.acceptor[0] = {d.x + 2.9f * (h8.x - d.x), d.y + 2.9f * (h8.y - d.y), d.z + 2.9f * (h8.z - d.z)};
+    Warnings warn;
+    scanHydrogen(spec, w, warn);
+    EXPECT_EQ(w.besttng[0], 8.0f);
+    EXPECT_NEAR(w.bestdst[0], 1.9f, 1e-4f);
+    EXPECT_GT(w.bestang[0], 179.9f);
+    EXPECT_NEAR(w.planarDist[0], dlen(h0, w.acceptor[0]), 1e-4);
+    EXPECT_NEAR(w.planarAngle[0], dangle(d, h0, w.acceptor[0]), 1e-2);
+
+    // A full turn ends at 360, the start visited again: an acceptor on the
+    // line of the start position is met best there.
+    spec.start = 0.0f;
+    spec.steps = 181;
+    spec.planarStep = 0;
+    const Vec3 h360 = crs32(spec.third, spec.bonded, spec.donor, 120.0f, 0.0f, 1.0f);
+    w.acceptor[0] = {d.x + 2.9f * (h360.x - d.x), d.y + 2.9f * (h360.y - d.y), d.z + 2.9f * (h360.z - d.z)};
+    scanHydrogen(spec, w, warn);
+    EXPECT_TRUE(w.besttng[0] == 0.0f || w.besttng[0] == 360.0f);
+    EXPECT_GT(w.bestang[0], 179.9f);
+}
+
+}  // namespace
+}  // namespace varnelix
