@@ -6,7 +6,8 @@
 namespace varnelix {
 
 NeighbourSearch::NeighbourSearch()
-    : members_(new int[kMaxAtoms]),
+    : eligible_(new bool[kMaxAtoms]),
+      members_(new int[kMaxAtoms]),
       cellStart_(new int[kMaxCells + 1]),
       cellAtoms_(new int[kMaxAtoms]),
       cursor_(new int[kMaxCells]),
@@ -43,8 +44,11 @@ void NeighbourSearch::index(float cutoff, SearchMode mode) {
     double dims[3];
     for (;;) {
         for (int a = 0; a < 3; ++a) dims[a] = std::floor((hi[a] - lo[a]) / cell_) + 1.0;
-        if (dims[0] * dims[1] * dims[2] <= kMaxCells) break;
-        cell_ *= 2.0;
+        const double cells = dims[0] * dims[1] * dims[2];
+        if (cells <= kMaxCells) break;
+        // Grow by about the cube root of the excess, so that the cells stay
+        // close to the reach; at least a little, so that this ends.
+        cell_ *= std::max(1.05, std::cbrt(cells / kMaxCells));
     }
     for (int a = 0; a < 3; ++a) {
         origin_[a] = lo[a];
@@ -72,7 +76,12 @@ NeighbourSearch::Hits NeighbourSearch::within(Vec3 p) const {
         if (d > cutoff_) return;
         hits_[n++] = {atom, d};
     };
-    if (mode_ == SearchMode::kLiteral || dim_[0] * dim_[1] * dim_[2] == 1) {
+    if (mode_ == SearchMode::kLiteral) {
+        for (int j = 0; j < table_->count; ++j)
+            if (eligible_[j]) test(j);
+        return {hits_.get(), n};
+    }
+    if (dim_[0] * dim_[1] * dim_[2] == 1) {
         for (int m = 0; m < count_; ++m) test(members_[m]);
         return {hits_.get(), n};
     }

@@ -1,8 +1,9 @@
 #pragma once
 // Finds the atoms of one table that lie within the donor-acceptor cut-off of
 // a point, in increasing table order, with their distances. Two forms stand
-// behind the one contract: the literal scan of the whole table, kept as the
-// reference, and a uniform grid that visits only the neighbouring cells.
+// behind the one contract: the literal scan, which visits every atom of the
+// table on every call and is kept as the reference, and a uniform grid that
+// visits only the neighbouring cells.
 #include <memory>
 
 #include "structure/atoms.hpp"
@@ -29,8 +30,10 @@ public:
     void build(const AtomTable& t, float cutoff, SearchMode mode, Pred eligible) {
         table_ = &t;
         count_ = 0;
-        for (int i = 0; i < t.count; ++i)
-            if (eligible(i)) members_[count_++] = i;
+        for (int i = 0; i < t.count; ++i) {
+            eligible_[i] = eligible(i);
+            if (eligible_[i]) members_[count_++] = i;
+        }
         index(cutoff, mode);
     }
 
@@ -56,6 +59,7 @@ private:
     double reach_ = 0.0;  // cut-off widened beyond any rounding of the distance
     SearchMode mode_ = SearchMode::kGrid;
     int count_ = 0;
+    std::unique_ptr<bool[]> eligible_;  // per atom of the table
     std::unique_ptr<int[]> members_;    // eligible atoms, ascending
     std::unique_ptr<int[]> cellStart_;  // kMaxCells + 1
     std::unique_ptr<int[]> cellAtoms_;  // members by cell, ascending within a cell

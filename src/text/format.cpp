@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,19 +38,82 @@ static void justify(Line& line, int w, const char* text, int n) {
     line.x(w - n).lit(std::string_view(text, static_cast<std::size_t>(n)));
 }
 
+// Decimal digits of v, most significant first; returns their number.
+static int digits(unsigned long long v, char* out) {
+    char rev[24];
+    int n = 0;
+    do {
+        rev[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int k = 0; k < n; ++k) out[k] = rev[n - 1 - k];
+    return n;
+}
+
 Line& Line::i(int w, int value) {
     char text[16];
-    int n = std::snprintf(text, sizeof text, "%d", value);
+    int n = 0;
+    const bool negative = value < 0;
+    if (negative) text[n++] = '-';
+    const unsigned long long magnitude =
+        negative ? 0ULL - static_cast<unsigned long long>(static_cast<long long>(value)) : value;
+    n += digits(magnitude, text + n);
     justify(*this, w, text, n);
     return *this;
+}
+
+// The text printf's "%.*f" gives for a float: its exact binary value rounded
+// half to even at d decimals. Whole-number arithmetic is exact for the
+// fields written here; larger values or more decimals go to the C library.
+static int fixedText(char* text, std::size_t cap, int d, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = bits >> 31;
+    const int biased = static_cast<int>(bits >> 23 & 0xff);
+    std::uint64_t mant = bits & 0x7fffff;
+    int exp2 = -149;  // subnormal
+    if (biased != 0) {
+        mant |= 0x800000;
+        exp2 = biased - 150;
+    }
+    static constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
+                                               10000000, 100000000, 1000000000};
+    if (d < 0 || d > 9 || exp2 > 0) {
+        return std::snprintf(text, cap, "%.*f", d, static_cast<double>(value));
+    }
+    // mant * 10^d < 2^54; the value is that over 2^-exp2, rounded.
+    const std::uint64_t scaled = mant * kPow10[d];
+    const int shift = -exp2;
+    std::uint64_t q = 0;
+    if (shift == 0) {
+        q = scaled;
+    } else if (shift < 60) {
+        q = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (q & 1))) ++q;
+    }  // else below 2^-6: rounds to zero
+    int n = 0;
+    if (negative) text[n++] = '-';
+    n += digits(q / kPow10[d], text + n);
+    if (d > 0) {
+        text[n++] = '.';
+        std::uint64_t frac = q % kPow10[d];
+        for (int k = d - 1; k >= 0; --k) {
+            text[n + k] = static_cast<char>('0' + frac % 10);
+            frac /= 10;
+        }
+        n += d;
+    }
+    text[n] = '\0';
+    return n;
 }
 
 Line& Line::f(int w, int d, float value) {
     char text[64];
     int n = 0;
     if (std::isfinite(value)) {
-        // The float's exact value, rounded half to even by the C library.
-        n = std::snprintf(text, sizeof text, "%.*f", d, static_cast<double>(value));
+        n = fixedText(text, sizeof text, d, value);
         if (n > w && n - 1 <= w) {
             // A zero integer part is dropped when that makes the value fit.
             char* zero = text[0] == '-' ? text + 1 : text;
@@ -215,6 +279,37 @@ bool convert(const Number& number, float& value) {
     return true;
 }
 
+// The common field: [sign] digits [. digits], at most 2^24 in its digits
+// and at most ten decimals. Both the digits and the power of ten are exact
+// floats, so the one division rounds as strtof does; anything else goes
+// the long way.
+bool fastDecimal(std::string_view s, int implied, float& value) {
+    std::size_t p = 0;
+    bool negative = false;
+    if (p < s.size() && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
+    std::uint32_t n = 0;
+    int count = 0, decimals = -1;
+    for (; p < s.size(); ++p) {
+        const char c = s[p];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (!isDigit(c)) return false;
+        n = n * 10 + static_cast<std::uint32_t>(c - '0');
+        if (n > (1u << 24)) return false;
+        ++count;
+        if (decimals >= 0) ++decimals;
+    }
+    if (count == 0) return false;
+    if (decimals < 0) decimals = implied > 0 ? implied : 0;
+    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    if (decimals > 10) return false;
+    const float v = static_cast<float>(n) / kPow10[decimals];
+    value = negative ? -v : v;
+    return true;
+}
+
 // Copies the field without its blanks; false when that is too long.
 bool squeeze(std::string_view field, char* buf, std::size_t cap, std::size_t& len) {
     len = 0;
@@ -258,6 +353,11 @@ bool readRealField(std::string_view field, int decimals, float& value) {
     if (!squeeze(field, buf, sizeof buf, len)) return false;
     if (len == 0) {
         value = 0.0f;
+        return true;
+    }
+    float quick;
+    if (fastDecimal(std::string_view(buf, len), decimals, quick)) {
+        value = quick;
         return true;
     }
     Number number;

@@ -1,0 +1,329 @@
+// The fast paths against their references: the grid search against the
+// literal scan of the whole table, the indexed coordinate file against the
+// one that scans the lists for every atom, and the quick number formatting
+// and reading against the C library. Whatever the fast path does, every
+// candidate table and every output must come out the same.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capacity_input.hpp"
+#include "output/output.hpp"
+#include "protein/sweep.hpp"
+#include "text/format.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNELIX_SANITIZED 1
+#else
+#define VARNELIX_SANITIZED 0
+#endif
+
+namespace varnelix {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool sameBits(Vec3 a, Vec3 b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) && sameBits(a.z, b.z); }
+
+struct Variant {
+    const char* label;
+    bool ipp;
+    float nhcut;
+};
+
+// A large cut-off makes more than ten candidates and coarse cells; zero
+// leaves only atoms on the same spot.
+constexpr Variant kVariants[] = {
+    {"default", false, 3.5f},
+    {"-PP", true, 3.5f},
+    {"-NH 12", false, 12.0f},
+    {"-PP -NH 12", true, 12.0f},
+    {"-NH 0", false, 0.0f},
+};
+
+// One analysis per search mode over the same structure.
+struct Side {
+    Side(const Structure& s, const Settings& set, SearchMode mode) : analysis(s, set, lists, warnings) {
+        analysis.prepare(mode);
+    }
+    ResultLists lists;
+    Warnings warnings;
+    Analysis analysis;
+};
+
+std::string describe(const HBondRecord& r) {
+    std::ostringstream o;
+    o << r.name.view() << " donor " << r.donor << " acceptor " << r.acceptor << " dist " << r.dist << " hdist "
+      << r.hdist << " angle " << r.angle << " torsion " << r.torsion;
+    return o.str();
+}
+
+void expectSameLists(const ResultLists& grid, const ResultLists& literal, const std::string& where) {
+    const auto g = grid.all();
+    const auto l = literal.all();
+    for (std::size_t n = 0; n < g.size(); ++n) {
+        const ResultList& a = *g[n];
+        const ResultList& b = *l[n];
+        ASSERT_EQ(a.count(), b.count()) << where << ", " << a.label() << " list";
+        ASSERT_EQ(a.dropped(), b.dropped()) << where << ", " << a.label() << " list";
+        for (int k = 0; k < a.count(); ++k) {
+            const HBondRecord& x = a[k];
+            const HBondRecord& y = b[k];
+            const bool same = sameBits(x.dist, y.dist) && sameBits(x.hdist, y.hdist) && sameBits(x.angle, y.angle) &&
+                              sameBits(x.torsion, y.torsion) && sameBits(x.hydrogen, y.hydrogen) &&
+                              x.name == y.name && x.donor == y.donor && x.acceptor == y.acceptor &&
+                              x.acceptorTable == y.acceptorTable;
+            ASSERT_TRUE(same) << where << ", " << a.label() << " record " << k << ":\n  grid    " << describe(x)
+                              << "\n  literal " << describe(y);
+        }
+    }
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream o;
+    o << f.rdbuf();
+    return o.str();
+}
+
+// Candidate tables of every protein atom, the records the nucleic-acid
+// donor modelling appends on the way, the sweep's lists and the coordinate
+// file, under both searches.
+void expectEquivalent(const Structure& s, const Variant& v, const std::string& name) {
+    Settings set;
+    set.ipp = v.ipp;
+    set.nhcut = v.nhcut;
+    const std::string where = name + " " + v.label;
+    auto grid = std::make_unique<Side>(s, set, SearchMode::kGrid);
+    auto literal = std::make_unique<Side>(s, set, SearchMode::kLiteral);
+
+    long candidates = 0;
+    for (int i = 0; i < s.protein.count; ++i) {
+        const int ng = distcal(grid->analysis, i);
+        const int nl = distcal(literal->analysis, i);
+        ASSERT_EQ(ng, nl) << where << ", protein atom " << i;
+        const Candidates& a = grid->analysis.candidates;
+        const Candidates& b = literal->analysis.candidates;
+        for (int k = 0; k < ng; ++k) {
+            ASSERT_TRUE(a.iacc[k] == b.iacc[k] && a.table[k] == b.table[k] && sameBits(a.dadist[k], b.dadist[k]))
+                << where << ", protein atom " << i << ", candidate " << k << ": grid " << a.iacc[k] << " at "
+                << a.dadist[k] << ", literal " << b.iacc[k] << " at " << b.dadist[k];
+        }
+        candidates += ng;
+    }
+    expectSameLists(grid->lists, literal->lists, where + ", every atom as acceptor");
+    if (::testing::Test::HasFatalFailure()) return;
+    if (v.nhcut > 0.0f) {
+        EXPECT_GT(candidates, 0) << where;
+    }
+
+    for (Side* side : {grid.get(), literal.get()}) {
+        side->lists.reset();
+        side->warnings = {};
+        sweep(side->analysis);
+    }
+    expectSameLists(grid->lists, literal->lists, where + ", sweep");
+    if (::testing::Test::HasFatalFailure()) return;
+    EXPECT_EQ(grid->warnings.cosTheta, literal->warnings.cosTheta) << where;
+
+    const fs::path dir = fs::temp_directory_path() / ("varnelix_equivalence_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string indexed = (dir / "indexed_HB.pdb").string();
+    const std::string scanned = (dir / "scanned_HB.pdb").string();
+    {
+        auto writer = std::make_unique<CoordinateWriter>();
+        Writer out = Writer::create(indexed);
+        writer->write(out, s, grid->lists);
+        out.close();
+        Writer ref = Writer::create(scanned);
+        writeCoordinatesLiteral(ref, s, literal->lists);
+        ref.close();
+    }
+    const std::string a = slurp(indexed), b = slurp(scanned);
+    fs::remove_all(dir);
+    EXPECT_TRUE(a == b) << where << ": the coordinate files differ";
+}
+
+std::unique_ptr<Structure> readText(const std::string& text, const std::string& name) {
+    auto s = std::make_unique<Structure>();
+    std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    EXPECT_NE(in, nullptr);
+    if (!in) return s;
+    readPdb(in, name, *s);
+    std::fclose(in);
+    return s;
+}
+
+std::vector<fs::path> complexes() {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(VARNELIX_SHARED_DATA))
+        if (e.path().extension() == ".pdb") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(SearchEquivalence, RealComplexes) {
+    const std::vector<fs::path> files = complexes();
+    ASSERT_GE(files.size(), 8u) << "complexes expected in " << VARNELIX_SHARED_DATA;
+    for (const fs::path& f : files) {
+        const std::unique_ptr<Structure> s = readText(slurp(f.string()), f.filename().string());
+        ASSERT_GT(s->protein.count, 0) << f;
+        ASSERT_GT(s->nucleic.count, 0) << f;
+        for (const Variant& v : kVariants) {
+            expectEquivalent(*s, v, f.filename().string());
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Eleven copies of the largest complex fill the reader's line limit; the
+// grid then has to coarsen its cells to stay within its cell budget.
+TEST(SearchEquivalence, CapacityInput) {
+    if (VARNELIX_SANITIZED) GTEST_SKIP() << "too slow under the sanitizers; run by the release build";
+    const bench::CapacityInput cap =
+        bench::makeCapacityInput(std::string(VARNELIX_SHARED_DATA) + "/1Z9C.pdb");
+    const std::unique_ptr<Structure> s = readText(cap.text, "capacity.pdb");
+    ASSERT_EQ(s->protein.count + s->nucleic.count, bench::kCapacityLines);
+    for (const Variant& v : {kVariants[0], kVariants[1], kVariants[2]}) {
+        expectEquivalent(*s, v, "capacity input");
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Atoms on a lattice of half the cut-off put many distances exactly at the
+// cut-off and on cell boundaries; two far outliers stretch the extent so
+// that the grid must coarsen, and coordinates at the limits of the field.
+TEST(SearchEquivalence, BoundariesAndOutliers) {
+    auto s = std::make_unique<Structure>();
+    auto add = [](AtomTable& t, const char* atom, const char* res, char chain, Vec3 p) {
+        const int i = t.count++;
+        t.atom[i] = Name3::from(atom);
+        t.resName[i] = Name3::from(res);
+        t.chain[i] = chain;
+        t.res[i] = i / 8;
+        t.pos[i] = p;
+    };
+    const char* nucleicNames[] = {"OP1", "N6 ", "N7 ", "C8 ", "N3 ", "O4 ", "P  ", "N1 "};
+    const char* nucleicRes[] = {"DA ", "DA ", "DG ", "DG ", "DT ", "DT ", "DC ", "DG "};
+    int n = 0;
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            for (int z = 0; z < 6; ++z, ++n)
+                add(s->nucleic, nucleicNames[n % 8], nucleicRes[n % 8], 'N',
+                    {1.75f * x, 1.75f * y - 3.5f, 1.75f * z + 0.875f});
+    add(s->nucleic, "O2 ", "DC ", 'N', {9999.999f, 9999.999f, 9999.999f});
+    add(s->nucleic, "O2 ", "DC ", 'N', {-999.999f, -999.999f, -999.999f});
+    const char* proteinNames[] = {"OG ", "N  ", "O  ", "ND1", "NE2", "SG ", "OD1", "NZ "};
+    const char* proteinRes[] = {"SER", "GLY", "ALA", "HIS", "HIS", "CYS", "ASP", "LYS"};
+    int p = 0;
+    for (int x = 0; x < 6; ++x)
+        for (int y = 0; y < 6; ++y)
+            for (int z = 0; z < 4; ++z, ++p)
+                add(s->protein, proteinNames[p % 8], proteinRes[p % 8], p % 16 < 8 ? 'A' : 'B',
+                    {1.75f * x + (p % 3 == 0 ? 0.0f : 0.5f), 1.75f * y, 1.75f * z});
+    add(s->protein, "O  ", "GLY", 'C', {9999.999f, 9999.999f, 9994.0f});
+    s->nchain = 3;
+    for (const Variant& v : kVariants) {
+        expectEquivalent(*s, v, "lattice");
+        if (HasFatalFailure()) return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Number formatting and reading: the whole-number paths against printf and
+// strtof, which round the exact values.
+
+std::string printfField(int w, int d, float v) {
+    char buf[80];
+    int n = std::snprintf(buf, sizeof buf, "%.*f", d, static_cast<double>(v));
+    std::string t(buf, static_cast<std::size_t>(n));
+    if (n > w && n - 1 <= w) {
+        const std::size_t z = t[0] == '-' ? 1 : 0;
+        if (t[z] == '0' && t[z + 1] == '.') t.erase(z, 1);
+    }
+    if (static_cast<int>(t.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
+}
+
+TEST(NumberPaths, FixedFieldsRoundLikePrintf) {
+    std::vector<float> values = {0.0f, -0.0f, 0.0005f, -0.0005f, 0.0015f, 0.0025f, 2.5f, 3.5f, -2.5f, 0.4999f,
+                                 9999.999f, 9999.9995f, -999.999f, -999.9995f, 99999.99f, 1e-30f, -1e-45f,
+                                 16777215.0f, 16777216.0f, 3.4e38f, 123.4565f, 0.125f, 0.375f, -0.0625f};
+    // Ties of the decimal rounding: k/2000 with a short binary fraction.
+    for (int k = -4001; k <= 4001; k += 2) values.push_back(static_cast<float>(k) / 16.0f);
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<std::uint32_t> bits(0, 0xffffffffu);
+    for (int k = 0; k < 200000; ++k) {
+        const std::uint32_t b = bits(rng);
+        float v;
+        std::memcpy(&v, &b, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    std::uniform_real_distribution<float> coord(-1200.0f, 10000.0f);
+    for (int k = 0; k < 200000; ++k) values.push_back(coord(rng));
+    const struct { int w, d; } fields[] = {{8, 3}, {10, 3}, {5, 1}, {5, 2}, {7, 2}, {4, 0}, {20, 9}, {30, 12}};
+    Line line;
+    for (float v : values) {
+        for (const auto& f : fields) {
+            line.clear().f(f.w, f.d, v);
+            ASSERT_EQ(std::string(line.view()), printfField(f.w, f.d, v)) << "F" << f.w << "." << f.d << " of "
+                                                                          << std::hexfloat << v;
+        }
+    }
+    for (int v : {0, 7, -7, 99999, 100000, -9999, -10000, 2147483647, -2147483647 - 1}) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%5d", v);
+        std::string want = buf;
+        if (want.size() > 5) want = "*****";
+        EXPECT_EQ(std::string(line.clear().i(5, v).view()), want) << v;
+    }
+}
+
+TEST(NumberPaths, DecimalFieldsReadLikeStrtof) {
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<long long> mantissa(-99999999, 99999999);
+    std::uniform_int_distribution<int> decimals(0, 7);
+    for (int k = 0; k < 300000; ++k) {
+        const long long m = mantissa(rng);
+        const int d = decimals(rng);
+        long long p = 1;
+        for (int j = 0; j < d; ++j) p *= 10;
+        const long long a = m < 0 ? -m : m;
+        char text[64];
+        std::snprintf(text, sizeof text, "%s%lld.%0*lld", m < 0 ? "-" : "", a / p, d & 7, a % p);
+        if (d == 0) std::snprintf(text, sizeof text, "%s%lld.", m < 0 ? "-" : "", a);
+        float got = 1.0f;
+        ASSERT_TRUE(readRealField(text, 3, got)) << text;
+        const float want = std::strtof(text, nullptr);
+        ASSERT_TRUE(sameBits(got, want)) << text << ": " << std::hexfloat << got << " vs " << want;
+    }
+    // Fields with blanks, signs, no point (implied decimals) and more digits
+    // than a float holds.
+    const struct { const char* field; const char* as; } cases[] = {
+        {"  -0.000", "-0.0"},     {"   .5   ", "0.5"},         {"+12.5   ", "12.5"},
+        {"   12345", "12.345"},   {"       5", "0.005"},       {"-  1.2 5", "-1.25"},
+        {"16777216.1", "16777216.1"}, {"16777217", "16777.217"}, {"0.1234567890123", "0.1234567890123"},
+        {"123456789.", "123456789."},
+    };
+    for (const auto& c : cases) {
+        float got = 1.0f;
+        ASSERT_TRUE(readRealField(c.field, 3, got)) << c.field;
+        EXPECT_TRUE(sameBits(got, std::strtof(c.as, nullptr))) << "'" << c.field << "' read as " << got;
+    }
+}
+
+}  // namespace
+}  // namespace varnelix
