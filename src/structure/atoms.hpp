@@ -3,8 +3,11 @@
 // file and read-only afterwards. Atoms are referred to by their 0-based
 // index in one of them, in file order.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <string>
 #include <string_view>
 
@@ -33,13 +36,29 @@ using Name4 = Name<4>;
 
 enum class Table : unsigned char { kProtein, kNucleic };
 
+// Capacity-size storage whose entries are written before they are read. It
+// comes zeroed from the system and untouched, so a run pays only for the
+// pages it fills, not for the whole capacity.
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <class T>
+using ZeroedArray = std::unique_ptr<T[], FreeDeleter>;
+template <class T>
+ZeroedArray<T> zeroedArray(std::size_t n) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    void* p = std::calloc(n, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return ZeroedArray<T>(static_cast<T*>(p));
+}
+
 struct AtomTable {
     int count = 0;
-    std::unique_ptr<Vec3[]> pos{new Vec3[kMaxAtoms]};
-    std::unique_ptr<int[]> res{new int[kMaxAtoms]};
-    std::unique_ptr<Name3[]> atom{new Name3[kMaxAtoms]};
-    std::unique_ptr<Name3[]> resName{new Name3[kMaxAtoms]};
-    std::unique_ptr<char[]> chain{new char[kMaxAtoms]};
+    ZeroedArray<Vec3> pos = zeroedArray<Vec3>(kMaxAtoms);
+    ZeroedArray<int> res = zeroedArray<int>(kMaxAtoms);
+    ZeroedArray<Name3> atom = zeroedArray<Name3>(kMaxAtoms);
+    ZeroedArray<Name3> resName = zeroedArray<Name3>(kMaxAtoms);
+    ZeroedArray<char> chain = zeroedArray<char>(kMaxAtoms);
 };
 
 struct Structure {

@@ -40,7 +40,7 @@ public:
 private:
     const char* label_;
     Table donorTable_;
-    std::unique_ptr<HBondRecord[]> records_{new HBondRecord[kListCapacity]};
+    ZeroedArray<HBondRecord> records_ = zeroedArray<HBondRecord>(kListCapacity);
     int count_ = 0;
     long dropped_ = 0;
 };
