@@ -55,6 +55,7 @@ struct Repeat {
 
 struct Process {
     double wall = 0.0;
+    double cpu = 0.0;  // user and system: less disturbed by other load than the wall time
     long peakKiB = 0;
 };
 
@@ -78,6 +79,7 @@ Process runProcess(const std::vector<std::string>& argv, const std::string& dir)
     if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
     Process p;
     p.wall = seconds(start);
+    p.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     p.peakKiB = usage.ru_maxrss;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error(argv[0] + std::string(" failed with status ") + std::to_string(status));
@@ -86,15 +88,16 @@ Process runProcess(const std::vector<std::string>& argv, const std::string& dir)
 }
 
 Process measureProcess(const std::vector<std::string>& argv, const std::string& dir, Repeat rep) {
-    std::vector<double> walls;
+    std::vector<double> walls, cpus;
     long peak = 0;
     while (rep.again()) {
         const Process p = runProcess(argv, dir);
         walls.push_back(p.wall);
+        cpus.push_back(p.cpu);
         peak = std::max(peak, p.peakKiB);
         rep.add(p.wall);
     }
-    return {median(walls), peak};
+    return {median(walls), median(cpus), peak};
 }
 
 // The run's stages through the library, on storage allocated once.
@@ -219,6 +222,8 @@ void benchCase(const Case& c, const std::string& binary, const std::string& self
     std::printf("  %-22s %13s %13s %10s\n", "", "grid", "literal", "lit/grid");
     std::printf("  %-22s %13s %13s %s\n", "whole run, wall", ms(g.wall).c_str(), ms(l.wall).c_str(),
                 ratio(l.wall, g.wall).c_str());
+    std::printf("  %-22s %13s %13s %s\n", "whole run, cpu", ms(g.cpu).c_str(), ms(l.cpu).c_str(),
+                ratio(l.cpu, g.cpu).c_str());
     std::printf("  %-22s %13s %13s\n", "whole run, peak memory", mib(g.peakKiB).c_str(), mib(l.peakKiB).c_str());
     const struct { const char* label; double Stages::*field; } rows[] = {
         {"stage read", &Stages::read},
@@ -234,6 +239,8 @@ void benchCase(const Case& c, const std::string& binary, const std::string& self
                 ratio(sl.total(), sg.total()).c_str());
     std::printf("  %-22s %13s  (peak %s); full run / -NH 0 = %.2f\n", "-NH 0 run, wall", ms(z.wall).c_str(),
                 mib(z.peakKiB).c_str(), z.wall > 0.0 ? g.wall / z.wall : 0.0);
+    std::printf("  %-22s %13s  full run / -NH 0 = %.2f\n", "-NH 0 run, cpu", ms(z.cpu).c_str(),
+                z.cpu > 0.0 ? g.cpu / z.cpu : 0.0);
     std::fflush(stdout);
 }
 

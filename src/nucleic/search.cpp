@@ -10,7 +10,6 @@ NeighbourSearch::NeighbourSearch()
       members_(new int[kMaxAtoms]),
       cellStart_(new int[kMaxCells + 1]),
       cellAtoms_(new int[kMaxAtoms]),
-      cursor_(new int[kMaxCells]),
       hits_(new Hit[kMaxAtoms]) {}
 
 // Cell bookkeeping is done in double: it only decides which atoms are looked
@@ -62,11 +61,12 @@ void NeighbourSearch::index(float cutoff, SearchMode mode) {
         const Vec3 p = table_->pos[atom];
         return (cellOf(p.z, 2) * dim_[1] + cellOf(p.y, 1)) * dim_[0] + cellOf(p.x, 0);
     };
-    for (int m = 0; m < count_; ++m) ++cellStart_[cellIndex(members_[m]) + 1];
-    for (int c = 0; c < ncells; ++c) cellStart_[c + 1] += cellStart_[c];
-    int* cursor = cursor_.get();
-    std::copy(cellStart_.get(), cellStart_.get() + ncells, cursor);
-    for (int m = 0; m < count_; ++m) cellAtoms_[cursor[cellIndex(members_[m])]++] = members_[m];
+    // Counts become ends of the cells; filling each cell from its end, in
+    // descending table order, leaves the counts as the starts.
+    for (int m = 0; m < count_; ++m) ++cellStart_[cellIndex(members_[m])];
+    for (int c = 1; c < ncells; ++c) cellStart_[c] += cellStart_[c - 1];
+    cellStart_[ncells] = count_;
+    for (int m = count_ - 1; m >= 0; --m) cellAtoms_[--cellStart_[cellIndex(members_[m])]] = members_[m];
 }
 
 NeighbourSearch::Hits NeighbourSearch::within(Vec3 p) const {

@@ -63,7 +63,6 @@ private:
     std::unique_ptr<int[]> members_;    // eligible atoms, ascending
     std::unique_ptr<int[]> cellStart_;  // kMaxCells + 1
     std::unique_ptr<int[]> cellAtoms_;  // members by cell, ascending within a cell
-    std::unique_ptr<int[]> cursor_;     // kMaxCells, used while indexing
     mutable std::unique_ptr<Hit[]> hits_;
     double origin_[3] = {0, 0, 0};
     double cell_ = 1.0;
