@@ -195,7 +195,11 @@ struct Case {
     std::string input;  // path, in its own directory
 };
 
-void benchCase(const Case& c, const std::string& binary, const std::string& self, bool pp, int runs) {
+struct Figures {
+    Process full, literal, quiet;
+};
+
+Figures benchCase(const Case& c, const std::string& binary, const std::string& self, bool pp, int runs) {
     const std::string dir = c.input.substr(0, c.input.rfind('/'));
     const std::string name = c.input.substr(c.input.rfind('/') + 1);
     std::vector<std::string> full{binary, name};
@@ -242,6 +246,16 @@ void benchCase(const Case& c, const std::string& binary, const std::string& self
     std::printf("  %-22s %13s  full run / -NH 0 = %.2f\n", "-NH 0 run, cpu", ms(z.cpu).c_str(),
                 z.cpu > 0.0 ? g.cpu / z.cpu : 0.0);
     std::fflush(stdout);
+    return {g, l, z};
+}
+
+void targets(const char* label, const Figures& f) {
+    const double speedup = f.literal.wall / f.full.wall, overQuiet = f.full.wall / f.quiet.wall;
+    const double mem = std::max(f.full.peakKiB, f.quiet.peakKiB) / 1024.0;
+    std::printf("  %-8s %5.1fx faster than literal (target 40x: %s), %4.2f of the -NH 0 run (target 1.5: %s), "
+                "peak %.1f MiB (target < 32: %s)\n",
+                label, speedup, speedup >= 40.0 ? "met" : "missed", overQuiet, overQuiet <= 1.5 ? "met" : "missed",
+                mem, mem < 32.0 ? "met" : "missed");
 }
 
 std::string selfPath() {
@@ -305,8 +319,12 @@ int main(int argc, char** argv) {
         }
 
         std::printf("varnelix benchmark: median of up to %d runs per figure; binary %s\n", runs, binary);
-        for (const Case* c : {&capacity, &largest})
-            for (bool pp : {false, true}) benchCase(*c, binary, self, pp, runs);
+        const Figures plain = benchCase(capacity, binary, self, false, runs);
+        const Figures pp = benchCase(capacity, binary, self, true, runs);
+        for (bool withPp : {false, true}) benchCase(largest, binary, self, withPp, runs);
+        std::printf("\nTargets at capacity (wall times):\n");
+        targets("default", plain);
+        targets("-PP", pp);
 
         for (const char* f : {"/capacity/capacity.pdb", "/capacity/capacity_HB.out", "/capacity/capacity_HB.pdb",
                               "/capacity/stage_HB.out", "/capacity/stage_HB.pdb", "/largest/1Z9C.pdb",
