@@ -2,9 +2,9 @@
 
 namespace varnelix {
 
-void angdispro(const ScanSpec& spec, Vec3 hydrogen, ScanWork& work, Warnings& warnings) {
+void angdispro(const ScanSpec& scan, Vec3 hydrogen, ScanWork& work, Warnings& warnings) {
     for (int k = 0; k < work.count; ++k) {
-        HBondMeasure m = measure(spec.donor, hydrogen, work.acceptor[k], spec.bond, warnings);
+        HBondMeasure m = measure(scan.donor, hydrogen, work.acceptor[k], scan.bond, warnings);
         work.dispro[k] = m.dist;
         work.angle[k] = m.angle;
     }
@@ -21,14 +21,14 @@ void bestfind(ScanWork& work, Vec3 hydrogen, float torsion) {
     }
 }
 
-void scanHydrogen(const ScanSpec& spec, ScanWork& work, Warnings& warnings) {
+void scanHydrogen(const ScanSpec& scan, ScanWork& work, Warnings& warnings) {
     for (int k = 0; k < work.count; ++k) work.bestang[k] = 0.0f;
-    float torsion = spec.start;
-    for (int step = 1; step <= spec.steps; ++step) {
-        const Vec3 h = crs32(spec.third, spec.bonded, spec.donor, spec.angle, torsion, spec.bond);
-        angdispro(spec, h, work, warnings);
+    float torsion = scan.start;
+    for (int step = 1; step <= scan.steps; ++step) {
+        const Vec3 h = crs32(scan.third, scan.bonded, scan.donor, scan.angle, torsion, scan.bond);
+        angdispro(scan, h, work, warnings);
         bestfind(work, h, torsion);
-        if (step == spec.planarStep) {
+        if (step == scan.planarStep) {
             for (int k = 0; k < work.count; ++k) {
                 work.planarDist[k] = work.dispro[k];
                 work.planarAngle[k] = work.angle[k];

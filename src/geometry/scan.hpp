@@ -35,9 +35,9 @@ struct ScanWork {
     Vec3 best[kMaxCandidates];
 };
 
-void angdispro(const ScanSpec& spec, Vec3 hydrogen, ScanWork& work, Warnings& warnings);
+void angdispro(const ScanSpec& scan, Vec3 hydrogen, ScanWork& work, Warnings& warnings);
 void bestfind(ScanWork& work, Vec3 hydrogen, float torsion);
-void scanHydrogen(const ScanSpec& spec, ScanWork& work, Warnings& warnings);
+void scanHydrogen(const ScanSpec& scan, ScanWork& work, Warnings& warnings);
 
 // Acceptance of a measured pair as a hydrogen bond.
 struct Cutoffs {

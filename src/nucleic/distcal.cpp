@@ -6,33 +6,25 @@ namespace varnelix {
 
 namespace {
 
-struct HydrogenRow {
-    Name4 name;
-    float start;
-    float planar;
-};
-
-// A nucleic-acid donor group: hydrogens on `donor`, placed from the torsion
-// third-bonded-donor-H, all atoms of one residue.
+// A nucleic-acid donor group: hydrogens on `donor` of one of `residues`,
+// every reference atom in the donor's residue.
 struct NucleicGroup {
     Name3 donor;
     std::array<Name3, 3> residues;
     int residueCount;
-    Name3 third, bonded;
-    float bond, angle;
+    GroupGeometry geometry;
     int hydrogenCount;
     HydrogenRow h[2];
 };
 
-constexpr int kNucleicSteps = 31;
 constexpr int kNucleicWindow = 30;
 
 constexpr NucleicGroup kNucleicGroups[] = {
-    {"N2 ", {"DG ", " G "}, 2, "N3 ", "C2 ", 1.0f, 121.5f, 2, {{" H21", -30.0f, 0.0f}, {" H22", 150.0f, 180.0f}}},
-    {"N1 ", {"DG ", " G "}, 2, "N3 ", "C2 ", 1.01f, 117.0f, 1, {{" H1 ", 150.0f, 180.0f}}},
-    {"N3 ", {"DT ", " T ", " U "}, 3, "N1 ", "C2 ", 1.01f, 115.4f, 1, {{" H3 ", 150.0f, 180.0f}}},
-    {"N4 ", {"DC ", " C "}, 2, "N3 ", "C4 ", 1.0f, 121.5f, 2, {{" H41", -30.0f, 0.0f}, {" H42", 150.0f, 180.0f}}},
-    {"N6 ", {"DA ", " A "}, 2, "C5 ", "C6 ", 1.0f, 121.5f, 2, {{" H61", -30.0f, 0.0f}, {" H62", 150.0f, 180.0f}}},
+    {"N2 ", {"DG ", " G "}, 2, {"C2 ", "N3 ", 1.0f, 121.5f, 31}, 2, {{" H21", -30.0f, 0.0f}, {" H22", 150.0f, 180.0f}}},
+    {"N1 ", {"DG ", " G "}, 2, {"C2 ", "N3 ", 1.01f, 117.0f, 31}, 1, {{" H1 ", 150.0f, 180.0f}}},
+    {"N3 ", {"DT ", " T ", " U "}, 3, {"C2 ", "N1 ", 1.01f, 115.4f, 31}, 1, {{" H3 ", 150.0f, 180.0f}}},
+    {"N4 ", {"DC ", " C "}, 2, {"C4 ", "N3 ", 1.0f, 121.5f, 31}, 2, {{" H41", -30.0f, 0.0f}, {" H42", 150.0f, 180.0f}}},
+    {"N6 ", {"DA ", " A "}, 2, {"C6 ", "C5 ", 1.0f, 121.5f, 31}, 2, {{" H61", -30.0f, 0.0f}, {" H62", 150.0f, 180.0f}}},
 };
 
 const NucleicGroup* nucleicGroupOf(Name3 atom, Name3 residue) {
@@ -56,19 +48,8 @@ bool proteinAcceptor(Name3 atom, Name3 residue) {
 
 // Hydrogens of nucleic-acid donor j bonded to protein atom i as acceptor.
 void modelNucleicDonor(Analysis& a, const NucleicGroup& g, int j, int i, float d) {
-    const AtomTable& n = a.structure.nucleic;
-    const RefAtom refs[2] = {{g.third, 0}, {g.bonded, 0}};
-    int found[2];
-    if (!findRefs(n, j, kNucleicWindow, refs, 2, found)) return;
-    ScanSpec spec;
-    spec.third = n.pos[found[0]];
-    spec.bonded = n.pos[found[1]];
-    spec.donor = n.pos[j];
-    if (spec.bonded == spec.donor) return;  // no bond to turn about
-    spec.angle = g.angle;
-    spec.bond = g.bond;
-    spec.steps = kNucleicSteps;
-    spec.planarStep = (kNucleicSteps + 1) / 2;
+    ScanSpec scan;
+    if (!setUpScan(a.structure.nucleic, j, kNucleicWindow, g.geometry, true, nullptr, nullptr, scan)) return;
 
     Candidates& partner = a.partner;
     partner.count = 1;
@@ -79,8 +60,8 @@ void modelNucleicDonor(Analysis& a, const NucleicGroup& g, int j, int i, float d
     w.count = 1;
     w.acceptor[0] = a.structure.protein.pos[i];
     for (int h = 0; h < g.hydrogenCount; ++h) {
-        spec.start = g.h[h].start;
-        scanHydrogen(spec, w, a.warnings);
+        scan.start = g.h[h].start;
+        scanHydrogen(scan, w, a.warnings);
         appendScanRecords(w, partner, a.cutoffs(), g.h[h].name, j, g.h[h].planar,
                           &a.lists.planarNucleic, a.lists.nonplanarNucleic);
     }
@@ -168,6 +149,23 @@ bool findRefs(const AtomTable& t, int i, int window, const RefAtom* refs, int n,
             if (t.atom[k] == refs[r].name && t.res[k] == res + refs[r].resOffset) found[r] = k;
     for (int r = 0; r < n; ++r)
         if (found[r] < 0) return false;
+    return true;
+}
+
+bool setUpScan(const AtomTable& t, int i, int window, const GroupGeometry& g, bool planar,
+               const RefAtom* extra, int* extraAt, ScanSpec& scan) {
+    const RefAtom refs[3] = {{g.bonded, 0}, {g.third, 0}, extra ? *extra : RefAtom{}};
+    int found[3];
+    if (!findRefs(t, i, window, refs, extra ? 3 : 2, found)) return false;
+    scan.bonded = t.pos[found[0]];
+    scan.third = t.pos[found[1]];
+    scan.donor = t.pos[i];
+    if (scan.bonded == scan.donor) return false;  // no bond to turn about
+    if (extra) *extraAt = found[2];
+    scan.angle = g.angle;
+    scan.bond = g.bond;
+    scan.steps = g.steps;
+    scan.planarStep = planar ? (g.steps + 1) / 2 : 0;  // the middle step
     return true;
 }
 

@@ -56,6 +56,29 @@ struct RefAtom {
 };
 bool findRefs(const AtomTable& t, int i, int window, const RefAtom* refs, int n, int* found);
 
+// One hydrogen of a donor group: its name and its first scanned and planar
+// torsions, counted from the group's base torsion.
+struct HydrogenRow {
+    Name4 name;
+    float start;
+    float planar;
+};
+
+// What places a group's hydrogens: the torsion third-bonded-donor-H, the
+// donor-H bond, the bonded-donor-H angle and the number of 2-degree steps.
+struct GroupGeometry {
+    Name3 bonded, third;
+    float bond, angle;
+    int steps;
+};
+
+// Sets up the scan of donor i of table t from its reference atoms, found
+// within `window` table positions; `extra` (when given) is found the same way
+// into *extraAt. False when one is missing or the bonded atom sits on the
+// donor, so that no hydrogen is placed from undefined positions.
+bool setUpScan(const AtomTable& t, int i, int window, const GroupGeometry& g, bool planar,
+               const RefAtom* extra, int* extraAt, ScanSpec& scan);
+
 // Appends the records of one scanned hydrogen: the accepted planar pairs to
 // `planar` (when the group has a planar position) and the accepted best
 // positions to `best`, in candidate order.

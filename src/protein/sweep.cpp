@@ -4,28 +4,20 @@ namespace varnelix {
 
 namespace {
 
-struct HydrogenRow {
-    Name4 name;
-    float start;   // first scanned torsion, from the group's base torsion
-    float planar;  // planar torsion, from the base torsion
-};
-
 enum class Planar {
     kFixed,     // planar torsions as written in the row
     kMeasured,  // base torsion = torsion(extra, donor, bonded, third) + 180
     kNone,      // rotatable: best positions only
 };
 
-// A protein donor group: hydrogens on `donor`, placed from the torsion
-// third-bonded-donor-H.
+// A protein donor group: hydrogens on `donor`, reference atoms searched
+// `window` table positions either side of it.
 struct ProteinGroup {
     Name3 donor;
-    Name3 bonded, third;
-    RefAtom extra;  // for a measured planar torsion
+    GroupGeometry geometry;
     Planar planar;
-    float bond, angle;
-    int steps;
-    int window;  // reference atoms searched this far either side in the table
+    RefAtom extra;  // sets a measured planar torsion
+    int window;
     int hydrogenCount;
     HydrogenRow h[2];
 };
@@ -42,21 +34,21 @@ enum GroupId {
 };
 
 constexpr ProteinGroup kGroups[] = {
-    {"ND2", "CG ", "CB ", kNoExtra, Planar::kFixed, 1.0f, 120.0f, kPyramidal, 20, 2, {{"HD21", -30.0f, 0.0f}, {"HD22", 150.0f, 180.0f}}},
-    {"NE2", "CD ", "CG ", kNoExtra, Planar::kFixed, 1.0f, 120.0f, kPyramidal, 20, 2, {{"HE21", -30.0f, 0.0f}, {"HE22", 150.0f, 180.0f}}},
-    {"NH1", "CZ ", "NE ", kNoExtra, Planar::kFixed, 1.0f, 120.0f, kPyramidal, 20, 2, {{"HH11", -30.0f, 0.0f}, {"HH12", 150.0f, 180.0f}}},
-    {"NH2", "CZ ", "NE ", kNoExtra, Planar::kFixed, 1.0f, 120.0f, kPyramidal, 20, 2, {{"HH21", -30.0f, 0.0f}, {"HH22", 150.0f, 180.0f}}},
-    {"OG ", "CB ", "CA ", kNoExtra, Planar::kNone, 0.96f, 106.0f, kFullTurn, 20, 1, {{" HG1", 0.0f, 0.0f}}},
-    {"OG1", "CB ", "CA ", kNoExtra, Planar::kNone, 0.96f, 106.0f, kFullTurn, 20, 1, {{" HG1", 0.0f, 0.0f}}},
-    {"OH ", "CZ ", "CE1", kNoExtra, Planar::kNone, 0.96f, 106.0f, kFullTurn, 20, 1, {{" HH ", 0.0f, 0.0f}}},
-    {"SG ", "CB ", "CA ", kNoExtra, Planar::kNone, 1.325f, 95.0f, kFullTurn, 20, 1, {{" HG1", 0.0f, 0.0f}}},
-    {"NZ ", "CE ", "CD ", kNoExtra, Planar::kNone, 1.0f, 120.0f, kFullTurn, 20, 1, {{" HZ1", 0.0f, 0.0f}}},
-    {"ND1", "CG ", "CB ", kNoExtra, Planar::kFixed, 1.0f, 126.0f, kRing, 20, 1, {{" HD1", -10.0f, 0.0f}}},
-    {"NE2", "CD2", "CG ", kNoExtra, Planar::kFixed, 1.0f, 120.0f, kRing, 20, 1, {{" HE2", 170.0f, 180.0f}}},
-    {"NE1", "CD1", "CG ", kNoExtra, Planar::kFixed, 0.976f, 126.0f, kPyramidal, 20, 1, {{" HE1", 150.0f, 180.0f}}},
-    {"NE ", "CD ", "CG ", {"CZ ", 0}, Planar::kMeasured, 1.0f, 120.0f, kPyramidal, 20, 1, {{" HE ", -30.0f, 0.0f}}},
+    {"ND2", {"CG ", "CB ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HD21", -30.0f, 0.0f}, {"HD22", 150.0f, 180.0f}}},
+    {"NE2", {"CD ", "CG ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HE21", -30.0f, 0.0f}, {"HE22", 150.0f, 180.0f}}},
+    {"NH1", {"CZ ", "NE ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HH11", -30.0f, 0.0f}, {"HH12", 150.0f, 180.0f}}},
+    {"NH2", {"CZ ", "NE ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HH21", -30.0f, 0.0f}, {"HH22", 150.0f, 180.0f}}},
+    {"OG ", {"CB ", "CA ", 0.96f, 106.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HG1", 0.0f, 0.0f}}},
+    {"OG1", {"CB ", "CA ", 0.96f, 106.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HG1", 0.0f, 0.0f}}},
+    {"OH ", {"CZ ", "CE1", 0.96f, 106.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HH ", 0.0f, 0.0f}}},
+    {"SG ", {"CB ", "CA ", 1.325f, 95.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HG1", 0.0f, 0.0f}}},
+    {"NZ ", {"CE ", "CD ", 1.0f, 120.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HZ1", 0.0f, 0.0f}}},
+    {"ND1", {"CG ", "CB ", 1.0f, 126.0f, kRing}, Planar::kFixed, kNoExtra, 20, 1, {{" HD1", -10.0f, 0.0f}}},
+    {"NE2", {"CD2", "CG ", 1.0f, 120.0f, kRing}, Planar::kFixed, kNoExtra, 20, 1, {{" HE2", 170.0f, 180.0f}}},
+    {"NE1", {"CD1", "CG ", 0.976f, 126.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 1, {{" HE1", 150.0f, 180.0f}}},
+    {"NE ", {"CD ", "CG ", 1.0f, 120.0f, kPyramidal}, Planar::kMeasured, {"CZ ", 0}, 20, 1, {{" HE ", -30.0f, 0.0f}}},
     // C of the previous residue sets phi.
-    {"N  ", "CA ", "C  ", {"C  ", -1}, Planar::kMeasured, 0.997f, 117.0f, kPyramidal, 40, 1, {{" HN ", -30.0f, 0.0f}}},
+    {"N  ", {"CA ", "C  ", 0.997f, 117.0f, kPyramidal}, Planar::kMeasured, {"C  ", -1}, 40, 1, {{" HN ", -30.0f, 0.0f}}},
 };
 
 constexpr int kHandOff = -1;
@@ -80,25 +72,15 @@ constexpr SideChainRow kSideChain[] = {
 void modelGroup(Analysis& a, const ProteinGroup& g, int i) {
     if (distcal(a, i) < 1) return;
     const AtomTable& p = a.structure.protein;
-    const RefAtom refs[3] = {{g.bonded, 0}, {g.third, 0}, g.extra};
-    const int nrefs = g.planar == Planar::kMeasured ? 3 : 2;
-    int found[3];
-    if (!findRefs(p, i, g.window, refs, nrefs, found)) return;
-
-    ScanSpec spec;
-    spec.bonded = p.pos[found[0]];
-    spec.third = p.pos[found[1]];
-    spec.donor = p.pos[i];
-    if (spec.bonded == spec.donor) return;  // no bond to turn about
-    spec.angle = g.angle;
-    spec.bond = g.bond;
-    spec.steps = g.steps;
-    spec.planarStep = g.planar == Planar::kNone ? 0 : (g.steps + 1) / 2;
-
-    float base = 0.0f;
-    if (g.planar == Planar::kMeasured) {
-        base = toran(p.pos[found[2]], spec.donor, spec.bonded, spec.third, a.warnings) + 180.0f;
+    const bool measured = g.planar == Planar::kMeasured;
+    ScanSpec scan;
+    int extraAt = -1;
+    if (!setUpScan(p, i, g.window, g.geometry, g.planar != Planar::kNone, measured ? &g.extra : nullptr,
+                   &extraAt, scan)) {
+        return;
     }
+    const float base =
+        measured ? toran(p.pos[extraAt], scan.donor, scan.bonded, scan.third, a.warnings) + 180.0f : 0.0f;
 
     ScanWork& w = a.work;
     const Candidates& c = a.candidates;
@@ -109,8 +91,8 @@ void modelGroup(Analysis& a, const ProteinGroup& g, int i) {
     ResultList* planarList = g.planar == Planar::kNone ? nullptr : &lists.planarProtein;
     ResultList& bestList = g.planar == Planar::kNone ? lists.rotatable : lists.nonplanarProtein;
     for (int h = 0; h < g.hydrogenCount; ++h) {
-        spec.start = base + g.h[h].start;
-        scanHydrogen(spec, w, a.warnings);
+        scan.start = base + g.h[h].start;
+        scanHydrogen(scan, w, a.warnings);
         appendScanRecords(w, c, a.cutoffs(), g.h[h].name, i, base + g.h[h].planar, planarList, bestList);
     }
 }

@@ -75,7 +75,11 @@ std::vector<Entry> entries(const Candidates& c) {
 
 std::string show(const std::vector<Entry>& v) {
     std::string s;
-    for (const Entry& e : v) s += (e.table == Table::kProtein ? "p" : "n") + std::to_string(e.atom) + " ";
+    for (const Entry& e : v) {
+        s += e.table == Table::kProtein ? 'p' : 'n';
+        s += std::to_string(e.atom);
+        s += ' ';
+    }
     return s;
 }
 

@@ -228,23 +228,23 @@ TEST(BestFind, AcceptanceOfBestIgnoresCandidatesThatNeverQualified) {
 TEST(Scan, VisitsTheStatedTorsionsAndTakesThePlanarStepInTheMiddle) {
     // An acceptor on the line of the hydrogen at torsion +8 of a pyramidal
     // scan: its best torsion is 8, and the planar values are those of 0.
-    ScanSpec spec;
-    spec.third = {3.117f, -1.284f, 7.902f};
-    spec.bonded = {4.205f, -0.362f, 7.311f};
-    spec.donor = {5.413f, -0.875f, 6.602f};
-    spec.angle = 120.0f;
-    spec.bond = 1.0f;
-    spec.start = -30.0f;
-    spec.steps = 31;
-    spec.planarStep = 16;
-    const Vec3 h8 = crs32(spec.third, spec.bonded, spec.donor, 120.0f, 8.0f, 1.0f);
-    const Vec3 h0 = crs32(spec.third, spec.bonded, spec.donor, 120.0f, 0.0f, 1.0f);
-    const Vec3 d = spec.donor;
+    ScanSpec scan;
+    scan.third = {3.117f, -1.284f, 7.902f};
+    scan.bonded = {4.205f, -0.362f, 7.311f};
+    scan.donor = {5.413f, -0.875f, 6.602f};
+    scan.angle = 120.0f;
+    scan.bond = 1.0f;
+    scan.start = -30.0f;
+    scan.steps = 31;
+    scan.planarStep = 16;
+    const Vec3 h8 = crs32(scan.third, scan.bonded, scan.donor, 120.0f, 8.0f, 1.0f);
+    const Vec3 h0 = crs32(scan.third, scan.bonded, scan.donor, 120.0f, 0.0f, 1.0f);
+    const Vec3 d = scan.donor;
     ScanWork w;
     w.count = 1;
     w.acceptor[0] = {d.x + 2.9f * (h8.x - d.x), d.y + 2.9f * (h8.y - d.y), d.z + 2.9f * (h8.z - d.z)};
     Warnings warn;
-    scanHydrogen(spec, w, warn);
+    scanHydrogen(scan, w, warn);
     EXPECT_EQ(w.besttng[0], 8.0f);
     EXPECT_NEAR(w.bestdst[0], 1.9f, 1e-4f);
     EXPECT_GT(w.bestang[0], 179.9f);
@@ -253,12 +253,12 @@ TEST(Scan, VisitsTheStatedTorsionsAndTakesThePlanarStepInTheMiddle) {
 
     // A full turn ends at 360, the start visited again: an acceptor on the
     // line of the start position is met best there.
-    spec.start = 0.0f;
-    spec.steps = 181;
-    spec.planarStep = 0;
-    const Vec3 h360 = crs32(spec.third, spec.bonded, spec.donor, 120.0f, 0.0f, 1.0f);
+    scan.start = 0.0f;
+    scan.steps = 181;
+    scan.planarStep = 0;
+    const Vec3 h360 = crs32(scan.third, scan.bonded, scan.donor, 120.0f, 0.0f, 1.0f);
     w.acceptor[0] = {d.x + 2.9f * (h360.x - d.x), d.y + 2.9f * (h360.y - d.y), d.z + 2.9f * (h360.z - d.z)};
-    scanHydrogen(spec, w, warn);
+    scanHydrogen(scan, w, warn);
     EXPECT_TRUE(w.besttng[0] == 0.0f || w.besttng[0] == 360.0f);
     EXPECT_GT(w.bestang[0], 179.9f);
 }
