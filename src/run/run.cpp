@@ -125,11 +125,11 @@ int runChecked(int argc, const char* const* argv, SearchMode mode) {
     writeSections(report, console, s, storage->lists);
     if (mode == SearchMode::kLiteral) writeCoordinatesLiteral(coordinates, s, storage->lists);
     else storage->coordinates.write(coordinates, s, storage->lists);
-    // A coordinate file that did not reach the disk stops the run before
-    // the chain count, which closes a finished run.
+    // Output files that did not reach the disk stop the run before the chain
+    // count, which closes a finished run.
     coordinates.close();
-    writeChainCount(console, s.nchain);
     report.close();
+    writeChainCount(console, s.nchain);
     console.close();
     return kExitOk;
 }
