@@ -24,8 +24,7 @@
 #include <vector>
 
 #include "capacity_input.hpp"
-#include "output/output.hpp"
-#include "protein/sweep.hpp"
+#include "run/pipeline.hpp"
 #include "run/run.hpp"
 #include "text/error.hpp"
 
@@ -106,32 +105,22 @@ struct Stages {
     double total() const { return read + sweep + report + coordinates; }
 };
 
-struct Pipeline {
-    explicit Pipeline(const varnelix::Settings& set)
-        : settings(set), analysis(structure, settings, lists, warnings) {}
-    varnelix::Structure structure;
-    varnelix::ResultLists lists;
-    varnelix::Warnings warnings;
-    varnelix::Settings settings;
-    varnelix::Analysis analysis;
-    varnelix::CoordinateWriter coordinates;
+struct StagedRun {
+    explicit StagedRun(const varnelix::Settings& set) : pipeline(set) {}
+    varnelix::Pipeline pipeline;
 
     Stages run(const std::string& input, const std::string& dir, SearchMode mode) {
+        varnelix::Pipeline& p = pipeline;
         Stages t;
         Clock::time_point start = Clock::now();
         std::FILE* in = std::fopen(input.c_str(), "r");
         if (!in) throw std::runtime_error("cannot open " + input);
-        varnelix::readPdb(in, input, structure);
+        p.read(in, input);
         std::fclose(in);
         t.read = seconds(start);
 
         start = Clock::now();
-        warnings = {};
-        lists.reset();
-        if (structure.protein.count >= 1) {
-            analysis.prepare(mode);
-            varnelix::sweep(analysis);
-        }
+        p.analyse(mode);
         t.sweep = seconds(start);
 
         start = Clock::now();
@@ -139,7 +128,7 @@ struct Pipeline {
             varnelix::Writer report = varnelix::Writer::create(dir + "/stage_HB.out");
             varnelix::Writer console = varnelix::Writer::create("/dev/null");
             varnelix::writeHeader(report, {input, "bench", "bench", "Thu Jan  1 00:00:00 1970"});
-            varnelix::writeSections(report, console, structure, lists);
+            varnelix::writeSections(report, console, p.structure, p.lists);
             report.close();
             console.close();
         }
@@ -148,8 +137,7 @@ struct Pipeline {
         start = Clock::now();
         {
             varnelix::Writer out = varnelix::Writer::create(dir + "/stage_HB.pdb");
-            if (mode == SearchMode::kLiteral) varnelix::writeCoordinatesLiteral(out, structure, lists);
-            else coordinates.write(out, structure, lists);
+            p.writeCoordinateFile(out, mode);
             out.close();
         }
         t.coordinates = seconds(start);
@@ -157,7 +145,7 @@ struct Pipeline {
     }
 };
 
-Stages measureStages(Pipeline& p, const std::string& input, const std::string& dir, SearchMode mode,
+Stages measureStages(StagedRun& p, const std::string& input, const std::string& dir, SearchMode mode,
                      Repeat rep) {
     std::vector<double> read, sweep, report, coords;
     while (rep.again()) {
@@ -216,10 +204,10 @@ Figures benchCase(const Case& c, const std::string& binary, const std::string& s
 
     varnelix::Settings set;
     set.ipp = pp;
-    auto pipeline = std::make_unique<Pipeline>(set);
-    const Stages sg = measureStages(*pipeline, c.input, dir, SearchMode::kGrid, {runs, 30.0});
-    const Stages sl = measureStages(*pipeline, c.input, dir, SearchMode::kLiteral, {runs, 30.0});
-    const varnelix::Structure& s = pipeline->structure;
+    auto staged = std::make_unique<StagedRun>(set);
+    const Stages sg = measureStages(*staged, c.input, dir, SearchMode::kGrid, {runs, 30.0});
+    const Stages sl = measureStages(*staged, c.input, dir, SearchMode::kLiteral, {runs, 30.0});
+    const varnelix::Structure& s = staged->pipeline.structure;
 
     std::printf("\n%s%s: %d protein atoms, %d nucleic-acid atoms, %d chains\n", c.title.c_str(),
                 pp ? ", -PP" : "", s.protein.count, s.nucleic.count, s.nchain);

@@ -5,47 +5,30 @@
 #include <cstdio>
 #include <memory>
 
-#include "output/output.hpp"
-#include "protein/sweep.hpp"
+#include "run/pipeline.hpp"
 #include "text/error.hpp"
 
 namespace {
 
 using namespace varnelix;
 
-// Sized once, as in a real run; every input starts from a reset.
-struct Storage {
-    Storage() : analysis(structure, settings, lists, warnings) {}
-    Structure structure;
-    ResultLists lists;
-    Warnings warnings;
-    Settings settings;
-    Analysis analysis;
-    CoordinateWriter coordinates;
-};
-
-void analyse(Storage& st, std::FILE* in) {
+void analyse(Pipeline& p, std::FILE* in) {
     Writer sink = Writer::create("/dev/null");
-    readPdb(in, "fuzz input", st.structure);
-    st.lists.reset();
-    st.warnings = Warnings{};
-    if (st.structure.protein.count >= 1) {
-        st.analysis.prepare(SearchMode::kGrid);
-        sweep(st.analysis);
-    }
+    p.read(in, "fuzz input");
+    p.analyse(SearchMode::kGrid);
     writeHeader(sink, {"fuzz.pdb", "user", "host", "Thu Jan  1 00:00:00 1970"});
-    writeSections(sink, sink, st.structure, st.lists);
-    st.coordinates.write(sink, st.structure, st.lists);
-    writeChainCount(sink, st.structure.nchain);
+    writeSections(sink, sink, p.structure, p.lists);
+    p.writeCoordinateFile(sink, SearchMode::kGrid);
+    writeChainCount(sink, p.structure.nchain);
     sink.close();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Storage* storage = new Storage;
-    storage->settings = Settings{};
-    storage->settings.ipp = size > 0 && (data[size - 1] & 1) != 0;
+    static Pipeline* pipeline = new Pipeline(Settings{});  // sized once, as in a real run
+    pipeline->settings = Settings{};
+    pipeline->settings.ipp = size > 0 && (data[size - 1] & 1) != 0;
 
     // fmemopen refuses an empty buffer; an empty file reads the same as "".
     static const char kEmpty[1] = {0};
@@ -54,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!in) return 0;
     if (size == 0) std::fgetc(in);  // consume the placeholder byte
     try {
-        analyse(*storage, in);
+        analyse(*pipeline, in);
     } catch (const Error&) {
         // A field that is not a number: the run's orderly stop.
     }

@@ -9,9 +9,8 @@
 #include <memory>
 #include <utility>
 
-#include "output/output.hpp"
-#include "protein/sweep.hpp"
 #include "run/cli.hpp"
+#include "run/pipeline.hpp"
 #include "text/error.hpp"
 
 namespace varnelix {
@@ -60,18 +59,6 @@ struct InputFile {
     ~InputFile() { if (file) std::fclose(file); }
 };
 
-// All storage of the analysis, allocated once before the input is read.
-struct Storage {
-    Storage(const Settings& settings)
-        : settings(settings), analysis(structure, this->settings, lists, warnings) {}
-    Structure structure;
-    ResultLists lists;
-    Warnings warnings;
-    Settings settings;
-    Analysis analysis;
-    CoordinateWriter coordinates;
-};
-
 void warn(const std::string& text) { std::fprintf(stderr, "varnelix: warning: %s\n", text.c_str()); }
 
 int runChecked(int argc, const char* const* argv, SearchMode mode) {
@@ -98,38 +85,32 @@ int runChecked(int argc, const char* const* argv, SearchMode mode) {
         console.close();
         return kExitFailure;
     }
-    auto storage = std::make_unique<Storage>(set);
+    auto pipeline = std::make_unique<Pipeline>(set);
     Writer coordinates = Writer::create(names.coordinates);
     Writer report = Writer::create(names.report);
 
     writeHeader(report, header);
-    const ReadResult read = readPdb(input.file, cmd.fileName, storage->structure);
+    const ReadResult read = pipeline->read(input.file, cmd.fileName);
     if (read.truncated) {
         warn(cmd.fileName + ": input cut after line " + std::to_string(kMaxInputLines) +
              "; later lines were not read");
     }
 
-    Structure& s = storage->structure;
-    storage->lists.reset();
-    if (s.protein.count >= 1) {
-        storage->analysis.prepare(mode);
-        sweep(storage->analysis);
-    }
-    for (std::int64_t k = 0; k < storage->warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
-    for (const ResultList* l : std::as_const(storage->lists).all()) {
+    pipeline->analyse(mode);
+    for (std::int64_t k = 0; k < pipeline->warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
+    for (const ResultList* l : std::as_const(pipeline->lists).all()) {
         if (l->dropped() > 0) {
             warn(std::string("the ") + l->label() + " list is full at " + std::to_string(kListCapacity) +
                  " records; " + std::to_string(l->dropped()) + " more were dropped");
         }
     }
-    writeSections(report, console, s, storage->lists);
-    if (mode == SearchMode::kLiteral) writeCoordinatesLiteral(coordinates, s, storage->lists);
-    else storage->coordinates.write(coordinates, s, storage->lists);
+    writeSections(report, console, pipeline->structure, pipeline->lists);
+    pipeline->writeCoordinateFile(coordinates, mode);
     // Output files that did not reach the disk stop the run before the chain
     // count, which closes a finished run.
     coordinates.close();
     report.close();
-    writeChainCount(console, s.nchain);
+    writeChainCount(console, pipeline->structure.nchain);
     console.close();
     return kExitOk;
 }

@@ -18,9 +18,14 @@
 #include "protein/sweep.hpp"
 #include "run/cli.hpp"
 #include "run/run.hpp"
+#include "support.hpp"
 
 namespace varnelix {
 namespace {
+
+using test::complexes;
+using test::linesOf;
+using test::slurp;
 
 namespace fs = std::filesystem;
 
@@ -94,28 +99,6 @@ bool onGrid(float t, float from) {
 
 // ---------------------------------------------------------------------------
 // Running a complex.
-
-std::vector<fs::path> complexes() {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(VARNELIX_SHARED_DATA))
-        if (e.path().extension() == ".pdb") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
 
 struct Outputs {
     int status = -1;

@@ -23,6 +23,7 @@
 #include "output/output.hpp"
 #include "protein/sweep.hpp"
 #include "text/format.hpp"
+#include "support.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VARNELIX_SANITIZED 1
@@ -32,6 +33,10 @@
 
 namespace varnelix {
 namespace {
+
+using test::complexes;
+using test::linesOf;
+using test::slurp;
 
 namespace fs = std::filesystem;
 
@@ -90,13 +95,6 @@ void expectSameLists(const ResultLists& grid, const ResultLists& literal, const 
                               << "\n  literal " << describe(y);
         }
     }
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream o;
-    o << f.rdbuf();
-    return o.str();
 }
 
 // Candidate tables of every protein atom, the records the nucleic-acid
@@ -165,14 +163,6 @@ std::unique_ptr<Structure> readText(const std::string& text, const std::string& 
     readPdb(in, name, *s);
     std::fclose(in);
     return s;
-}
-
-std::vector<fs::path> complexes() {
-    std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(VARNELIX_SHARED_DATA))
-        if (e.path().extension() == ".pdb") files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 TEST(SearchEquivalence, RealComplexes) {

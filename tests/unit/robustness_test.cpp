@@ -13,25 +13,15 @@
 #include <vector>
 
 #include "run/run.hpp"
+#include "support.hpp"
 
 namespace varnelix {
 namespace {
 
+using test::linesOf;
+using test::slurp;
+
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
 
 // One ATOM record; residue names as they stand in columns 18-20.
 std::string atom(const char* name, const char* residue, char chain, int res, float x, float y, float z) {
