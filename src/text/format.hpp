@@ -4,6 +4,8 @@
 // the readers of numeric fields.
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,9 @@ private:
 
 // A text stream written line by line. A write that fails raises Error
 // naming the stream, so a full disk never passes as a finished run.
+// Files are written through the writer's own buffer in large blocks; standard
+// output goes through stdio line by line, so that it keeps its place among
+// the diagnostics on standard error.
 class Writer {
 public:
     // Creates or replaces the file.
@@ -48,18 +53,36 @@ public:
     Writer(Writer&& other) noexcept;
     Writer& operator=(Writer&&) = delete;
     Writer(const Writer&) = delete;
+    // Writes what is still buffered, without raising: on the way out of a
+    // failed run the file keeps what was put into it.
     ~Writer();
 
-    void put(const Line& line);
+    void put(const Line& line) {
+        const std::string_view text = line.view();
+        if (fd_ >= 0 && text.size() < kBufferSize - used_) {
+            std::memcpy(buf_.get() + used_, text.data(), text.size());
+            used_ += text.size();
+            buf_[used_++] = '\n';
+            return;
+        }
+        putSlow(text);
+    }
     void close();  // flushes; raises Error when the data did not reach the file
     const std::string& name() const { return name_; }
 
 private:
-    Writer(std::FILE* file, std::string name, bool owned);
+    static constexpr std::size_t kBufferSize = std::size_t{1} << 16;
+    static_assert(Line::kCapacity < kBufferSize);
+
+    Writer(int fd, std::FILE* stream, std::string name);
+    void putSlow(std::string_view text);
+    bool drain();  // false, with errno set, when a write fails
     [[noreturn]] void fail() const;
-    std::FILE* file_;
+    int fd_ = -1;                    // an owned file, or -1
+    std::FILE* stream_ = nullptr;    // standard output, not owned
+    std::unique_ptr<char[]> buf_;    // for fd_
+    std::size_t used_ = 0;
     std::string name_;
-    bool owned_;
 };
 
 // Numeric input fields. They return false for text that is not a number (or
