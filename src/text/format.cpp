@@ -54,6 +54,26 @@ static int digits(unsigned long long v, char* out) {
 }
 
 Line& Line::i(int w, int value) {
+    if (w > 0 && w < 12 && static_cast<std::size_t>(w) <= kCapacity - len_) {
+        // Written right to left into place; a value that runs out of
+        // columns gives asterisks.
+        const bool negative = value < 0;
+        unsigned magnitude = negative ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+        char* const start = buf_ + len_;
+        char* p = start + w;
+        do {
+            if (p == start) return stars(w);
+            *--p = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative) {
+            if (p == start) return stars(w);
+            *--p = '-';
+        }
+        while (p != start) *--p = ' ';
+        len_ += static_cast<std::size_t>(w);
+        return *this;
+    }
     char text[16];
     int n = 0;
     const bool negative = value < 0;
@@ -63,6 +83,10 @@ Line& Line::i(int w, int value) {
     n += digits(magnitude, text + n);
     justify(*this, w, text, n);
     return *this;
+}
+
+Line& Line::stars(int w) {
+    return fill(w, '*');
 }
 
 // The text printf's "%.*f" gives for a float: its exact binary value rounded
@@ -112,7 +136,67 @@ static int fixedText(char* text, std::size_t cap, int d, float value) {
     return n;
 }
 
+// The fields of the output files: a float below 2^24 in magnitude, rounded
+// as fixedText does, written right to left into place.
+bool Line::fixedInPlace(int w, int d, float value) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>(bits >> 23 & 0xff);
+    if (biased > 150 || d < 0 || d > 9 || w <= 0 || static_cast<std::size_t>(w) > kCapacity - len_) {
+        return false;  // not finite, large, or an unusual field
+    }
+    static constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
+                                               10000000, 100000000, 1000000000};
+    const bool negative = bits >> 31;
+    std::uint64_t mant = bits & 0x7fffff;
+    if (biased != 0) mant |= 0x800000;
+    const std::uint64_t scaled = mant * kPow10[d];
+    const int shift = biased != 0 ? 150 - biased : 149;
+    std::uint64_t q = 0;
+    if (shift == 0) {
+        q = scaled;
+    } else if (shift < 60) {
+        q = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (q & 1))) ++q;
+    }
+    std::uint64_t whole = q / kPow10[d];
+    std::uint64_t frac = q % kPow10[d];
+    // Columns: sign, the whole part (at least one digit), point and decimals.
+    int wholeDigits = 1;
+    for (std::uint64_t v = whole; v >= 10; v /= 10) ++wholeDigits;
+    int n = (negative ? 1 : 0) + wholeDigits + (d > 0 ? d + 1 : 0);
+    bool dropZero = false;
+    if (n > w) {
+        // A zero integer part is dropped when that makes the value fit.
+        if (n - 1 == w && whole == 0 && d > 0) dropZero = true;
+        else {
+            stars(w);
+            return true;
+        }
+    }
+    char* const start = buf_ + len_;
+    char* p = start + w;
+    for (int k = 0; k < d; ++k) {
+        *--p = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+    }
+    if (d > 0) *--p = '.';
+    if (!dropZero) {
+        do {
+            *--p = static_cast<char>('0' + whole % 10);
+            whole /= 10;
+        } while (whole != 0);
+    }
+    if (negative) *--p = '-';
+    while (p != start) *--p = ' ';
+    len_ += static_cast<std::size_t>(w);
+    return true;
+}
+
 Line& Line::f(int w, int d, float value) {
+    if (fixedInPlace(w, d, value)) return *this;
     char text[64];
     int n = 0;
     if (std::isfinite(value)) {

@@ -35,6 +35,8 @@ public:
 
 private:
     Line& fill(int w, char c);
+    Line& stars(int w);
+    bool fixedInPlace(int w, int d, float value);
     char buf_[kCapacity];
     std::size_t len_ = 0;
 };

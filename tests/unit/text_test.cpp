@@ -153,6 +153,65 @@ TEST(Writer, FailedWriteRaisesAnErrorNamingTheFile) {
     }
 }
 
+TEST(OutputFields, IntegersOfEveryWidthMatchPrintf) {
+    const int values[] = {0, 1, -1, 9, -9, 10, -10, 99, -99, 100, 999, -999, 1000, 9999, -9999, 10000, 99999,
+                          -99999, 100000, 1234567, -1234567, 999999999, 1000000000, -999999999,
+                          2147483647, -2147483647 - 1};
+    Line line;
+    for (int w = 1; w <= 13; ++w) {
+        for (int v : values) {
+            char buf[32];
+            std::snprintf(buf, sizeof buf, "%*d", w, v);
+            std::string want = buf;
+            if (static_cast<int>(want.size()) > w) want = std::string(static_cast<std::size_t>(w), '*');
+            EXPECT_EQ(std::string(line.clear().lit("<").i(w, v).lit(">").view()), "<" + want + ">")
+                << "I" << w << " of " << v;
+        }
+    }
+}
+
+std::string fileText(const std::string& path) {
+    std::string text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+        std::fclose(f);
+    }
+    return text;
+}
+
+TEST(Writer, ManyLinesArriveWholeAndInOrder) {
+    const std::string path = testing::TempDir() + "varnelix_writer_lines.txt";
+    std::string want;
+    {
+        Writer w = Writer::create(path);
+        Line line;
+        for (int k = 0; k < 30000; ++k) {
+            line.clear().lit("line").i(8, k).x(k % 7);
+            w.put(line);
+            want.append(line.view()).push_back('\n');
+        }
+        w.close();
+    }
+    EXPECT_EQ(fileText(path), want);
+    std::remove(path.c_str());
+}
+
+TEST(Writer, AFileLeftWithoutCloseKeepsItsLines) {
+    // A run that stops on an error leaves its files with what was put.
+    const std::string path = testing::TempDir() + "varnelix_writer_unclosed.txt";
+    {
+        Writer w = Writer::create(path);
+        Line line;
+        w.put(line.clear().lit("header"));
+        Writer moved(std::move(w));
+        moved.put(line.clear().lit("second"));
+    }
+    EXPECT_EQ(fileText(path), "header\nsecond\n");
+    std::remove(path.c_str());
+}
+
 TEST(Writer, CreateFailsForAFolderThatDoesNotExist) {
     EXPECT_THROW(Writer::create("/nonexistent-folder/x_HB.out"), Error);
 }
