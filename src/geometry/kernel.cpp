@@ -62,14 +62,24 @@ Vec3 crs65(const Mat3& r, Vec3 v) {
             r(2, 0) * v.x + r(2, 1) * v.y + r(2, 2) * v.z};
 }
 
-Vec3 crs32(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float torsion, float dist) {
+PlacementFrame placementFrame(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float dist) {
     const Vec3 v1 = x3 - x2;
     const Vec3 v2 = x1 - x2;
     const Vec3 almn1 = cr23a(v1, v2);
     const Vec3 almn2 = crs77(v1);
     const Vec3 v4 = crs65(crs63(almn1, 180.0f - angle), almn2);
-    const Vec3 v5 = crs65(crs63(almn2, torsion), v4);
+    return {x3, almn2, v4, dist};
+}
+
+Vec3 place(const PlacementFrame& frame, float torsion) {
+    const Vec3 v5 = crs65(crs63(frame.axis, torsion), frame.bent);
+    const Vec3 x3 = frame.origin;
+    const float dist = frame.dist;
     return {x3.x + dist * v5.x, x3.y + dist * v5.y, x3.z + dist * v5.z};
+}
+
+Vec3 crs32(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float torsion, float dist) {
+    return place(placementFrame(x1, x2, x3, angle, dist), torsion);
 }
 
 float toran(Vec3 p1, Vec3 p2, Vec3 p3, Vec3 p4, Warnings& warnings) {

@@ -40,6 +40,18 @@ Vec3 crs77(Vec3 v);
 Mat3 crs63(Vec3 axis, float angle);
 Vec3 crs65(const Mat3& r, Vec3 v);
 Vec3 crs32(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float torsion, float dist);
+
+// crs32 in two steps, for a scan that places one atom at many torsions: the
+// frame does not depend on the torsion and is computed once; each placement
+// then takes one rotation. The values are those of crs32, bit for bit.
+struct PlacementFrame {
+    Vec3 origin;  // x3
+    Vec3 axis;    // unit vector x2 -> x3, the torsion axis
+    Vec3 bent;    // the axis turned by 180 - angle
+    float dist;
+};
+PlacementFrame placementFrame(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float dist);
+Vec3 place(const PlacementFrame& frame, float torsion);
 float toran(Vec3 p1, Vec3 p2, Vec3 p3, Vec3 p4, Warnings& warnings);
 
 // Hydrogen-acceptor distance and donor-hydrogen-acceptor angle of a hydrogen

@@ -23,9 +23,10 @@ void bestfind(ScanWork& work, Vec3 hydrogen, float torsion) {
 
 void scanHydrogen(const ScanSpec& scan, ScanWork& work, Warnings& warnings) {
     for (int k = 0; k < work.count; ++k) work.bestang[k] = 0.0f;
+    const PlacementFrame frame = placementFrame(scan.third, scan.bonded, scan.donor, scan.angle, scan.bond);
     float torsion = scan.start;
     for (int step = 1; step <= scan.steps; ++step) {
-        const Vec3 h = crs32(scan.third, scan.bonded, scan.donor, scan.angle, torsion, scan.bond);
+        const Vec3 h = place(frame, torsion);
         angdispro(scan, h, work, warnings);
         bestfind(work, h, torsion);
         if (step == scan.planarStep) {

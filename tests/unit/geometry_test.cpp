@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "geometry/kernel.hpp"
 #include "geometry/scan.hpp"
@@ -26,6 +28,41 @@ void expectNear(Vec3 got, Vec3 want, float tol, const char* what) {
     EXPECT_NEAR(got.x, want.x, tol) << what;
     EXPECT_NEAR(got.y, want.y, tol) << what;
     EXPECT_NEAR(got.z, want.z, tol) << what;
+}
+
+bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The placement as one formula, each step in its written order.
+Vec3 placeInOneGo(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float torsion, float dist) {
+    const Vec3 v1 = x3 - x2;
+    const Vec3 v2 = x1 - x2;
+    const Vec3 almn1 = cr23a(v1, v2);
+    const Vec3 almn2 = crs77(v1);
+    const Vec3 v4 = crs65(crs63(almn1, 180.0f - angle), almn2);
+    const Vec3 v5 = crs65(crs63(almn2, torsion), v4);
+    return {x3.x + dist * v5.x, x3.y + dist * v5.y, x3.z + dist * v5.z};
+}
+
+TEST(Placement, FrameThenTorsionIsBitForBitTheOneFormula) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> coord(-500.0f, 500.0f);
+    std::uniform_real_distribution<float> near(-2.0f, 2.0f);
+    std::uniform_real_distribution<float> angle(90.0f, 130.0f);
+    for (int k = 0; k < 2000; ++k) {
+        const Vec3 x1{coord(rng), coord(rng), coord(rng)};
+        const Vec3 x2{x1.x + near(rng), x1.y + near(rng), x1.z + near(rng)};
+        const Vec3 x3{x2.x + near(rng), x2.y + near(rng), x2.z + near(rng)};
+        const float a = angle(rng);
+        const float dist = 0.96f + 0.1f * static_cast<float>(k % 3);
+        const PlacementFrame frame = placementFrame(x1, x2, x3, a, dist);
+        float torsion = -180.0f + static_cast<float>(k % 5);
+        for (int step = 0; step < 181; ++step) {
+            const Vec3 want = placeInOneGo(x1, x2, x3, a, torsion, dist);
+            ASSERT_TRUE(sameBits(place(frame, torsion), want)) << "case " << k << ", torsion " << torsion;
+            ASSERT_TRUE(sameBits(crs32(x1, x2, x3, a, torsion, dist), want)) << "case " << k;
+            torsion = torsion + 2.0f;
+        }
+    }
 }
 
 TEST(Placement, FollowsTheIupacSignOnTheWorkedAxes) {
