@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -32,7 +33,32 @@ class LineReader {
 public:
     LineReader(std::FILE* in, const std::string& source) : in_(in), source_(source) {}
 
-    bool next(char (&line)[kColumns]) {
+    // The next line's 80 columns, or null at the end of the input. They
+    // stay valid until the next call.
+    const char* next() {
+        if (pos_ < end_) {
+            // The common case: the whole line, LF included, is in the buffer.
+            const char* start = buf_ + pos_;
+            const char* nl = static_cast<const char*>(std::memchr(start, '\n', end_ - pos_));
+            if (nl) {
+                std::size_t n = static_cast<std::size_t>(nl - start);
+                pos_ += n + 1;
+                if (n > 0 && n <= kColumns + 1 && start[n - 1] == '\r') --n;
+                if (n >= static_cast<std::size_t>(kColumns)) return start;
+                std::memcpy(line_, start, n);
+                std::memset(line_ + n, ' ', kColumns - n);
+                return line_;
+            }
+        }
+        return nextAcrossBlocks() ? line_ : nullptr;
+    }
+
+    bool atEnd() { return pos_ == end_ && !fill(); }
+
+private:
+    // A line that runs past the end of the buffer, or the last one without
+    // an LF.
+    bool nextAcrossBlocks() {
         std::size_t kept = 0, total = 0;
         char last = 0;
         bool any = false;
@@ -58,14 +84,11 @@ public:
         if (!any) return false;
         if (last == '\r' && total <= kColumns + 1 && kept == total) --kept;
         if (kept > static_cast<std::size_t>(kColumns)) kept = kColumns;
-        std::memcpy(line, raw_, kept);
-        std::memset(line + kept, ' ', kColumns - kept);
+        std::memcpy(line_, raw_, kept);
+        std::memset(line_ + kept, ' ', kColumns - kept);
         return true;
     }
 
-    bool atEnd() { return pos_ == end_ && !fill(); }
-
-private:
     bool fill() {
         if (eof_) return false;
         pos_ = 0;
@@ -84,6 +107,7 @@ private:
     const std::string& source_;
     char buf_[1 << 16];
     char raw_[kColumns + 1];
+    char line_[kColumns];
     std::size_t pos_ = 0, end_ = 0;
     bool eof_ = false;
 };
@@ -123,9 +147,10 @@ ReadResult readPdb(std::FILE* in, const std::string& source, Structure& s) {
     p.count = n.count = 0;
     s.nchain = 0;
     char chold = ' ';
-    char line[kColumns];
     long lineNo = 0;
-    while (lineNo < kMaxInputLines && reader->next(line)) {
+    while (lineNo < kMaxInputLines) {
+        const char* line = reader->next();
+        if (!line) break;
         ++lineNo;
         if (std::memcmp(line, "ATOM", 4) != 0 || line[26] != ' ') continue;
         if (among(kAminoAcids, line + 17)) {

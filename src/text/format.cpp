@@ -343,6 +343,8 @@ struct Number {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr float kDecimalPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
 // Parses [sign] digits [. digits] [exponent], with the exponent written as
 // E, e, D or d plus an optionally signed integer, or as a sign plus an
 // integer. Without a point, the last `implied` digits are the fraction.
@@ -437,9 +439,8 @@ bool fastDecimal(std::string_view s, int implied, float& value) {
     }
     if (count == 0) return false;
     if (decimals < 0) decimals = implied > 0 ? implied : 0;
-    static constexpr float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
     if (decimals > 10) return false;
-    const float v = static_cast<float>(n) / kPow10[decimals];
+    const float v = static_cast<float>(n) / kDecimalPowers[decimals];
     value = negative ? -v : v;
     return true;
 }
@@ -457,24 +458,36 @@ bool squeeze(std::string_view field, char* buf, std::size_t cap, std::size_t& le
 
 }  // namespace
 
+// The integer of a field read in one pass over it, blanks skipped; for
+// text of any length, or not a number, false.
 bool readIntField(std::string_view field, int& value) {
-    char buf[kNumberMax];
-    std::size_t len;
-    if (!squeeze(field, buf, sizeof buf, len)) return false;
-    if (len == 0) {
+    if (field.size() > kNumberMax) {
+        // Longer than the squeezed copy holds unless enough of it is blank.
+        char buf[kNumberMax];
+        std::size_t len;
+        if (!squeeze(field, buf, sizeof buf, len)) return false;
+        return readIntField(std::string_view(buf, len), value);
+    }
+    std::size_t p = 0;
+    const std::size_t e = field.size();
+    while (p < e && field[p] == ' ') ++p;
+    if (p == e) {
         value = 0;
         return true;
     }
-    std::size_t p = 0;
     bool negative = false;
-    if (buf[p] == '+' || buf[p] == '-') negative = buf[p++] == '-';
-    if (p == len) return false;
+    if (field[p] == '+' || field[p] == '-') negative = field[p++] == '-';
     long long v = 0;
-    for (; p < len; ++p) {
-        if (!isDigit(buf[p])) return false;
-        v = v * 10 + (buf[p] - '0');
+    int count = 0;
+    for (; p < e; ++p) {
+        const char c = field[p];
+        if (c == ' ') continue;
+        if (!isDigit(c)) return false;
+        v = v * 10 + (c - '0');
         if (v > 2147483648LL) return false;
+        ++count;
     }
+    if (count == 0) return false;
     if (negative) v = -v;
     if (v > 2147483647LL) return false;
     value = static_cast<int>(v);
@@ -484,6 +497,46 @@ bool readIntField(std::string_view field, int& value) {
 bool readRealField(std::string_view field, int decimals, float& value) {
     char buf[kNumberMax];
     std::size_t len;
+    if (field.size() <= kNumberMax) {
+        // fastDecimal over the field without its blanks, in one pass.
+        std::size_t p = 0;
+        const std::size_t e = field.size();
+        while (p < e && field[p] == ' ') ++p;
+        if (p == e) {
+            value = 0.0f;
+            return true;
+        }
+        bool negative = false;
+        if (field[p] == '+' || field[p] == '-') negative = field[p++] == '-';
+        std::uint32_t n = 0;
+        int count = 0, places = -1;
+        bool plain = true;
+        for (; p < e; ++p) {
+            const char c = field[p];
+            if (c == ' ') continue;
+            if (c == '.' && places < 0) {
+                places = 0;
+                continue;
+            }
+            if (!isDigit(c)) {
+                plain = false;
+                break;
+            }
+            n = n * 10 + static_cast<std::uint32_t>(c - '0');
+            if (n > (1u << 24)) {
+                plain = false;
+                break;
+            }
+            ++count;
+            if (places >= 0) ++places;
+        }
+        if (places < 0) places = decimals > 0 ? decimals : 0;
+        if (plain && count > 0 && places <= 10) {
+            const float v = static_cast<float>(n) / kDecimalPowers[places];
+            value = negative ? -v : v;
+            return true;
+        }
+    }
     if (!squeeze(field, buf, sizeof buf, len)) return false;
     if (len == 0) {
         value = 0.0f;

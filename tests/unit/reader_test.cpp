@@ -110,6 +110,32 @@ TEST(PdbReader, ShortLinesCrLfEndsAndLongLines) {
     EXPECT_EQ(p.pos[2].z, -6.504f);
 }
 
+TEST(PdbReader, LinesSplitAcrossReadBlocksReadAsWhole) {
+    // The reader takes its input in blocks of 64 KiB: put a short CRLF line,
+    // a full line and an overlong one across the first block end at every
+    // split point, the CR and the LF included.
+    const std::string shortLine = "ATOM      1  N   ALA A   7      11.104\r\n";
+    const std::string fullLine = with(kAla, 1, "ATOM  ") + std::string(80 - kAla.size(), ' ') + "\r\n";
+    const std::string longLine = with(kAla, 23, "   9") + std::string(100, 'y') + "\r\n";
+    for (const std::string* probe : {&shortLine, &fullLine, &longLine}) {
+        for (std::size_t split = 0; split <= probe->size(); ++split) {
+            std::string text;
+            const std::size_t block = 65536;
+            while (text.size() + 82 < block - split) text += "REMARK" + std::string(74, '.') + "\n";
+            text += std::string(block - split - text.size() - 1, 'r') + "\n";
+            ASSERT_EQ(text.size() + split, block);
+            text += *probe + kAla;  // the last line without an LF
+            Read r = readText(text);
+            const AtomTable& p = r.s->protein;
+            ASSERT_EQ(p.count, 2) << "split " << split;
+            EXPECT_EQ(p.res[0], probe == &shortLine ? 7 : probe == &longLine ? 9 : 1) << "split " << split;
+            EXPECT_EQ(p.pos[0].x, 11.104f) << "split " << split;
+            EXPECT_EQ(p.pos[0].y, probe == &shortLine ? 0.0f : 6.134f) << "split " << split;
+            EXPECT_EQ(p.pos[1].z, -6.504f) << "split " << split;
+        }
+    }
+}
+
 TEST(PdbReader, BadNumberNamesTheLineAndTheColumns) {
     try {
         readText("HEADER\n" + with(kAla, 39, "   6.a34") + "\n");

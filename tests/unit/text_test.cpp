@@ -79,6 +79,24 @@ TEST(InputFields, IntegersIgnoreBlanks) {
     }
 }
 
+TEST(InputFields, LongFieldsAndLoneSigns) {
+    // Past 96 columns a field is read when its blanks leave a short number.
+    const std::string longInt = std::string(100, ' ') + "-4 2" + std::string(20, ' ');
+    int i = 0;
+    EXPECT_TRUE(readIntField(longInt, i));
+    EXPECT_EQ(i, -42);
+    EXPECT_FALSE(readIntField(std::string(97, '1'), i));
+    EXPECT_FALSE(readIntField("  +  ", i));
+    float v = 0.0f;
+    EXPECT_TRUE(readRealField(std::string(120, ' ') + "- 2.5" + std::string(3, ' '), 3, v));
+    EXPECT_EQ(v, -2.5f);
+    EXPECT_FALSE(readRealField(std::string(97, '1'), 3, v));
+    EXPECT_FALSE(readRealField("    -   ", 3, v));
+    EXPECT_FALSE(readRealField("    +.  ", 3, v));
+    EXPECT_TRUE(readRealField("  1.00000000001", 3, v));  // eleven decimals: the long way
+    EXPECT_EQ(v, 1.0f);
+}
+
 struct RealCase {
     const char* text;
     int decimals;
