@@ -152,17 +152,39 @@ bool Line::fixedInPlace(int w, int d, float value) {
     if (biased != 0) mant |= 0x800000;
     const std::uint64_t scaled = mant * kPow10[d];
     const int shift = biased != 0 ? 150 - biased : 149;
-    std::uint64_t q = 0;
-    if (shift == 0) {
-        q = scaled;
-    } else if (shift < 60) {
-        q = scaled >> shift;
-        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        if (rest > half || (rest == half && (q & 1))) ++q;
+    std::uint64_t whole, frac;
+    if (shift <= 33) {
+        // The whole part and the binary fraction apart, which spares a
+        // division: frac * 10^d stays below 2^63. The same rounding as below,
+        // half to even, where the parity of the last digit is that of the
+        // scaled fraction, or of the whole part without decimals.
+        whole = mant >> shift;
+        frac = 0;
+        if (shift > 0) {
+            const std::uint64_t mask = (std::uint64_t{1} << shift) - 1;
+            const std::uint64_t part = (mant & mask) * kPow10[d];
+            frac = part >> shift;
+            const std::uint64_t rest = part & mask;
+            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+            const std::uint64_t last = d > 0 ? frac : whole;
+            if (rest > half || (rest == half && (last & 1))) {
+                if (++frac == kPow10[d]) {
+                    frac = 0;
+                    ++whole;
+                }
+            }
+        }
+    } else {
+        std::uint64_t q = 0;
+        if (shift < 60) {
+            q = scaled >> shift;
+            const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+            if (rest > half || (rest == half && (q & 1))) ++q;
+        }  // else below 2^-6: rounds to zero
+        whole = q / kPow10[d];
+        frac = q % kPow10[d];
     }
-    std::uint64_t whole = q / kPow10[d];
-    std::uint64_t frac = q % kPow10[d];
     // Columns: sign, the whole part (at least one digit), point and decimals.
     int wholeDigits = 1;
     for (std::uint64_t v = whole; v >= 10; v /= 10) ++wholeDigits;
