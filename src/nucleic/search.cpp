@@ -6,11 +6,11 @@
 namespace varnelix {
 
 NeighbourSearch::NeighbourSearch()
-    : eligible_(new bool[kMaxAtoms]),
-      members_(new int[kMaxAtoms]),
-      cellStart_(new int[kMaxCells + 1]),
-      cellAtoms_(new int[kMaxAtoms]),
-      hits_(new Hit[kMaxAtoms]) {}
+    : eligible_(zeroedArray<bool>(kMaxAtoms)),
+      members_(zeroedArray<int>(kMaxAtoms)),
+      cellStart_(zeroedArray<int>(kMaxCells + 1)),
+      cellAtoms_(zeroedArray<int>(kMaxAtoms)),
+      hits_(zeroedArray<Hit>(kMaxAtoms)) {}
 
 // Cell bookkeeping is done in double: it only decides which atoms are looked
 // at, never a distance, and it must stay monotone for coordinates of any size.

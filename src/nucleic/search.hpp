@@ -59,11 +59,11 @@ private:
     double reach_ = 0.0;  // cut-off widened beyond any rounding of the distance
     SearchMode mode_ = SearchMode::kGrid;
     int count_ = 0;
-    std::unique_ptr<bool[]> eligible_;  // per atom of the table
-    std::unique_ptr<int[]> members_;    // eligible atoms, ascending
-    std::unique_ptr<int[]> cellStart_;  // kMaxCells + 1
-    std::unique_ptr<int[]> cellAtoms_;  // members by cell, ascending within a cell
-    mutable std::unique_ptr<Hit[]> hits_;
+    ZeroedArray<bool> eligible_;  // per atom of the table
+    ZeroedArray<int> members_;    // eligible atoms, ascending
+    ZeroedArray<int> cellStart_;  // kMaxCells + 1
+    ZeroedArray<int> cellAtoms_;  // members by cell, ascending within a cell
+    mutable ZeroedArray<Hit> hits_;
     double origin_[3] = {0, 0, 0};
     double cell_ = 1.0;
     int dim_[3] = {1, 1, 1};

@@ -79,7 +79,7 @@ private:
 }  // namespace
 
 CoordinateWriter::CoordinateWriter()
-    : first_(new int[kMaxAtoms + 1]), byDonor_(new int[2 * kListCapacity]) {}
+    : first_(zeroedArray<int>(kMaxAtoms + 1)), byDonor_(zeroedArray<int>(2 * kListCapacity)) {}
 
 void CoordinateWriter::write(Writer& out, const Structure& s, const ResultLists& lists) {
     RecordWriter w(out);

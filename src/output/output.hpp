@@ -29,8 +29,8 @@ public:
     void write(Writer& out, const Structure& s, const ResultLists& lists);
 
 private:
-    std::unique_ptr<int[]> first_;  // per donor: start of its records in byDonor_
-    std::unique_ptr<int[]> byDonor_;
+    ZeroedArray<int> first_;  // per donor: start of its records in byDonor_
+    ZeroedArray<int> byDonor_;
 };
 
 // The same file found by scanning the three lists for every heavy atom: the

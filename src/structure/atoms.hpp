@@ -2,6 +2,7 @@
 // The two atom tables, protein and nucleic acid, filled once from the PDB
 // file and read-only afterwards. Atoms are referred to by their 0-based
 // index in one of them, in file order.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "geometry/kernel.hpp"
+#include "structure/storage.hpp"
 
 namespace varnelix {
 
@@ -39,17 +41,16 @@ enum class Table : unsigned char { kProtein, kNucleic };
 // Capacity-size storage whose entries are written before they are read. It
 // comes zeroed from the system and untouched, so a run pays only for the
 // pages it fills, not for the whole capacity.
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
+struct ZeroedDeleter {
+    void operator()(void* p) const { releaseZeroed(p); }
 };
 template <class T>
-using ZeroedArray = std::unique_ptr<T[], FreeDeleter>;
+using ZeroedArray = std::unique_ptr<T[], ZeroedDeleter>;
 template <class T>
 ZeroedArray<T> zeroedArray(std::size_t n) {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-    void* p = std::calloc(n, sizeof(T));
-    if (!p) throw std::bad_alloc();
-    return ZeroedArray<T>(static_cast<T*>(p));
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+    return ZeroedArray<T>(static_cast<T*>(allocateZeroed(n * sizeof(T))));
 }
 
 struct AtomTable {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "structure/atoms.hpp"
 #include "text/error.hpp"
@@ -158,6 +159,40 @@ TEST(PdbReader, StopsAfterTheLineLimitAndSaysSo) {
     Read cut = readText(text);
     EXPECT_TRUE(cut.result.truncated);
     EXPECT_EQ(cut.s->protein.count, 0);
+}
+
+TEST(ZeroedStorage, TablesComeZeroedAgainAfterAFullRun) {
+    for (int round = 0; round < 3; ++round) {
+        auto s = std::make_unique<Structure>();
+        for (int i : {0, 1, 4095, 4096, kMaxAtoms / 2, kMaxAtoms - 1}) {
+            EXPECT_EQ(s->protein.res[i], 0) << "round " << round << ", atom " << i;
+            EXPECT_EQ(s->nucleic.pos[i].z, 0.0f) << "round " << round << ", atom " << i;
+            EXPECT_EQ(s->nucleic.chain[i], '\0') << "round " << round << ", atom " << i;
+        }
+        for (int i = 0; i < kMaxAtoms; ++i) {
+            s->protein.res[i] = i + 1;
+            s->nucleic.pos[i] = {1.0f, 2.0f, 3.0f};
+            s->nucleic.chain[i] = 'Z';
+        }
+    }
+}
+
+TEST(ZeroedStorage, BlocksBeyondTheRegionStillComeZeroedAndApart) {
+    // Far more than the shared region holds, all alive at once.
+    std::vector<ZeroedArray<char>> blocks;
+    const std::size_t size = std::size_t{3} << 20;
+    for (int k = 0; k < 120; ++k) {
+        blocks.push_back(zeroedArray<char>(size));
+        char* b = blocks.back().get();
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b[0], 0);
+        ASSERT_EQ(b[size - 1], 0);
+        b[0] = b[size - 1] = static_cast<char>(k + 1);
+    }
+    for (int k = 0; k < 120; ++k) {
+        EXPECT_EQ(blocks[k][0], static_cast<char>(k + 1));
+        EXPECT_EQ(blocks[k][size - 1], static_cast<char>(k + 1));
+    }
 }
 
 TEST(PdbReader, EmptyInput) {
