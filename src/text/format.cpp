@@ -136,8 +136,57 @@ static int fixedText(char* text, std::size_t cap, int d, float value) {
     return n;
 }
 
+// The eight decimal digits of v < 10^8 as text, most significant first, in
+// the bytes of the result from the lowest: two lanes of four digits, split
+// into two-digit and then one-digit lanes by multiplications.
+static std::uint64_t eightDigits(std::uint64_t v) {
+    const std::uint64_t hi = v / 10000, lo = v % 10000;
+    std::uint64_t x = hi | (lo << 32);
+    std::uint64_t y = ((x * 10486) >> 20) & 0x0000007F0000007FULL;  // /100 in each lane
+    x = y | ((x - y * 100) << 16);
+    y = ((x * 103) >> 10) & 0x000F000F000F000FULL;  // /10 in each lane
+    x = y | ((x - y * 10) << 8);
+    return x | 0x3030303030303030ULL;
+}
+
+// Writes the n-column text of q / 10^d (q < 10^8, d <= 7) right-justified
+// in w <= 16 columns, with sign; at least 16 columns must be free in the
+// buffer. Columns left of the text are blanks, which also removes the
+// leading zeros of the digits (and a dropped zero integer part).
+void Line::placeDigits8(int w, int d, int n, bool negative, std::uint64_t q) {
+    const std::uint64_t digits = eightDigits(q);
+    // t[8..23] holds the last 16 columns; the field ends at t + 24.
+    unsigned char t[40];
+    std::uint64_t lo = 0x2020202020202020ULL;  // t[8..15]
+    std::uint64_t hi;                          // t[16..23]
+    if (d == 0) {
+        hi = digits;
+    } else {
+        // The digits with a point before the last d: bytes t[15..23].
+        const int cut = 8 * (8 - d);
+        const std::uint64_t fracMask = ~std::uint64_t{0} << cut;
+        const std::uint64_t withPoint =
+            (digits & ~fracMask) | (std::uint64_t{'.'} << cut) | ((digits & fracMask) << 8);
+        lo = (lo & 0x00FFFFFFFFFFFFFFULL) | (withPoint << 56);
+        hi = (withPoint >> 8) | ((digits >> 56) << 56);
+    }
+    // Blanks left of the text: the first 16 - n of the 16 columns.
+    const int blanks = 16 - n;
+    const std::uint64_t loBlank = blanks >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * blanks)) - 1;
+    const std::uint64_t hiBlank = blanks <= 8 ? 0 : (std::uint64_t{1} << (8 * (blanks - 8))) - 1;
+    lo = (lo & ~loBlank) | (0x2020202020202020ULL & loBlank);
+    hi = (hi & ~hiBlank) | (0x2020202020202020ULL & hiBlank);
+    std::memcpy(t + 8, &lo, 8);
+    std::memcpy(t + 16, &hi, 8);
+    std::memset(t + 24, ' ', 16);
+    if (negative) t[24 - n] = '-';
+    std::memcpy(buf_ + len_, t + 24 - w, 16);  // the columns past w are overwritten later
+    len_ += static_cast<std::size_t>(w);
+}
+
 // The fields of the output files: a float below 2^24 in magnitude, rounded
-// as fixedText does, written right to left into place.
+// as fixedText does, written into place (all digits at once when there are
+// at most eight).
 bool Line::fixedInPlace(int w, int d, float value) {
     std::uint32_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -150,7 +199,6 @@ bool Line::fixedInPlace(int w, int d, float value) {
     const bool negative = bits >> 31;
     std::uint64_t mant = bits & 0x7fffff;
     if (biased != 0) mant |= 0x800000;
-    const std::uint64_t scaled = mant * kPow10[d];
     const int shift = biased != 0 ? 150 - biased : 149;
     std::uint64_t whole, frac;
     if (shift <= 33) {
@@ -167,14 +215,13 @@ bool Line::fixedInPlace(int w, int d, float value) {
             const std::uint64_t rest = part & mask;
             const std::uint64_t half = std::uint64_t{1} << (shift - 1);
             const std::uint64_t last = d > 0 ? frac : whole;
-            if (rest > half || (rest == half && (last & 1))) {
-                if (++frac == kPow10[d]) {
-                    frac = 0;
-                    ++whole;
-                }
-            }
+            frac += static_cast<std::uint64_t>(rest > half) | (static_cast<std::uint64_t>(rest == half) & last);
+            const std::uint64_t carry = frac == kPow10[d];
+            whole += carry;
+            frac -= carry * kPow10[d];
         }
     } else {
+        const std::uint64_t scaled = mant * kPow10[d];
         std::uint64_t q = 0;
         if (shift < 60) {
             q = scaled >> shift;
@@ -186,17 +233,25 @@ bool Line::fixedInPlace(int w, int d, float value) {
         frac = q % kPow10[d];
     }
     // Columns: sign, the whole part (at least one digit), point and decimals.
-    int wholeDigits = 1;
-    for (std::uint64_t v = whole; v >= 10; v /= 10) ++wholeDigits;
+    int wholeDigits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000) +
+                      (whole >= 100000) + (whole >= 1000000) + (whole >= 10000000);
+    if (whole >= 100000000)
+        for (std::uint64_t v = whole / 100000000; v != 0; v /= 10) ++wholeDigits;
     int n = (negative ? 1 : 0) + wholeDigits + (d > 0 ? d + 1 : 0);
     bool dropZero = false;
     if (n > w) {
         // A zero integer part is dropped when that makes the value fit.
-        if (n - 1 == w && whole == 0 && d > 0) dropZero = true;
-        else {
+        if (n - 1 == w && whole == 0 && d > 0) {
+            dropZero = true;
+            --n;
+        } else {
             stars(w);
             return true;
         }
+    }
+    if (d <= 7 && wholeDigits + d <= 8 && w <= 16 && kCapacity - len_ >= 16) {
+        placeDigits8(w, d, n, negative, whole * kPow10[d] + frac);
+        return true;
     }
     char* const start = buf_ + len_;
     char* p = start + w;
@@ -467,6 +522,55 @@ bool fastDecimal(std::string_view s, int implied, float& value) {
     return true;
 }
 
+// Flags (0x80) in the bytes of v that are zero, exact for every byte.
+std::uint64_t zeroBytes(std::uint64_t v) {
+    constexpr std::uint64_t k7f = 0x7F7F7F7F7F7F7F7FULL;
+    return ~(((v & k7f) + k7f) | v | k7f);
+}
+
+// An eight-column field (the coordinates) of the shape [blanks] [sign]
+// digits [. digits], read at once: the bytes are classified together, the
+// point taken out and the digits combined by multiplications. The value is
+// that of fastDecimal; any other shape returns false.
+bool eightColumnDecimal(const char* p, int implied, float& value) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kFlags = 0x8080808080808080ULL;
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);  // column 1 in the lowest byte
+    auto equal = [x](unsigned char c) { return zeroBytes(x ^ (kOnes * c)); };
+    const std::uint64_t blank = equal(' ');
+    const std::uint64_t point = equal('.');
+    const std::uint64_t sign = equal('-') | equal('+');
+    // A digit: high nibble 3, low nibble below 10 (adding 0x76 leaves it
+    // below 0x80, without a carry into the next byte).
+    const std::uint64_t digit =
+        zeroBytes((x & 0xF0F0F0F0F0F0F0F0ULL) ^ 0x3030303030303030ULL) &
+        ~((x & 0x0F0F0F0F0F0F0F0FULL) + 0x7676767676767676ULL) & kFlags;
+    if ((blank | point | sign | digit) != kFlags || digit == 0) return false;
+    const std::uint64_t blankBytes = (blank >> 7) * 0xff;
+    if ((blankBytes & (blankBytes + 1)) != 0) return false;  // blanks only in front
+    // A sign only right after the blanks, a point at most once.
+    if (sign != 0 && sign != ((blankBytes + 1) << 7)) return false;
+    if ((point & (point - 1)) != 0) return false;
+    std::uint64_t u = x & 0x0F0F0F0F0F0F0F0FULL & ((digit >> 7) * 0xff);
+    int places = implied > 0 ? implied : 0;
+    if (point != 0) {
+        const std::uint64_t at = point >> 7;  // 1 in the byte of the point
+        const std::uint64_t before = at - 1;
+        const std::uint64_t after = ~(before | (at * 0xff));
+        u = ((u & before) << 8) | (u & after);  // the digits closed up
+        places = 7 - __builtin_ctzll(at) / 8;
+    }
+    // Digit pairs, then groups of four, then all eight.
+    u = (u * 10 + (u >> 8)) & 0x00FF00FF00FF00FFULL;
+    u = (u * 100 + (u >> 16)) & 0x0000FFFF0000FFFFULL;
+    u = (u * 10000 + (u >> 32)) & 0xFFFFFFFFULL;
+    if (u > (1u << 24) || places > 10) return false;
+    const float v = static_cast<float>(static_cast<std::uint32_t>(u)) / kDecimalPowers[places];
+    value = (sign & equal('-')) != 0 ? -v : v;
+    return true;
+}
+
 // Copies the field without its blanks; false when that is too long.
 bool squeeze(std::string_view field, char* buf, std::size_t cap, std::size_t& len) {
     len = 0;
@@ -519,6 +623,7 @@ bool readIntField(std::string_view field, int& value) {
 bool readRealField(std::string_view field, int decimals, float& value) {
     char buf[kNumberMax];
     std::size_t len;
+    if (field.size() == 8 && eightColumnDecimal(field.data(), decimals, value)) return true;
     if (field.size() <= kNumberMax) {
         // fastDecimal over the field without its blanks, in one pass.
         std::size_t p = 0;

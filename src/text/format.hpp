@@ -3,6 +3,7 @@
 // literals) into a reused buffer, the writer that puts them on a stream, and
 // the readers of numeric fields.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -37,6 +38,7 @@ private:
     Line& fill(int w, char c);
     Line& stars(int w);
     bool fixedInPlace(int w, int d, float value);
+    void placeDigits8(int w, int d, int n, bool negative, std::uint64_t q);
     char buf_[kCapacity];
     std::size_t len_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "text/error.hpp"
@@ -131,6 +133,35 @@ TEST(InputFields, RealsFollowTheImpliedDecimalAndExponentRules) {
         EXPECT_EQ(readRealField(c.text, c.decimals, v), c.ok) << c.text;
         if (c.ok) {
             EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+}
+
+TEST(InputFields, EightColumnFieldsReadAsTheSameFieldWithABlankMore) {
+    // Eight columns take their own path; with a ninth, blank column the same
+    // number goes the general way. Both must agree on every shape.
+    std::mt19937 rng(23);
+    const char common[] = "   -0123456789.";
+    const char rare[] = " +-.eE0123456789x\t";
+    std::uniform_int_distribution<int> pickCommon(0, sizeof common - 2), pickRare(0, sizeof rare - 2);
+    std::uniform_int_distribution<int> coin(0, 9), decimals(0, 4);
+    char field[9];
+    for (int k = 0; k < 400000; ++k) {
+        if (k % 2 == 0) {
+            // A coordinate as written, sometimes cut or padded oddly.
+            std::snprintf(field, sizeof field, "%8.*f", decimals(rng),
+                          std::uniform_real_distribution<double>(-99999.0, 99999.0)(rng));
+            if (coin(rng) == 0) field[coin(rng) % 8] = common[pickCommon(rng)];
+        } else {
+            for (int c = 0; c < 8; ++c) field[c] = coin(rng) == 0 ? rare[pickRare(rng)] : common[pickCommon(rng)];
+        }
+        const std::string eight(field, 8);
+        float a = 7.0f, b = 7.0f;
+        const bool okA = readRealField(eight, 3, a);
+        const bool okB = readRealField(eight + " ", 3, b);
+        ASSERT_EQ(okA, okB) << "'" << eight << "'";
+        if (okA) {
+            ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "'" << eight << "': " << a << " vs " << b;
         }
     }
 }
