@@ -6,46 +6,62 @@ namespace varnelix {
 
 namespace {
 
-// Entries of the donor index: a record of the first list is k, one of the
-// second list kListCapacity + k.
-class DonorIndex {
+// The records of one or two lists in donor order, each donor's records
+// those of the first list then of the second, each in list order. An entry
+// is k for a record of the first list, kListCapacity + k for one of the
+// second. The sweep adds records donor by donor, so a list is usually in
+// donor order already and the two are merged; otherwise the entries are
+// sorted by donor and entry. No per-atom table is needed either way.
+class DonorOrder {
 public:
-    DonorIndex(int* first, int* byDonor) : first_(first), byDonor_(byDonor) {}
+    explicit DonorOrder(int* entries) : entries_(entries) {}
 
-    // Records of `a` then of `b` (may be null), by donor, each in list order.
-    void build(int donors, const ResultList& a, const ResultList* b) {
-        std::fill(first_, first_ + donors + 1, 0);
-        auto count = [&](const ResultList& l) {
-            for (int k = 0; k < l.count(); ++k) ++first_[l[k].donor + 1];
-        };
-        count(a);
-        if (b) count(*b);
-        for (int d = 0; d < donors; ++d) first_[d + 1] += first_[d];
-        // Fill from the end of each donor's range backwards, so that entries
-        // land in list order without a cursor array.
-        auto place = [&](const ResultList& l, int offset) {
-            for (int k = l.count() - 1; k >= 0; --k) byDonor_[--first_[l[k].donor + 1]] = offset + k;
-        };
-        if (b) place(*b, kListCapacity);
-        place(a, 0);
-        // first_[d + 1] now marks the start of donor d; shift back by one.
-        for (int d = 0; d < donors; ++d) first_[d] = first_[d + 1];
-        first_[donors] = a.count() + (b ? b->count() : 0);
+    void build(const ResultList& a, const ResultList* b) {
         lists_[0] = &a;
         lists_[1] = b;
+        const int na = a.count(), nb = b ? b->count() : 0;
+        count_ = na + nb;
+        next_ = 0;
+        if (inDonorOrder(a) && (!b || inDonorOrder(*b))) {
+            int i = 0, j = 0, e = 0;
+            while (i < na && j < nb) {
+                // Equal donors: the first list's record first.
+                if ((*b)[j].donor < a[i].donor) entries_[e++] = kListCapacity + j++;
+                else entries_[e++] = i++;
+            }
+            while (i < na) entries_[e++] = i++;
+            while (j < nb) entries_[e++] = kListCapacity + j++;
+            return;
+        }
+        for (int k = 0; k < na; ++k) entries_[k] = k;
+        for (int k = 0; k < nb; ++k) entries_[na + k] = kListCapacity + k;
+        std::sort(entries_, entries_ + count_, [this](int x, int y) {
+            const int dx = record(x).donor, dy = record(y).donor;
+            return dx != dy ? dx < dy : x < y;
+        });
     }
 
+    // The records of `donor`; donors must be asked for in increasing order.
     template <class Fn>
-    void forEach(int donor, Fn fn) const {
-        for (int e = first_[donor]; e < first_[donor + 1]; ++e) {
-            const int entry = byDonor_[e];
-            fn(entry < kListCapacity ? (*lists_[0])[entry] : (*lists_[1])[entry - kListCapacity]);
-        }
+    void forEach(int donor, Fn fn) {
+        // A record whose donor is not in the table is passed over.
+        while (next_ < count_ && record(entries_[next_]).donor < donor) ++next_;
+        while (next_ < count_ && record(entries_[next_]).donor == donor) fn(record(entries_[next_++]));
     }
 
 private:
-    int* first_;
-    int* byDonor_;
+    static bool inDonorOrder(const ResultList& l) {
+        for (int k = 1; k < l.count(); ++k)
+            if (l[k].donor < l[k - 1].donor) return false;
+        return true;
+    }
+    const HBondRecord& record(int entry) const {
+        return entry < kListCapacity ? (*lists_[0])[entry] : (*lists_[1])[entry - kListCapacity];
+    }
+
+    int* entries_;
+    int count_ = 0;
+    int next_ = 0;
     const ResultList* lists_[2] = {nullptr, nullptr};
 };
 
@@ -78,24 +94,23 @@ private:
 
 }  // namespace
 
-CoordinateWriter::CoordinateWriter()
-    : first_(zeroedArray<int>(kMaxAtoms + 1)), byDonor_(zeroedArray<int>(2 * kListCapacity)) {}
+CoordinateWriter::CoordinateWriter() : entries_(new int[2 * kListCapacity]) {}
 
 void CoordinateWriter::write(Writer& out, const Structure& s, const ResultLists& lists) {
     RecordWriter w(out);
-    DonorIndex index(first_.get(), byDonor_.get());
+    DonorOrder order(entries_.get());
 
     const AtomTable& p = s.protein;
-    index.build(p.count, lists.nonplanarProtein, &lists.rotatable);
+    order.build(lists.nonplanarProtein, &lists.rotatable);
     for (int i = 0; i < p.count; ++i) {
-        index.forEach(i, [&](const HBondRecord& r) { w.hydrogen(r, p, i); });
+        order.forEach(i, [&](const HBondRecord& r) { w.hydrogen(r, p, i); });
         w.atom(p, i);
     }
 
     const AtomTable& n = s.nucleic;
-    index.build(n.count, lists.nonplanarNucleic, nullptr);
+    order.build(lists.nonplanarNucleic, nullptr);
     for (int i = 0; i < n.count; ++i) {
-        index.forEach(i, [&](const HBondRecord& r) { w.hydrogen(r, n, i); });
+        order.forEach(i, [&](const HBondRecord& r) { w.hydrogen(r, n, i); });
         w.atom(n, i);
     }
 }

@@ -21,16 +21,17 @@ void writeHeader(Writer& report, const HeaderData& h);
 void writeSections(Writer& report, Writer& console, const Structure& s, const ResultLists& lists);
 void writeChainCount(Writer& console, int nchain);
 
-// Hydrogen records of each heavy atom, found through an index of the
-// best-position lists by donor (built in one pass, list order kept).
+// Hydrogen records of each heavy atom, found through the best-position
+// lists put in donor order (list order kept within a donor).
 class CoordinateWriter {
 public:
     CoordinateWriter();
     void write(Writer& out, const Structure& s, const ResultLists& lists);
 
 private:
-    ZeroedArray<int> first_;  // per donor: start of its records in byDonor_
-    ZeroedArray<int> byDonor_;
+    // Small: kept apart from the capacity tables, so that it does not
+    // touch a large page of its own.
+    std::unique_ptr<int[]> entries_;
 };
 
 // The same file found by scanning the three lists for every heavy atom: the

@@ -317,3 +317,59 @@ TEST(NumberPaths, DecimalFieldsReadLikeStrtof) {
 
 }  // namespace
 }  // namespace varnelix
+
+namespace varnelix {
+namespace {
+
+// The coordinate file from lists in any order: donors out of order, repeated,
+// shared by both protein lists, and past the end of neither table.
+TEST(CoordinateOrder, ListsInAnyOrderWriteAsTheListScan) {
+    auto s = std::make_unique<Structure>();
+    for (AtomTable* t : {&s->protein, &s->nucleic}) {
+        t->count = 40;
+        for (int i = 0; i < t->count; ++i) {
+            t->pos[i] = {static_cast<float>(i), 0.5f * static_cast<float>(i), -1.25f};
+            t->res[i] = i / 4 + 1;
+            t->atom[i] = Name3("N  ");
+            t->resName[i] = Name3(t == &s->protein ? "LYS" : " DG");
+            t->chain[i] = 'A';
+        }
+    }
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> donor(0, 39), coin(0, 3);
+    for (int round = 0; round < 40; ++round) {
+        auto lists = std::make_unique<ResultLists>();
+        const bool sorted = round % 2 == 0;
+        for (ResultList* l : {&lists->nonplanarProtein, &lists->rotatable, &lists->nonplanarNucleic}) {
+            std::vector<int> donors(static_cast<std::size_t>(coin(rng) == 0 ? 0 : 30 + round));
+            for (int& d : donors) d = donor(rng);
+            if (sorted) std::sort(donors.begin(), donors.end());
+            for (std::size_t k = 0; k < donors.size(); ++k) {
+                HBondRecord r;
+                r.donor = donors[k];
+                r.hydrogen = {static_cast<float>(k), 1.0f, static_cast<float>(round)};
+                r.name = Name4(k % 2 ? " HZ1" : " HZ2");
+                l->append(r);
+            }
+        }
+        const fs::path dir = fs::temp_directory_path() / ("varnelix_order_" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        const std::string indexed = (dir / "a_HB.pdb").string(), scanned = (dir / "b_HB.pdb").string();
+        {
+            auto writer = std::make_unique<CoordinateWriter>();
+            Writer out = Writer::create(indexed);
+            writer->write(out, *s, *lists);
+            out.close();
+            Writer ref = Writer::create(scanned);
+            writeCoordinatesLiteral(ref, *s, *lists);
+            ref.close();
+        }
+        const std::string a = slurp(indexed), b = slurp(scanned);
+        fs::remove_all(dir);
+        ASSERT_TRUE(a == b) << "round " << round << (sorted ? ", lists in donor order" : ", lists in any order");
+        ASSERT_FALSE(a.empty());
+    }
+}
+
+}  // namespace
+}  // namespace varnelix
