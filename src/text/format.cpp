@@ -155,14 +155,14 @@ static std::uint64_t eightDigits(std::uint64_t v) {
 // leading zeros of the digits (and a dropped zero integer part).
 void Line::placeDigits8(int w, int d, int n, bool negative, std::uint64_t q) {
     const std::uint64_t digits = eightDigits(q);
-    // t[8..23] holds the last 16 columns; the field ends at t + 24.
-    unsigned char t[40];
-    std::uint64_t lo = 0x2020202020202020ULL;  // t[8..15]
-    std::uint64_t hi;                          // t[16..23]
+    // Sixteen columns, the field at their end: lo the first eight, hi the
+    // last eight, each column in the byte of its place from the lowest.
+    std::uint64_t lo = 0x2020202020202020ULL;
+    std::uint64_t hi;
     if (d == 0) {
         hi = digits;
     } else {
-        // The digits with a point before the last d: bytes t[15..23].
+        // The digits with a point before the last d: columns 7 to 15.
         const int cut = 8 * (8 - d);
         const std::uint64_t fracMask = ~std::uint64_t{0} << cut;
         const std::uint64_t withPoint =
@@ -176,11 +176,21 @@ void Line::placeDigits8(int w, int d, int n, bool negative, std::uint64_t q) {
     const std::uint64_t hiBlank = blanks <= 8 ? 0 : (std::uint64_t{1} << (8 * (blanks - 8))) - 1;
     lo = (lo & ~loBlank) | (0x2020202020202020ULL & loBlank);
     hi = (hi & ~hiBlank) | (0x2020202020202020ULL & hiBlank);
-    std::memcpy(t + 8, &lo, 8);
-    std::memcpy(t + 16, &hi, 8);
-    std::memset(t + 24, ' ', 16);
-    if (negative) t[24 - n] = '-';
-    std::memcpy(buf_ + len_, t + 24 - w, 16);  // the columns past w are overwritten later
+    // The sign in column 16 - n, set by masks (no branch on the sign) and
+    // kept in registers: bytes just stored piecemeal and read back whole
+    // would stall.
+    const int signAt = 16 - n;
+    const std::uint64_t sign = (std::uint64_t{0xff} << (8 * (signAt & 7))) & (0 - std::uint64_t{negative});
+    const std::uint64_t inLo = 0 - std::uint64_t{signAt < 8};
+    const std::uint64_t dashes = 0x2d2d2d2d2d2d2d2dULL;
+    lo = (lo & ~(sign & inLo)) | (dashes & sign & inLo);
+    hi = (hi & ~(sign & ~inLo)) | (dashes & sign & ~inLo);
+    // The last w of the 16 columns to the front; columns past w are
+    // overwritten by the next field.
+    const unsigned __int128 all = (static_cast<unsigned __int128>(hi) << 64) | lo;
+    const unsigned __int128 field = all >> (8 * (16 - w));
+    const std::uint64_t out[2] = {static_cast<std::uint64_t>(field), static_cast<std::uint64_t>(field >> 64)};
+    std::memcpy(buf_ + len_, out, 16);
     len_ += static_cast<std::size_t>(w);
 }
 
