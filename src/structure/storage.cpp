@@ -56,9 +56,24 @@ Region& region() {
 
 }  // namespace
 
+// Under AddressSanitizer every table is its own heap block, so that a read
+// or write past one is caught instead of landing in its neighbour.
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNELIX_OWN_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNELIX_OWN_BLOCKS 1
+#endif
+#endif
+#ifdef VARNELIX_OWN_BLOCKS
+constexpr bool kUseRegion = false;
+#else
+constexpr bool kUseRegion = true;
+#endif
+
 void* allocateZeroed(std::size_t bytes) {
     Region& r = region();
-    {
+    if (kUseRegion) {
         std::lock_guard<std::mutex> hold(r.lock);
         if (!r.reserved) r.reserve();
         const std::size_t need = (bytes + kAlign - 1) & ~(kAlign - 1);
