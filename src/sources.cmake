@@ -1,6 +1,8 @@
 # The library's sources, shared by the main build and the fuzz build.
 set(VARNELIX_SOURCES
-  ${CMAKE_CURRENT_LIST_DIR}/text/format.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text/line.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text/writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text/numbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/structure/pdb_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/structure/storage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/geometry/kernel.cpp
