@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 
 namespace varnelix {
@@ -17,12 +16,11 @@ constexpr std::size_t kLargePage = std::size_t{2} << 20;
 constexpr std::size_t kRegionBytes = std::size_t{256} << 20;
 constexpr std::size_t kAlign = 64;
 
-// One region, handed out from its start. When the last block is released
-// the region is emptied (its pages returned, so they read as zero again)
-// and used from the start once more; a request that does not fit goes to
-// calloc.
+// One region, handed out from its start; the program has one thread, so
+// it takes no lock. When the last block is released the region is emptied
+// (its pages returned, so they read as zero again) and used from the start
+// once more; a request that does not fit goes to calloc.
 struct Region {
-    std::mutex lock;
     char* base = nullptr;
     std::size_t used = 0;
     std::size_t live = 0;
@@ -74,7 +72,6 @@ constexpr bool kUseRegion = true;
 void* allocateZeroed(std::size_t bytes) {
     Region& r = region();
     if (kUseRegion) {
-        std::lock_guard<std::mutex> hold(r.lock);
         if (!r.reserved) r.reserve();
         const std::size_t need = (bytes + kAlign - 1) & ~(kAlign - 1);
         if (r.base && bytes <= kRegionBytes && need <= kRegionBytes - r.used) {
@@ -92,7 +89,6 @@ void* allocateZeroed(std::size_t bytes) {
 void releaseZeroed(void* p) noexcept {
     if (!p) return;
     Region& r = region();
-    std::lock_guard<std::mutex> hold(r.lock);
     if (!r.owns(p)) {
         std::free(p);
         return;
