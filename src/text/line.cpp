@@ -87,53 +87,6 @@ Line& Line::stars(int w) {
     return fill(w, '*');
 }
 
-// The text printf's "%.*f" gives for a float: its exact binary value rounded
-// half to even at d decimals. Whole-number arithmetic is exact for the
-// fields written here; larger values or more decimals go to the C library.
-static int fixedText(char* text, std::size_t cap, int d, float value) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = bits >> 31;
-    const int biased = static_cast<int>(bits >> 23 & 0xff);
-    std::uint64_t mant = bits & 0x7fffff;
-    int exp2 = -149;  // subnormal
-    if (biased != 0) {
-        mant |= 0x800000;
-        exp2 = biased - 150;
-    }
-    static constexpr std::uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000,
-                                               10000000, 100000000, 1000000000};
-    if (d < 0 || d > 9 || exp2 > 0) {
-        return std::snprintf(text, cap, "%.*f", d, static_cast<double>(value));
-    }
-    // mant * 10^d < 2^54; the value is that over 2^-exp2, rounded.
-    const std::uint64_t scaled = mant * kPow10[d];
-    const int shift = -exp2;
-    std::uint64_t q = 0;
-    if (shift == 0) {
-        q = scaled;
-    } else if (shift < 60) {
-        q = scaled >> shift;
-        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
-        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-        if (rest > half || (rest == half && (q & 1))) ++q;
-    }  // else below 2^-6: rounds to zero
-    int n = 0;
-    if (negative) text[n++] = '-';
-    n += digits(q / kPow10[d], text + n);
-    if (d > 0) {
-        text[n++] = '.';
-        std::uint64_t frac = q % kPow10[d];
-        for (int k = d - 1; k >= 0; --k) {
-            text[n + k] = static_cast<char>('0' + frac % 10);
-            frac /= 10;
-        }
-        n += d;
-    }
-    text[n] = '\0';
-    return n;
-}
-
 // The eight decimal digits of v < 10^8 as text, most significant first, in
 // the bytes of the result from the lowest: two lanes of four digits, split
 // into two-digit and then one-digit lanes by multiplications.
@@ -193,7 +146,8 @@ void Line::placeDigits8(int w, int d, int n, bool negative, std::uint64_t q) {
 }
 
 // The fields of the output files: a float below 2^24 in magnitude, rounded
-// as fixedText does, written into place (all digits at once when there are
+// as printf's "%.*f" rounds its exact binary value (half to even), written
+// into place (all digits at once when there are
 // at most eight).
 bool Line::fixedInPlace(int w, int d, float value) {
     std::uint32_t bits;
@@ -282,10 +236,11 @@ bool Line::fixedInPlace(int w, int d, float value) {
 
 Line& Line::f(int w, int d, float value) {
     if (fixedInPlace(w, d, value)) return *this;
+    // Large values, many decimals: the C library, which gives the same text.
     char text[64];
     int n = 0;
     if (std::isfinite(value)) {
-        n = fixedText(text, sizeof text, d, value);
+        n = std::snprintf(text, sizeof text, "%.*f", d, static_cast<double>(value));
         if (n > w && n - 1 <= w) {
             // A zero integer part is dropped when that makes the value fit.
             char* zero = text[0] == '-' ? text + 1 : text;

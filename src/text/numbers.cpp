@@ -93,18 +93,21 @@ bool convert(const Number& number, float& value) {
     return true;
 }
 
-// The common field: [sign] digits [. digits], at most 2^24 in its digits
-// and at most ten decimals. Both the digits and the power of ten are exact
-// floats, so the one division rounds as strtof does; anything else goes
+// The common field: [blanks] [sign] digits [. digits], blanks anywhere
+// after the sign too, at most 2^24 in its digits and at most ten decimals.
+// Both the digits and the power of ten are exact floats, so the one division
+// rounds as strtof does; anything else (an all-blank field included) goes
 // the long way.
 bool fastDecimal(std::string_view s, int implied, float& value) {
     std::size_t p = 0;
+    while (p < s.size() && s[p] == ' ') ++p;
     bool negative = false;
     if (p < s.size() && (s[p] == '+' || s[p] == '-')) negative = s[p++] == '-';
     std::uint32_t n = 0;
     int count = 0, decimals = -1;
     for (; p < s.size(); ++p) {
         const char c = s[p];
+        if (c == ' ') continue;
         if (c == '.' && decimals < 0) {
             decimals = 0;
             continue;
@@ -222,57 +225,13 @@ bool readIntField(std::string_view field, int& value) {
 }
 
 bool readRealField(std::string_view field, int decimals, float& value) {
+    if (field.size() == 8 && eightColumnDecimal(field.data(), decimals, value)) return true;
+    if (field.size() <= kNumberMax && fastDecimal(field, decimals, value)) return true;
     char buf[kNumberMax];
     std::size_t len;
-    if (field.size() == 8 && eightColumnDecimal(field.data(), decimals, value)) return true;
-    if (field.size() <= kNumberMax) {
-        // fastDecimal over the field without its blanks, in one pass.
-        std::size_t p = 0;
-        const std::size_t e = field.size();
-        while (p < e && field[p] == ' ') ++p;
-        if (p == e) {
-            value = 0.0f;
-            return true;
-        }
-        bool negative = false;
-        if (field[p] == '+' || field[p] == '-') negative = field[p++] == '-';
-        std::uint32_t n = 0;
-        int count = 0, places = -1;
-        bool plain = true;
-        for (; p < e; ++p) {
-            const char c = field[p];
-            if (c == ' ') continue;
-            if (c == '.' && places < 0) {
-                places = 0;
-                continue;
-            }
-            if (!isDigit(c)) {
-                plain = false;
-                break;
-            }
-            n = n * 10 + static_cast<std::uint32_t>(c - '0');
-            if (n > (1u << 24)) {
-                plain = false;
-                break;
-            }
-            ++count;
-            if (places >= 0) ++places;
-        }
-        if (places < 0) places = decimals > 0 ? decimals : 0;
-        if (plain && count > 0 && places <= 10) {
-            const float v = static_cast<float>(n) / kDecimalPowers[places];
-            value = negative ? -v : v;
-            return true;
-        }
-    }
     if (!squeeze(field, buf, sizeof buf, len)) return false;
     if (len == 0) {
         value = 0.0f;
-        return true;
-    }
-    float quick;
-    if (fastDecimal(std::string_view(buf, len), decimals, quick)) {
-        value = quick;
         return true;
     }
     Number number;
