@@ -67,6 +67,21 @@ void modelNucleicDonor(Analysis& a, const NucleicGroup& g, int j, int i, float d
     }
 }
 
+// The reference atoms of atom i among its neighbours in the table; the
+// last match wins.
+bool findRefs(const AtomTable& t, int i, int window, const RefAtom* refs, int n, int* found) {
+    for (int r = 0; r < n; ++r) found[r] = -1;
+    const int from = i - window < 0 ? 0 : i - window;
+    const int to = i + window >= t.count ? t.count - 1 : i + window;
+    const int res = t.res[i];
+    for (int k = from; k <= to; ++k)
+        for (int r = 0; r < n; ++r)
+            if (t.atom[k] == refs[r].name && t.res[k] == res + refs[r].resOffset) found[r] = k;
+    for (int r = 0; r < n; ++r)
+        if (found[r] < 0) return false;
+    return true;
+}
+
 }  // namespace
 
 void Candidates::add(float dist, int atom, Table t) {
@@ -137,19 +152,6 @@ int distcal(Analysis& a, int i) {
     }
     c.nearestToFront();
     return c.count;
-}
-
-bool findRefs(const AtomTable& t, int i, int window, const RefAtom* refs, int n, int* found) {
-    for (int r = 0; r < n; ++r) found[r] = -1;
-    const int from = i - window < 0 ? 0 : i - window;
-    const int to = i + window >= t.count ? t.count - 1 : i + window;
-    const int res = t.res[i];
-    for (int k = from; k <= to; ++k)
-        for (int r = 0; r < n; ++r)
-            if (t.atom[k] == refs[r].name && t.res[k] == res + refs[r].resOffset) found[r] = k;
-    for (int r = 0; r < n; ++r)
-        if (found[r] < 0) return false;
-    return true;
 }
 
 bool setUpScan(const AtomTable& t, int i, int window, const GroupGeometry& g, bool planar,

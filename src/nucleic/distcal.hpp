@@ -48,13 +48,12 @@ struct Analysis {
 // donors within reach; returns the number of candidates.
 int distcal(Analysis& a, int i);
 
-// Finds the reference atoms of atom i by name and residue number (offset
-// from that of i) among its neighbours in the table; the last match wins.
+// A reference atom: its name and its residue number as an offset from the
+// donor's.
 struct RefAtom {
     Name3 name;
     int resOffset = 0;
 };
-bool findRefs(const AtomTable& t, int i, int window, const RefAtom* refs, int n, int* found);
 
 // One hydrogen of a donor group: its name and its first scanned and planar
 // torsions, counted from the group's base torsion.

@@ -69,6 +69,14 @@ constexpr SideChainRow kSideChain[] = {
     {"TRP", "NE1", kTrpNe1},
 };
 
+// Every side-chain row names the donor atom of the group it runs.
+constexpr bool rowsMatchGroups() {
+    for (const SideChainRow& row : kSideChain)
+        if (row.action != kHandOff && !(kGroups[row.action].donor == row.atom)) return false;
+    return kGroups[kBackbone].donor == Name3("N  ");
+}
+static_assert(rowsMatchGroups());
+
 void modelGroup(Analysis& a, const ProteinGroup& g, int i) {
     if (distcal(a, i) < 1) return;
     const AtomTable& p = a.structure.protein;
