@@ -19,4 +19,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/output/coordinates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/cli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/input/byte_source.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/input/cif_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/input/cif_atom_site.cpp
 )
