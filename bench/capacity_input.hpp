@@ -94,7 +94,7 @@ inline CapacityInput makeCapacityInput(const std::string& complexPath, int lines
     for (int a = 0; a < 3; ++a) { lo[a] = 1LL << 60; hi[a] = -(1LL << 60); }
     std::string line;
     int lineNo = 0;
-    while (lineNo < kMaxInputLines && std::getline(in, line)) {
+    while (std::getline(in, line)) {
         ++lineNo;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() < 54 || line.compare(0, 4, "ATOM") != 0 || line[26] != ' ') continue;

@@ -26,6 +26,7 @@
 #include "capacity_input.hpp"
 #include "run/pipeline.hpp"
 #include "run/run.hpp"
+#include "input/read_structure.hpp"
 #include "reference.hpp"
 #include "text/error.hpp"
 
@@ -113,10 +114,7 @@ struct StagedRun {
         varnelix::Pipeline& p = pipeline;
         Stages t;
         Clock::time_point start = Clock::now();
-        std::FILE* in = std::fopen(input.c_str(), "r");
-        if (!in) throw std::runtime_error("cannot open " + input);
-        p.read(in, input);
-        std::fclose(in);
+        varnelix::readStructureFile(input, p.structure);
         t.read = seconds(start);
 
         start = Clock::now();

@@ -1,10 +1,11 @@
-// libFuzzer target: the input is a PDB file. It is read from memory and
+// libFuzzer target: the input is a structure file in any format varnelix
+// reads (PDB, mmCIF, either gzip-compressed). It is read from memory and
 // taken through the whole analysis, report and coordinate file included.
 // The parity of the last byte turns protein-protein mode on.
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
+#include "input/read_structure.hpp"
 #include "run/pipeline.hpp"
 #include "text/error.hpp"
 
@@ -12,9 +13,9 @@ namespace {
 
 using namespace varnelix;
 
-void analyse(Pipeline& p, std::FILE* in) {
+void analyse(Pipeline& p, const OpenedInput& in) {
     Writer sink = Writer::create("/dev/null");
-    p.read(in, "fuzz input");
+    readStructure(in, p.structure);
     p.analyse();
     writeHeader(sink, {"fuzz.pdb", "user", "host", "Thu Jan  1 00:00:00 1970"});
     writeSections(sink, sink, p.structure, p.lists);
@@ -26,21 +27,14 @@ void analyse(Pipeline& p, std::FILE* in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Pipeline* pipeline = new Pipeline(Settings{});  // sized once, as in a real run
+    static Pipeline* pipeline = new Pipeline(Settings{});  // reused, as a batch worker reuses its own
     pipeline->settings = Settings{};
     pipeline->settings.proteinProtein = size > 0 && (data[size - 1] & 1) != 0;
-
-    // fmemopen refuses an empty buffer; an empty file reads the same as "".
-    static const char kEmpty[1] = {0};
-    std::FILE* in = size > 0 ? fmemopen(const_cast<std::uint8_t*>(data), size, "r")
-                             : fmemopen(const_cast<char*>(kEmpty), 1, "r");
-    if (!in) return 0;
-    if (size == 0) std::fgetc(in);  // consume the placeholder byte
     try {
+        const OpenedInput in = openInputMemory(data, size, "fuzz input");
         analyse(*pipeline, in);
     } catch (const Error&) {
-        // A field that is not a number: the run's orderly stop.
+        // Input that cannot be read: the run's orderly stop.
     }
-    std::fclose(in);
     return 0;
 }

@@ -5,8 +5,9 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text/line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/numbers.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/structure/pdb_reader.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/structure/storage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/structure/builder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/input/pdb_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/input/mmcif_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/geometry/kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/geometry/scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/donors/donor_modelling.cpp
@@ -18,6 +19,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/output/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/coordinates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/cli.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run/structure_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/byte_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/cif_reader.cpp

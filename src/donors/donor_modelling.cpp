@@ -6,16 +6,19 @@ namespace varnelix {
 
 namespace {
 
-// The reference atoms of atom i among its neighbours in the table; the
-// last match wins.
+// The reference atoms of atom i among its neighbours in the table, of its
+// own model; the last match wins.
 bool findRefs(const AtomTable& t, int i, int window, const RefAtom* refs, int n, int* found) {
     for (int r = 0; r < n; ++r) found[r] = -1;
     const int from = i - window < 0 ? 0 : i - window;
     const int to = i + window >= t.count ? t.count - 1 : i + window;
     const int res = t.res[i];
-    for (int k = from; k <= to; ++k)
+    const int model = t.model[i];
+    for (int k = from; k <= to; ++k) {
+        if (t.model[k] != model) continue;
         for (int r = 0; r < n; ++r)
             if (t.atom[k] == refs[r].name && t.res[k] == res + refs[r].resOffset) found[r] = k;
+    }
     for (int r = 0; r < n; ++r)
         if (found[r] < 0) return false;
     return true;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -234,7 +235,7 @@ InputFormat sniffFormat(const char* data, std::size_t size) {
     static constexpr std::string_view kData = "data_";
     if (size - k < kData.size()) return InputFormat::kPdb;
     for (std::size_t i = 0; i < kData.size(); ++i)
-        if ((data[k + i] | 0x20) != kData[i]) return InputFormat::kPdb;
+        if (std::tolower(static_cast<unsigned char>(data[k + i])) != kData[i]) return InputFormat::kPdb;
     return InputFormat::kMmcif;
 }
 

@@ -9,34 +9,34 @@ namespace {
 
 // The records of one or two lists in donor order, each donor's records
 // those of the first list then of the second, each in list order. An entry
-// is k for a record of the first list, kListCapacity + k for one of the
-// second. The sweep adds records donor by donor, so a list is usually in
+// is k for record k of the first list, n + k for record k of the second (n
+// the length of the first). The sweep adds records donor by donor, so a list is usually in
 // donor order already and the two are merged; otherwise the entries are
 // sorted by donor and entry. No per-atom table is needed either way.
 class DonorOrder {
 public:
-    explicit DonorOrder(int* entries) : entries_(entries) {}
-
     void build(const ResultList& a, const ResultList* b) {
         lists_[0] = &a;
         lists_[1] = b;
         const int na = a.count(), nb = b ? b->count() : 0;
         count_ = na + nb;
+        first_ = na;
         next_ = 0;
+        entries_.resize(static_cast<std::size_t>(count_));
         if (inDonorOrder(a) && (!b || inDonorOrder(*b))) {
             int i = 0, j = 0, e = 0;
             while (i < na && j < nb) {
                 // Equal donors: the first list's record first.
-                if ((*b)[j].donor < a[i].donor) entries_[e++] = kListCapacity + j++;
+                if ((*b)[j].donor < a[i].donor) entries_[e++] = na + j++;
                 else entries_[e++] = i++;
             }
             while (i < na) entries_[e++] = i++;
-            while (j < nb) entries_[e++] = kListCapacity + j++;
+            while (j < nb) entries_[e++] = na + j++;
             return;
         }
         for (int k = 0; k < na; ++k) entries_[k] = k;
-        for (int k = 0; k < nb; ++k) entries_[na + k] = kListCapacity + k;
-        std::sort(entries_, entries_ + count_, [this](int x, int y) {
+        for (int k = 0; k < nb; ++k) entries_[na + k] = na + k;
+        std::sort(entries_.begin(), entries_.end(), [this](int x, int y) {
             const int dx = record(x).donor, dy = record(y).donor;
             return dx != dy ? dx < dy : x < y;
         });
@@ -57,11 +57,12 @@ private:
         return true;
     }
     const HBondRecord& record(int entry) const {
-        return entry < kListCapacity ? (*lists_[0])[entry] : (*lists_[1])[entry - kListCapacity];
+        return entry < first_ ? (*lists_[0])[entry] : (*lists_[1])[entry - first_];
     }
 
-    int* entries_;
+    std::vector<int> entries_;
     int count_ = 0;
+    int first_ = 0;  // entries from here on are of the second list
     int next_ = 0;
     const ResultList* lists_[2] = {nullptr, nullptr};
 };
@@ -88,8 +89,7 @@ void CoordinateRecords::coordinates(Vec3 v) { out_.put(line_.f(8, 3, v.x).f(8, 3
 
 void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lists) {
     CoordinateRecords w(out);
-    std::vector<int> entries(2 * kListCapacity);
-    DonorOrder order(entries.data());
+    DonorOrder order;
     const AtomTable& p = s.protein;
     order.build(lists.nonplanarProtein, &lists.rotatable);
     for (int i = 0; i < p.count; ++i) {

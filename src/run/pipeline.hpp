@@ -1,9 +1,6 @@
 #pragma once
 // The stages of one run over storage allocated once: read, analyse, write.
 // The command-line run, the fuzz target and the benchmark share them.
-#include <cstdio>
-#include <string>
-
 #include "analysis/analysis.hpp"
 #include "output/output.hpp"
 
@@ -21,8 +18,6 @@ class Pipeline {
 public:
     explicit Pipeline(const Settings& settings, const Engine& engine = {})
         : settings(settings), engine(engine), analysis(structure, this->settings, lists, warnings, engine.makeIndex) {}
-
-    ReadResult read(std::FILE* in, const std::string& name) { return readPdb(in, name, structure); }
 
     // Empties the lists and the warning count, then runs the protein sweep.
     void analyse() {

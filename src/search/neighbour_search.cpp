@@ -5,11 +5,7 @@
 
 namespace varnelix {
 
-GridIndex::GridIndex()
-    : members_(zeroedArray<int>(kMaxAtoms)),
-      cellStart_(zeroedArray<int>(kMaxCells + 1)),
-      cellAtoms_(zeroedArray<int>(kMaxAtoms)),
-      hits_(zeroedArray<Hit>(kMaxAtoms)) {}
+std::unique_ptr<NeighbourIndex> makeGridIndex() { return std::make_unique<GridIndex>(); }
 
 // Cell bookkeeping is done in double: it only decides which atoms are looked
 // at, never a distance, and it must stay monotone for coordinates of any size.
@@ -20,38 +16,45 @@ int GridIndex::cellOf(double v, int axis) const {
     return static_cast<int>(c);
 }
 
-std::unique_ptr<NeighbourIndex> makeGridIndex() { return std::make_unique<GridIndex>(); }
-
-void GridIndex::build(const AtomTable& t, float cutoff, const bool* eligible) {
+void GridIndex::build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) {
     table_ = &t;
-    count_ = 0;
-    for (int i = 0; i < t.count; ++i)
-        if (eligible[i]) members_[count_++] = i;
+    members_.clear();
+    int models = 1;
+    for (int i = 0; i < t.count; ++i) {
+        if (!eligible[static_cast<std::size_t>(i)]) continue;
+        members_.push_back(i);
+        models = std::max(models, t.model[static_cast<std::size_t>(i)] + 1);
+    }
+    const int count = static_cast<int>(members_.size());
+    hits_.resize(members_.size());
     cutoff_ = cutoff;
     // A float distance at or below the cut-off can exceed it in exact
     // arithmetic only by a few parts in 10^7; the reach covers that.
     reach_ = static_cast<double>(cutoff) * 1.001 + 1e-4;
     dim_[0] = dim_[1] = dim_[2] = 1;
-    if (count_ == 0) return;
+    dim_[3] = models;
 
-    double lo[3], hi[3];
-    for (int a = 0; a < 3; ++a) { lo[a] = HUGE_VAL; hi[a] = -HUGE_VAL; }
-    for (int m = 0; m < count_; ++m) {
-        const Vec3 p = table_->pos[members_[m]];
+    double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    if (count > 0) {
+        for (int a = 0; a < 3; ++a) { lo[a] = HUGE_VAL; hi[a] = -HUGE_VAL; }
+    }
+    for (int m = 0; m < count; ++m) {
+        const Vec3 p = t.pos[static_cast<std::size_t>(members_[m])];
         const double v[3] = {p.x, p.y, p.z};
         for (int a = 0; a < 3; ++a) { lo[a] = std::min(lo[a], v[a]); hi[a] = std::max(hi[a], v[a]); }
     }
     // Cells no smaller than the reach, so neighbours lie in adjacent cells;
     // coarser where the structure's extent would need too many of them.
+    const double budget = std::max<double>(kMinCellBudget, 2.0 * count);
     cell_ = std::max(reach_, 0.5);
     double dims[3];
     for (;;) {
         for (int a = 0; a < 3; ++a) dims[a] = std::floor((hi[a] - lo[a]) / cell_) + 1.0;
-        const double cells = dims[0] * dims[1] * dims[2];
-        if (cells <= kMaxCells) break;
+        const double cells = dims[0] * dims[1] * dims[2] * models;
+        if (cells <= budget || !(cells == cells)) break;
         // Grow by about the cube root of the excess, so that the cells stay
         // close to the reach; at least a little, so that this ends.
-        cell_ *= std::max(1.05, std::cbrt(cells / kMaxCells));
+        cell_ *= std::max(1.05, std::cbrt(cells / budget));
     }
     for (int a = 0; a < 3; ++a) {
         origin_[a] = lo[a];
@@ -59,32 +62,27 @@ void GridIndex::build(const AtomTable& t, float cutoff, const bool* eligible) {
     }
 
     // Counting sort of the members by cell keeps each cell in table order.
-    const int ncells = cells();
-    std::fill(cellStart_.get(), cellStart_.get() + ncells + 1, 0);
+    const std::size_t ncells = static_cast<std::size_t>(cells());
+    cellStart_.assign(ncells + 1, 0);
+    cellAtoms_.resize(members_.size());
     auto cellIndex = [&](int atom) {
-        const Vec3 p = table_->pos[atom];
-        return (cellOf(p.z, 2) * dim_[1] + cellOf(p.y, 1)) * dim_[0] + cellOf(p.x, 0);
+        const std::size_t at = static_cast<std::size_t>(atom);
+        const Vec3 p = t.pos[at];
+        const long c = ((static_cast<long>(t.model[at]) * dim_[2] + cellOf(p.z, 2)) * dim_[1] + cellOf(p.y, 1)) *
+                           dim_[0] + cellOf(p.x, 0);
+        return static_cast<std::size_t>(c);
     };
     // Counts become ends of the cells; filling each cell from its end, in
     // descending table order, leaves the counts as the starts.
-    for (int m = 0; m < count_; ++m) ++cellStart_[cellIndex(members_[m])];
-    for (int c = 1; c < ncells; ++c) cellStart_[c] += cellStart_[c - 1];
-    cellStart_[ncells] = count_;
-    for (int m = count_ - 1; m >= 0; --m) cellAtoms_[--cellStart_[cellIndex(members_[m])]] = members_[m];
+    for (int m = 0; m < count; ++m) ++cellStart_[cellIndex(members_[m])];
+    for (std::size_t c = 1; c < ncells; ++c) cellStart_[c] += cellStart_[c - 1];
+    cellStart_[ncells] = count;
+    for (int m = count - 1; m >= 0; --m) cellAtoms_[static_cast<std::size_t>(--cellStart_[cellIndex(members_[m])])] = members_[m];
 }
 
-NeighbourIndex::Hits GridIndex::within(Vec3 p) const {
+NeighbourIndex::Hits GridIndex::within(Vec3 p, int model) const {
     int n = 0;
-    auto test = [&](int atom) {
-        const float d = atomDistance(p, table_->pos[atom]);
-        if (d > cutoff_) return;
-        hits_[n++] = {atom, d};
-    };
-    if (dim_[0] * dim_[1] * dim_[2] == 1) {
-        for (int m = 0; m < count_; ++m) test(members_[m]);
-        return {hits_.get(), n};
-    }
-    if (!(reach_ >= 0.0)) return {hits_.get(), 0};
+    if (members_.empty() || model < 0 || model >= dim_[3] || !(reach_ >= 0.0)) return {hits_.data(), 0};
     const double v[3] = {p.x, p.y, p.z};
     int from[3], to[3];
     for (int a = 0; a < 3; ++a) {
@@ -92,14 +90,20 @@ NeighbourIndex::Hits GridIndex::within(Vec3 p) const {
         to[a] = cellOf(std::nextafter(v[a] + reach_, HUGE_VAL), a);
     }
     for (int cz = from[2]; cz <= to[2]; ++cz)
-        for (int cy = from[1]; cy <= to[1]; ++cy)
-            for (int cx = from[0]; cx <= to[0]; ++cx) {
-                const int c = (cz * dim_[1] + cy) * dim_[0] + cx;
-                for (int k = cellStart_[c]; k < cellStart_[c + 1]; ++k) test(cellAtoms_[k]);
+        for (int cy = from[1]; cy <= to[1]; ++cy) {
+            const long row = ((static_cast<long>(model) * dim_[2] + cz) * dim_[1] + cy) * dim_[0];
+            const int* first = cellAtoms_.data() + cellStart_[static_cast<std::size_t>(row + from[0])];
+            const int* last = cellAtoms_.data() + cellStart_[static_cast<std::size_t>(row + to[0] + 1)];
+            // The cells of one row are consecutive: one run of atoms.
+            for (const int* a = first; a < last; ++a) {
+                const float d = atomDistance(p, table_->pos[static_cast<std::size_t>(*a)]);
+                if (d > cutoff_) continue;
+                hits_[static_cast<std::size_t>(n++)] = {*a, d};
             }
+        }
     // Table order, as the literal scan visits them.
-    std::sort(hits_.get(), hits_.get() + n, [](const Hit& a, const Hit& b) { return a.atom < b.atom; });
-    return {hits_.get(), n};
+    std::sort(hits_.begin(), hits_.begin() + n, [](const Hit& a, const Hit& b) { return a.atom < b.atom; });
+    return {hits_.data(), n};
 }
 
 }  // namespace varnelix

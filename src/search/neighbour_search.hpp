@@ -1,9 +1,11 @@
 #pragma once
 // Finds the atoms of one table that lie within the donor-acceptor cut-off of
-// a point, in increasing table order, with their distances. The program uses
-// a uniform grid that visits only the neighbouring cells; the tests hold it
-// equal to a literal scan of the whole table behind the same interface.
+// a point and belong to a given model, in increasing table order, with their
+// distances. The program uses a uniform grid that visits only the
+// neighbouring cells; the tests hold it equal to a literal scan of the whole
+// table behind the same interface.
 #include <memory>
+#include <vector>
 
 #include "structure/atoms.hpp"
 
@@ -28,24 +30,23 @@ public:
 
     virtual ~NeighbourIndex() = default;
     // Indexes the atoms i of `t` with eligible[i] set.
-    virtual void build(const AtomTable& t, float cutoff, const bool* eligible) = 0;
-    // The indexed atoms within the cut-off of p, ascending; valid until the
-    // next call.
-    virtual Hits within(Vec3 p) const = 0;
+    virtual void build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) = 0;
+    // The indexed atoms of `model` within the cut-off of p, ascending; valid
+    // until the next call.
+    virtual Hits within(Vec3 p, int model) const = 0;
 };
 
 using IndexFactory = std::unique_ptr<NeighbourIndex> (*)();
 
 class GridIndex final : public NeighbourIndex {
 public:
-    static constexpr int kMaxCells = 1 << 18;
+    // The cells of a grid: at least this many may be used, or two per atom.
+    static constexpr int kMinCellBudget = 1 << 18;
 
-    GridIndex();
-    // The grid's cells are sized from the cut-off and the extent of the atoms.
-    void build(const AtomTable& t, float cutoff, const bool* eligible) override;
-    Hits within(Vec3 p) const override;
+    void build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) override;
+    Hits within(Vec3 p, int model) const override;
 
-    int cells() const { return dim_[0] * dim_[1] * dim_[2]; }
+    long cells() const { return static_cast<long>(dim_[0]) * dim_[1] * dim_[2] * dim_[3]; }
 
 private:
     int cellOf(double v, int axis) const;
@@ -53,14 +54,13 @@ private:
     const AtomTable* table_ = nullptr;
     float cutoff_ = 0.0f;
     double reach_ = 0.0;  // cut-off widened beyond any rounding of the distance
-    int count_ = 0;
-    ZeroedArray<int> members_;    // eligible atoms, ascending
-    ZeroedArray<int> cellStart_;  // kMaxCells + 1
-    ZeroedArray<int> cellAtoms_;  // members by cell, ascending within a cell
-    mutable ZeroedArray<Hit> hits_;
+    std::vector<int> members_;    // eligible atoms, ascending
+    std::vector<int> cellStart_;  // per cell, and one past the last
+    std::vector<int> cellAtoms_;  // members by cell, ascending within a cell
+    mutable std::vector<Hit> hits_;
     double origin_[3] = {0, 0, 0};
     double cell_ = 1.0;
-    int dim_[3] = {1, 1, 1};
+    int dim_[4] = {1, 1, 1, 1};   // x, y, z and the models: a model is a block of cells of its own
 };
 
 std::unique_ptr<NeighbourIndex> makeGridIndex();

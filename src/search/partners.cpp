@@ -14,18 +14,20 @@ bool isProteinAcceptor(Name3 atom, Name3 residue) {
 }
 
 PartnerSearch::PartnerSearch(IndexFactory makeIndex)
-    : eligible_(zeroedArray<bool>(kMaxAtoms)), nucleic_(makeIndex()), protein_(makeIndex()) {}
+    : nucleic_(makeIndex()), protein_(makeIndex()) {}
 
 void PartnerSearch::prepare(const Structure& s, float cutoff, bool proteinPass) {
     structure_ = &s;
     proteinPass_ = proteinPass;
     const AtomTable& n = s.nucleic;
-    for (int j = 0; j < n.count; ++j) eligible_[j] = isNucleicPartner(n.atom[j]);
-    nucleic_->build(n, cutoff, eligible_.get());
+    eligible_.resize(static_cast<std::size_t>(n.count));
+    for (std::size_t j = 0; j < eligible_.size(); ++j) eligible_[j] = isNucleicPartner(n.atom[j]);
+    nucleic_->build(n, cutoff, eligible_);
     if (proteinPass) {
         const AtomTable& p = s.protein;
-        for (int k = 0; k < p.count; ++k) eligible_[k] = isProteinAcceptor(p.atom[k], p.resName[k]);
-        protein_->build(p, cutoff, eligible_.get());
+        eligible_.resize(static_cast<std::size_t>(p.count));
+        for (std::size_t k = 0; k < eligible_.size(); ++k) eligible_[k] = isProteinAcceptor(p.atom[k], p.resName[k]);
+        protein_->build(p, cutoff, eligible_);
     }
 }
 
@@ -33,9 +35,10 @@ int PartnerSearch::find(int i, DonorModelling& m, Candidates& c) const {
     const AtomTable& n = structure_->nucleic;
     const AtomTable& p = structure_->protein;
     const Vec3 at = p.pos[i];
+    const int model = p.model[i];
     c.count = 0;
 
-    const NeighbourIndex::Hits near = nucleic_->within(at);
+    const NeighbourIndex::Hits near = nucleic_->within(at, model);
     for (int h = 0; h < near.count; ++h) {
         const int j = near.hit[h].atom;
         const float d = near.hit[h].dist;
@@ -46,10 +49,10 @@ int PartnerSearch::find(int i, DonorModelling& m, Candidates& c) const {
         }
     }
     if (proteinPass_) {
-        const NeighbourIndex::Hits other = protein_->within(at);
+        const NeighbourIndex::Hits other = protein_->within(at, model);
         for (int h = 0; h < other.count; ++h) {
             const int k = other.hit[h].atom;
-            if (p.chain[k] != p.chain[i]) c.add(other.hit[h].dist, k, Table::kProtein);
+            if (p.chainIndex[k] != p.chainIndex[i]) c.add(other.hit[h].dist, k, Table::kProtein);
         }
     }
     c.nearestToFront();

@@ -22,13 +22,14 @@ public:
 
     // Fills `acceptors` with the candidate acceptors of protein atom i (the
     // ten nearest, the nearest first) and models every nucleic-acid donor
-    // within reach against i. Returns the number of candidates.
+    // within reach against i. Partners come from the atom's own model only.
+    // Returns the number of candidates.
     int find(int i, DonorModelling& m, Candidates& acceptors) const;
 
 private:
     const Structure* structure_ = nullptr;
     bool proteinPass_ = false;
-    ZeroedArray<bool> eligible_;  // per atom, while an index is built
+    std::vector<char> eligible_;  // per atom, while an index is built
     std::unique_ptr<NeighbourIndex> nucleic_;
     std::unique_ptr<NeighbourIndex> protein_;
 };

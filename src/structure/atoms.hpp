@@ -1,24 +1,16 @@
 #pragma once
-// The two atom tables, protein and nucleic acid, filled once from the PDB
-// file and read-only afterwards. Atoms are referred to by their 0-based
-// index in one of them, in file order.
+// The two atom tables, protein and nucleic acid, filled once by a reader and
+// read-only afterwards. Atoms are referred to by their 0-based index in one
+// of them, in file order. The tables grow with the structure.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
-#include <new>
-#include <type_traits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geometry/kernel.hpp"
-#include "structure/storage.hpp"
 
 namespace varnelix {
-
-inline constexpr int kMaxAtoms = 100000;
-inline constexpr int kMaxInputLines = 100000;
 
 // Fixed-width, blank-padded name compared byte for byte ("N  ", "DG ", "HD21").
 template <int N>
@@ -38,45 +30,50 @@ using Name4 = Name<4>;
 
 enum class Table : unsigned char { kProtein, kNucleic };
 
-// Capacity-size storage whose entries are written before they are read. It
-// comes zeroed from the system and untouched, so a run pays only for the
-// pages it fills, not for the whole capacity.
-struct ZeroedDeleter {
-    void operator()(void* p) const { releaseZeroed(p); }
-};
-template <class T>
-using ZeroedArray = std::unique_ptr<T[], ZeroedDeleter>;
-template <class T>
-ZeroedArray<T> zeroedArray(std::size_t n) {
-    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-    return ZeroedArray<T>(static_cast<T*>(allocateZeroed(n * sizeof(T))));
-}
-
+// Names are kept in the columns of the PDB format, whichever format was read:
+// an atom name as columns 14-16 of its four-column field (13-16), a residue
+// name as columns 18-20 for amino acids and 19-21 for nucleotides.
 struct AtomTable {
     int count = 0;
-    ZeroedArray<Vec3> pos = zeroedArray<Vec3>(kMaxAtoms);
-    ZeroedArray<int> res = zeroedArray<int>(kMaxAtoms);
-    ZeroedArray<Name3> atom = zeroedArray<Name3>(kMaxAtoms);
-    ZeroedArray<Name3> resName = zeroedArray<Name3>(kMaxAtoms);
-    ZeroedArray<char> chain = zeroedArray<char>(kMaxAtoms);
+    std::vector<Vec3> pos;
+    std::vector<int> res;           // residue number
+    std::vector<Name3> atom;
+    std::vector<Name3> resName;
+    std::vector<int> chainIndex;    // into Structure::chains
+    std::vector<char> chain;        // the chain's one-character name
+    std::vector<int> model;         // index into Structure::models
+    std::vector<char> altLoc;       // ' ' for none
+
+    void clear();
+    void append(Vec3 p, int resNo, Name3 atomName, Name3 residue, int chainAt, int modelAt, char alt);
+};
+
+struct Chain {
+    std::string name;      // as the file gives it
+    char shortName = ' ';  // the one column of the fixed-column files
+};
+
+// What a reader met besides the atoms it kept, for the notes of a run.
+struct ReadSummary {
+    long lines = 0;               // text lines, or mmCIF _atom_site rows
+    long atomRecords = 0;         // ATOM and HETATM records (rows) of any residue
+    long hydrogens = 0;           // hydrogens of standard residues, not read
+    long leftJustified = 0;       // ATOM records of nucleotide names left-justified (PDB)
+    std::vector<std::size_t> renamedChains;  // chains given a one-character name
+    std::vector<char> repeatedShortNames;    // one-character names that stand for several chains
 };
 
 struct Structure {
     AtomTable protein;
     AtomTable nucleic;
-    int chainCount = 0;  // changes of chain identifier along the protein atoms
+    std::vector<Chain> chains;  // in order of first appearance
+    std::vector<int> models;    // model numbers, in order of first appearance
+    int chainCount = 0;         // changes of chain name along the protein atoms
+    ReadSummary summary;
 
     const AtomTable& table(Table t) const { return t == Table::kProtein ? protein : nucleic; }
+    void clear();
 };
-
-struct ReadResult {
-    bool truncated = false;  // lines beyond the last one read were left
-};
-
-// Reads the stream to its end or to its line limit. A numeric field that is
-// not a number raises Error naming `source`, the line and the columns.
-ReadResult readPdb(std::FILE* in, const std::string& source, Structure& s);
 
 // Residue-name recognition, exposed for the tests.
 bool isAminoAcid(std::string_view name);

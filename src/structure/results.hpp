@@ -1,14 +1,12 @@
 #pragma once
-// The five append-only lists of accepted hydrogen bonds. A full list takes
-// no more records; it counts what it dropped so that the run can say so.
+// The five append-only lists of accepted hydrogen bonds. They grow with the
+// structure and never drop a record.
 #include <array>
-#include <memory>
+#include <vector>
 
 #include "structure/atoms.hpp"
 
 namespace varnelix {
-
-inline constexpr int kListCapacity = 5000;
 
 struct HBondRecord {
     float dist = 0;     // donor-acceptor, heavy atoms
@@ -26,23 +24,17 @@ class ResultList {
 public:
     ResultList(const char* label, Table donorTable) : label_(label), donorTable_(donorTable) {}
 
-    void reset() { count_ = dropped_ = 0; }
-    void append(const HBondRecord& r) {
-        if (count_ < kListCapacity) records_[count_++] = r;
-        else ++dropped_;
-    }
-    int count() const { return count_; }
-    long dropped() const { return dropped_; }
-    const HBondRecord& operator[](int k) const { return records_[k]; }
+    void reset() { records_.clear(); }
+    void append(const HBondRecord& r) { records_.push_back(r); }
+    int count() const { return static_cast<int>(records_.size()); }
+    const HBondRecord& operator[](int k) const { return records_[static_cast<std::size_t>(k)]; }
     const char* label() const { return label_; }
     Table donorTable() const { return donorTable_; }
 
 private:
     const char* label_;
     Table donorTable_;
-    ZeroedArray<HBondRecord> records_ = zeroedArray<HBondRecord>(kListCapacity);
-    int count_ = 0;
-    long dropped_ = 0;
+    std::vector<HBondRecord> records_;
 };
 
 struct ResultLists {

@@ -2,17 +2,17 @@
 
 namespace varnelix {
 
-void LiteralIndex::build(const AtomTable& t, float cutoff, const bool* eligible) {
+void LiteralIndex::build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) {
     table_ = &t;
     cutoff_ = cutoff;
-    eligible_.assign(eligible, eligible + t.count);
+    eligible_.assign(eligible.begin(), eligible.begin() + t.count);
     hits_.resize(static_cast<std::size_t>(t.count));
 }
 
-NeighbourIndex::Hits LiteralIndex::within(Vec3 p) const {
+NeighbourIndex::Hits LiteralIndex::within(Vec3 p, int model) const {
     int n = 0;
     for (int j = 0; j < table_->count; ++j) {
-        if (!eligible_[static_cast<std::size_t>(j)]) continue;
+        if (!eligible_[static_cast<std::size_t>(j)] || table_->model[static_cast<std::size_t>(j)] != model) continue;
         const float d = atomDistance(p, table_->pos[j]);
         if (d <= cutoff_) hits_[static_cast<std::size_t>(n++)] = {j, d};
     }

@@ -10,13 +10,13 @@ namespace varnelix {
 
 class LiteralIndex final : public NeighbourIndex {
 public:
-    void build(const AtomTable& t, float cutoff, const bool* eligible) override;
-    Hits within(Vec3 p) const override;
+    void build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) override;
+    Hits within(Vec3 p, int model) const override;
 
 private:
     const AtomTable* table_ = nullptr;
     float cutoff_ = 0.0f;
-    std::vector<bool> eligible_;
+    std::vector<char> eligible_;
     mutable std::vector<Hit> hits_;
 };
 

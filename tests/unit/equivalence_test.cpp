@@ -22,6 +22,7 @@
 #include "capacity_input.hpp"
 #include "output/output.hpp"
 #include "analysis/analysis.hpp"
+#include "input/read_structure.hpp"
 #include "reference.hpp"
 #include "text/format.hpp"
 #include "support.hpp"
@@ -35,6 +36,7 @@
 namespace varnelix {
 namespace {
 
+using test::addAtom;
 using test::complexes;
 using test::linesOf;
 using test::slurp;
@@ -84,7 +86,6 @@ void expectSameLists(const ResultLists& grid, const ResultLists& literal, const 
         const ResultList& a = *g[n];
         const ResultList& b = *l[n];
         ASSERT_EQ(a.count(), b.count()) << where << ", " << a.label() << " list";
-        ASSERT_EQ(a.dropped(), b.dropped()) << where << ", " << a.label() << " list";
         for (int k = 0; k < a.count(); ++k) {
             const HBondRecord& x = a[k];
             const HBondRecord& y = b[k];
@@ -157,11 +158,8 @@ void expectEquivalent(const Structure& s, const Variant& v, const std::string& n
 
 std::unique_ptr<Structure> readText(const std::string& text, const std::string& name) {
     auto s = std::make_unique<Structure>();
-    std::FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    EXPECT_NE(in, nullptr);
-    if (!in) return s;
-    readPdb(in, name, *s);
-    std::fclose(in);
+    const OpenedInput in = openInputMemory(text.data(), text.size(), name);
+    readStructure(in, *s);
     return s;
 }
 
@@ -199,12 +197,7 @@ TEST(SearchEquivalence, CapacityInput) {
 TEST(SearchEquivalence, BoundariesAndOutliers) {
     auto s = std::make_unique<Structure>();
     auto add = [](AtomTable& t, const char* atom, const char* res, char chain, Vec3 p) {
-        const int i = t.count++;
-        t.atom[i] = Name3::from(atom);
-        t.resName[i] = Name3::from(res);
-        t.chain[i] = chain;
-        t.res[i] = i / 8;
-        t.pos[i] = p;
+        addAtom(t, atom, res, chain, t.count / 8, p);
     };
     const char* nucleicNames[] = {"OP1", "N6 ", "N7 ", "C8 ", "N3 ", "O4 ", "P  ", "N1 "};
     const char* nucleicRes[] = {"DA ", "DA ", "DG ", "DG ", "DT ", "DT ", "DC ", "DG "};
@@ -326,13 +319,9 @@ namespace {
 TEST(CoordinateOrder, ListsInAnyOrderWriteAsTheListScan) {
     auto s = std::make_unique<Structure>();
     for (AtomTable* t : {&s->protein, &s->nucleic}) {
-        t->count = 40;
-        for (int i = 0; i < t->count; ++i) {
-            t->pos[i] = {static_cast<float>(i), 0.5f * static_cast<float>(i), -1.25f};
-            t->res[i] = i / 4 + 1;
-            t->atom[i] = Name3("N  ");
-            t->resName[i] = Name3(t == &s->protein ? "LYS" : " DG");
-            t->chain[i] = 'A';
+        for (int i = 0; i < 40; ++i) {
+            addAtom(*t, "N  ", t == &s->protein ? "LYS" : " DG", 'A', i / 4 + 1,
+                    {static_cast<float>(i), 0.5f * static_cast<float>(i), -1.25f});
         }
     }
     std::mt19937 rng(31);

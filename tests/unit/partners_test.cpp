@@ -8,6 +8,7 @@
 #include "geometry/kernel.hpp"
 #include "analysis/analysis.hpp"
 #include "reference.hpp"
+#include "support.hpp"
 
 namespace varnelix {
 namespace {
@@ -43,13 +44,7 @@ public:
 
 private:
     static int add(AtomTable& t, const char* atom, const char* res, char chain, int resno, Vec3 p) {
-        const int i = t.count++;
-        t.atom[i] = Name3::from(atom);
-        t.resName[i] = Name3::from(res);
-        t.chain[i] = chain;
-        t.res[i] = resno;
-        t.pos[i] = p;
-        return i;
+        return test::addAtom(t, atom, res, chain, resno, p);
     }
     std::unique_ptr<Structure> s_;
     ResultLists lists_;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "structure/atoms.hpp"
+#include "input/read_structure.hpp"
 #include "text/error.hpp"
 
 namespace varnelix {
@@ -13,21 +13,12 @@ namespace {
 
 struct Read {
     std::unique_ptr<Structure> s = std::make_unique<Structure>();
-    ReadResult result;
 };
 
 Read readText(const std::string& text) {
     Read r;
-    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-    if (text.empty()) f = std::fopen("/dev/null", "r");
-    EXPECT_NE(f, nullptr);
-    try {
-        r.result = readPdb(f, "test.pdb", *r.s);
-    } catch (...) {
-        std::fclose(f);
-        throw;
-    }
-    std::fclose(f);
+    const OpenedInput in = openInputMemory(text.data(), text.size(), "test.pdb");
+    readStructure(in, *r.s);
     return r;
 }
 
@@ -149,57 +140,21 @@ TEST(PdbReader, BadNumberNamesTheLineAndTheColumns) {
     EXPECT_EQ(readText("HETATM" + with(kAla, 39, "   6.a34").substr(6) + "\n").s->protein.count, 0);
 }
 
-TEST(PdbReader, StopsAfterTheLineLimitAndSaysSo) {
+TEST(PdbReader, ReadsEveryLineWhateverTheLength) {
+    // Past the 100000 lines a fixed capacity once held.
     std::string text;
-    text.reserve(82L * (kMaxInputLines + 1));
-    for (int k = 0; k < kMaxInputLines; ++k) text += "REMARK\n";
-    Read exact = readText(text);
-    EXPECT_FALSE(exact.result.truncated);
+    text.reserve(82L * 100001);
+    for (int k = 0; k < 100000; ++k) text += "REMARK\n";
     text += kAla + "\n";
-    Read cut = readText(text);
-    EXPECT_TRUE(cut.result.truncated);
-    EXPECT_EQ(cut.s->protein.count, 0);
-}
-
-TEST(ZeroedStorage, TablesComeZeroedAgainAfterAFullRun) {
-    for (int round = 0; round < 3; ++round) {
-        auto s = std::make_unique<Structure>();
-        for (int i : {0, 1, 4095, 4096, kMaxAtoms / 2, kMaxAtoms - 1}) {
-            EXPECT_EQ(s->protein.res[i], 0) << "round " << round << ", atom " << i;
-            EXPECT_EQ(s->nucleic.pos[i].z, 0.0f) << "round " << round << ", atom " << i;
-            EXPECT_EQ(s->nucleic.chain[i], '\0') << "round " << round << ", atom " << i;
-        }
-        for (int i = 0; i < kMaxAtoms; ++i) {
-            s->protein.res[i] = i + 1;
-            s->nucleic.pos[i] = {1.0f, 2.0f, 3.0f};
-            s->nucleic.chain[i] = 'Z';
-        }
-    }
-}
-
-TEST(ZeroedStorage, BlocksBeyondTheRegionStillComeZeroedAndApart) {
-    // Far more than the shared region holds, all alive at once.
-    std::vector<ZeroedArray<char>> blocks;
-    const std::size_t size = std::size_t{3} << 20;
-    for (int k = 0; k < 120; ++k) {
-        blocks.push_back(zeroedArray<char>(size));
-        char* b = blocks.back().get();
-        ASSERT_NE(b, nullptr);
-        ASSERT_EQ(b[0], 0);
-        ASSERT_EQ(b[size - 1], 0);
-        b[0] = b[size - 1] = static_cast<char>(k + 1);
-    }
-    for (int k = 0; k < 120; ++k) {
-        EXPECT_EQ(blocks[k][0], static_cast<char>(k + 1));
-        EXPECT_EQ(blocks[k][size - 1], static_cast<char>(k + 1));
-    }
+    Read r = readText(text);
+    EXPECT_EQ(r.s->protein.count, 1);
+    EXPECT_EQ(r.s->summary.lines, 100001);
 }
 
 TEST(PdbReader, EmptyInput) {
     Read r = readText("");
     EXPECT_EQ(r.s->protein.count, 0);
     EXPECT_EQ(r.s->nucleic.count, 0);
-    EXPECT_FALSE(r.result.truncated);
 }
 
 }  // namespace

@@ -97,11 +97,7 @@ protected:
     fs::path report_, coordinates_;
 };
 
-std::string cutWarning(const fs::path& input) {
-    return "varnelix: warning: " + input.string() + ": input cut after line 100000; later lines were not read\n";
-}
-
-TEST_F(WholeRun, LineAfterTheLimitIsNotRead) {
+TEST_F(WholeRun, LineAfterTheOldLimitIsRead) {
     std::string text;
     for (int k = 1; k < 100000; ++k) text += "REMARK   1 a line that only fills the file\n";
     text += atom("N", "GLY", 'A', 1, 1.0f, 2.0f, 3.0f);
@@ -109,8 +105,9 @@ TEST_F(WholeRun, LineAfterTheLimitIsNotRead) {
     const fs::path input = write("long.pdb", text);
     run(input);
     EXPECT_EQ(status_, 0);
-    EXPECT_EQ(stderr_, cutWarning(input));
-    EXPECT_EQ(slurp(coordinates_), "ATOM      1  N   GLY A   1       1.000   2.000   3.000\n");
+    EXPECT_EQ(stderr_, "");
+    EXPECT_EQ(slurp(coordinates_), "ATOM      1  N   GLY A   1       1.000   2.000   3.000\n"
+                                   "ATOM      2  CA  GLY A   1       2.000   2.000   3.000\n");
     EXPECT_EQ(consoleCounts(), (std::vector<int>{0, 0, 0, 0, 0, 1}));
 }
 
@@ -125,7 +122,7 @@ TEST_F(WholeRun, HundredThousandProteinAtomsWithoutNucleicAcid) {
     const fs::path input = write("protein.pdb", text);
     run(input, {"-PP", "1"});
     EXPECT_EQ(status_, 0);
-    EXPECT_EQ(stderr_.find("input cut"), std::string::npos) << "exactly 100000 lines is no cut";
+    EXPECT_EQ(stderr_, "");
     const std::vector<std::string> lines = linesOf(slurp(coordinates_));
     std::size_t atoms = 0;
     for (const std::string& l : lines) atoms += l.rfind("ATOM", 0) == 0;
@@ -141,8 +138,8 @@ TEST_F(WholeRun, HundredThousandProteinAtomsWithoutNucleicAcid) {
     EXPECT_EQ(counts[5], 2);
 }
 
-// A protein atom and 100000 nucleic-acid atoms make 100001 lines: whichever
-// comes last is cut.
+// A protein atom and 100000 nucleic-acid atoms make 100001 lines, past the
+// 100000 a fixed capacity once held: read whole in either order.
 TEST_F(WholeRun, HundredThousandNucleicAcidAtomsAndOneProteinAtom) {
     std::string nucleic;
     const char* names[3] = {"C5", "C6", "N6"};
@@ -153,28 +150,27 @@ TEST_F(WholeRun, HundredThousandNucleicAcidAtomsAndOneProteinAtom) {
     }
     const std::string protein = atom("OD1", "ASP", 'A', 1, 20.0f, 20.0f, 6.0f);
 
-    const fs::path first = write("first.pdb", protein + nucleic);
-    run(first);
+    run(write("first.pdb", protein + nucleic));
     EXPECT_EQ(status_, 0);
-    EXPECT_EQ(stderr_, cutWarning(first));
-    std::vector<std::string> lines = linesOf(slurp(coordinates_));
+    EXPECT_EQ(stderr_, "");
+    const std::string firstCoordinates = slurp(coordinates_);
+    const std::vector<int> firstCounts = consoleCounts();
+    std::vector<std::string> lines = linesOf(firstCoordinates);
     size_t atoms = 0;
     for (const std::string& l : lines) atoms += l.rfind("ATOM", 0) == 0;
-    EXPECT_EQ(atoms, 100000u);
+    EXPECT_EQ(atoms, 100001u);
     EXPECT_EQ(lines.front().substr(12, 8), " OD1 ASP");
 
-    const fs::path last = write("last.pdb", nucleic + protein);
-    run(last);
+    run(write("last.pdb", nucleic + protein));
     EXPECT_EQ(status_, 0);
-    EXPECT_EQ(stderr_, cutWarning(last));
-    lines = linesOf(slurp(coordinates_));
-    EXPECT_EQ(lines.size(), 100000u);
-    EXPECT_EQ(consoleCounts(), (std::vector<int>{0, 0, 0, 0, 0, 0})) << "the protein atom was not read";
+    EXPECT_EQ(stderr_, "");
+    EXPECT_TRUE(slurp(coordinates_) == firstCoordinates) << "the tables do not depend on the order of the file";
+    EXPECT_EQ(consoleCounts(), firstCounts);
 }
 
 // 6000 copies of one adenine amino group at a glutamine oxygen: each copy
-// bonds, so the nucleic-acid lists fill and say what they dropped.
-TEST_F(WholeRun, FullListsKeepTheirCapacityAndWarn) {
+// bonds, and every record is kept, past the 5000 a list once held.
+TEST_F(WholeRun, ListsKeepEveryRecord) {
     const std::string oxygen = atom("OE1", "GLN", 'R', 28, -29.074f, -10.007f, 63.938f);
     auto adenine = [](int r) {
         return atom("C5", " DA", 'A', r, -32.564f, -9.834f, 66.855f) +
@@ -192,22 +188,15 @@ TEST_F(WholeRun, FullListsKeepTheirCapacityAndWarn) {
     for (int r = 1; r <= 6000; ++r) text += adenine(r);
     run(write("many.pdb", text));
     EXPECT_EQ(status_, 0);
-    const std::string expected =
-        "varnelix: warning: the planar nucleic-acid list is full at 5000 records; " +
-        std::to_string(6000 * one[1] - 5000) + " more were dropped\n" +
-        "varnelix: warning: the nonplanar nucleic-acid list is full at 5000 records; " +
-        std::to_string(6000 * one[3] - 5000) + " more were dropped\n";
-    EXPECT_EQ(stderr_, expected);
-    EXPECT_EQ(consoleCounts(), (std::vector<int>{0, 5000, 0, 5000, 0, 1}));
+    EXPECT_EQ(stderr_, "");
+    EXPECT_EQ(consoleCounts(), (std::vector<int>{0, 6000 * one[1], 0, 6000 * one[3], 0, 1}));
 
-    // Records kept: 5000 per list in the report; hydrogens: one per kept
-    // nonplanar record.
     int recordLines = 0;
     for (const std::string& l : linesOf(slurp(report_))) recordLines += l.size() == 77;
-    EXPECT_EQ(recordLines, 10000);
+    EXPECT_EQ(recordLines, 6000 * (one[1] + one[3]));
     int hydrogens = 0;
     for (const std::string& l : linesOf(slurp(coordinates_))) hydrogens += l.rfind("HETATM", 0) == 0;
-    EXPECT_EQ(hydrogens, 5000);
+    EXPECT_EQ(hydrogens, 6000 * one[3]);
 }
 
 TEST_F(WholeRun, NamedPipeReadsLikeAFile) {

@@ -7,7 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "structure/atoms.hpp"
+
 namespace varnelix::test {
+
+// Appends an atom to a table built by hand; the chain's character stands
+// for its name and its index.
+inline int addAtom(AtomTable& t, const char* atom, const char* res, char chain, int resno, Vec3 p, int model = 0) {
+    t.append(p, resno, Name3::from(atom), Name3::from(res), static_cast<unsigned char>(chain), model, ' ');
+    t.chain.back() = chain;
+    return t.count - 1;
+}
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "structure/atoms.hpp"
+#include "input/read_structure.hpp"
+#include "structure/builder.hpp"
 #include "text/error.hpp"
 #include "text/format.hpp"
 
@@ -13,25 +14,11 @@ namespace {
 
 constexpr int kColumns = 80;
 
-constexpr std::array<Name3, 20> kAminoAcids = {
-    "GLY", "ALA", "VAL", "LEU", "ILE", "MET", "PRO", "PHE", "TRP", "SER",
-    "THR", "ASN", "GLN", "TYR", "LYS", "CYS", "ARG", "HIS", "ASP", "GLU"};
-
-constexpr std::array<Name3, 9> kNucleotides = {
-    "DA ", " A ", "DT ", " T ", "DG ", " G ", "DC ", " C ", " U "};
-
-template <std::size_t N>
-bool among(const std::array<Name3, N>& names, const char* p) {
-    for (const Name3& n : names)
-        if (std::memcmp(n.c, p, 3) == 0) return true;
-    return false;
-}
-
 // Reads lines through one reused buffer, keeping the first 80 columns of
 // each, blank-padded; a CR before the LF belongs to the line end.
 class LineReader {
 public:
-    LineReader(std::FILE* in, const std::string& source) : in_(in), source_(source) {}
+    explicit LineReader(ByteSource& in) : in_(in) {}
 
     // The next line's 80 columns, or null at the end of the input. They
     // stay valid until the next call.
@@ -53,7 +40,6 @@ public:
         return nextAcrossBlocks() ? line_ : nullptr;
     }
 
-    bool atEnd() { return pos_ == end_ && !fill(); }
 
 private:
     // A line that runs past the end of the buffer, or the last one without
@@ -92,19 +78,15 @@ private:
     bool fill() {
         if (eof_) return false;
         pos_ = 0;
-        end_ = std::fread(buf_, 1, sizeof buf_, in_);
+        end_ = in_.read(buf_, sizeof buf_);
         if (end_ == 0) {
             eof_ = true;
-            if (std::ferror(in_)) {
-                throw Error("varnelix: cannot read '" + source_ + "': " + std::strerror(errno));
-            }
             return false;
         }
         return true;
     }
 
-    std::FILE* in_;
-    const std::string& source_;
+    ByteSource& in_;
     char buf_[1 << 16];
     char raw_[kColumns + 1];
     char line_[kColumns];
@@ -124,56 +106,62 @@ struct Field {
 }
 
 // Residue number and coordinates, the same columns in both layouts.
-void readNumbers(const char* line, const std::string& source, long lineNo, AtomTable& t, int i) {
+void readNumbers(const char* line, const std::string& source, long lineNo, int& resNo, Vec3& pos) {
     constexpr Field kRes{23, 26};
     constexpr Field kXyz[3] = {{31, 38}, {39, 46}, {47, 54}};
-    if (!readIntField(kRes.of(line), t.res[i])) badNumber(source, lineNo, kRes, line);
+    if (!readIntField(kRes.of(line), resNo)) badNumber(source, lineNo, kRes, line);
     float v[3];
     for (int k = 0; k < 3; ++k)
         if (!readRealField(kXyz[k].of(line), 3, v[k])) badNumber(source, lineNo, kXyz[k], line);
-    t.pos[i] = {v[0], v[1], v[2]};
+    pos = {v[0], v[1], v[2]};
+}
+
+// The model number of a MODEL record; one more than the last when the
+// record gives none that can be read.
+int modelNumber(const char* line, int last) {
+    int n = 0;
+    return readIntField(std::string_view(line + 10, 4), n) && n != 0 ? n : last + 1;
 }
 
 }  // namespace
 
-bool isAminoAcid(std::string_view name) { return name.size() == 3 && among(kAminoAcids, name.data()); }
-bool isNucleotide(std::string_view name) { return name.size() == 3 && among(kNucleotides, name.data()); }
-
-ReadResult readPdb(std::FILE* in, const std::string& source, Structure& s) {
+void readPdb(ByteSource& in, Structure& s) {
     // The reader holds a 64 KiB buffer: keep it off the stack.
-    auto reader = std::make_unique<LineReader>(in, source);
-    AtomTable& p = s.protein;
-    AtomTable& n = s.nucleic;
-    p.count = n.count = 0;
-    s.chainCount = 0;
-    char chold = ' ';
+    auto reader = std::make_unique<LineReader>(in);
+    StructureBuilder build(s);
+    ReadSummary& summary = s.summary;
+    const std::string& source = in.name();
+    int model = 1;
     long lineNo = 0;
-    while (lineNo < kMaxInputLines) {
-        const char* line = reader->next();
-        if (!line) break;
+    while (const char* line = reader->next()) {
         ++lineNo;
-        if (std::memcmp(line, "ATOM", 4) != 0 || line[26] != ' ') continue;
-        if (among(kAminoAcids, line + 17)) {
-            int i = p.count++;
-            p.atom[i] = Name3::from(line + 13);
-            p.resName[i] = Name3::from(line + 17);
-            p.chain[i] = line[21];
-            readNumbers(line, source, lineNo, p, i);
-            if (p.chain[i] != chold) {
-                ++s.chainCount;
-                chold = p.chain[i];
+        if (std::memcmp(line, "ATOM", 4) != 0) {
+            if (std::memcmp(line, "HETATM", 6) == 0) {
+                ++summary.atomRecords;
+            } else if (std::memcmp(line, "MODEL ", 6) == 0) {
+                model = modelNumber(line, model);
+                build.setModel(model);
             }
-        } else if (among(kNucleotides, line + 18)) {
-            int i = n.count++;
-            n.atom[i] = Name3::from(line + 13);
-            n.resName[i] = Name3::from(line + 18);
-            n.chain[i] = line[21];
-            readNumbers(line, source, lineNo, n, i);
+            continue;
         }
+        ++summary.atomRecords;
+        if (line[26] != ' ') continue;  // insertion code
+        const ResidueKind kind = residueKind(line + 17);
+        if (kind == ResidueKind::kNone) {
+            if (isLeftJustifiedNucleotide(line + 17)) ++summary.leftJustified;
+            continue;
+        }
+        if (isHydrogen(std::string_view(line + 76, 2), line + 12)) {
+            ++summary.hydrogens;
+            continue;
+        }
+        int resNo;
+        Vec3 pos;
+        readNumbers(line, source, lineNo, resNo, pos);
+        build.add(kind, line + 17, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos);
     }
-    ReadResult result;
-    result.truncated = lineNo == kMaxInputLines && !reader->atEnd();
-    return result;
+    summary.lines = lineNo;
+    build.finish();
 }
 
 }  // namespace varnelix
