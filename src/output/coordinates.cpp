@@ -70,19 +70,19 @@ private:
 }  // namespace
 
 void CoordinateRecords::hydrogen(const HBondRecord& r, const AtomTable& t, int i) {
-    line_.clear().lit("HETATM").i(5, ++serial_).x(1).a(4, r.name.view()).x(1);
+    line_.clear().lit("HETATM").hybrid36(5, ++serial_).x(1).a(4, r.name.view()).x(1);
     residue(t, i);
     coordinates(r.hydrogen);
 }
 
 void CoordinateRecords::atom(const AtomTable& t, int i) {
-    line_.clear().lit("ATOM").x(2).i(5, ++serial_).x(2).a(3, t.atom[i].view()).x(1);
+    line_.clear().lit("ATOM").x(2).hybrid36(5, ++serial_).x(2).a(3, t.atom[i].view()).x(1);
     residue(t, i);
     coordinates(t.pos[i]);
 }
 
 void CoordinateRecords::residue(const AtomTable& t, int i) {
-    line_.a(3, t.resName[i].view()).x(1).a(1, std::string_view(&t.chain[i], 1)).i(4, t.res[i]).x(4);
+    line_.a(3, t.resName[i].view()).x(1).a(1, std::string_view(&t.chain[i], 1)).hybrid36(4, t.res[i]).x(4);
 }
 
 void CoordinateRecords::coordinates(Vec3 v) { out_.put(line_.f(8, 3, v.x).f(8, 3, v.y).f(8, 3, v.z)); }

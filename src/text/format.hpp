@@ -22,6 +22,9 @@ public:
     Line& lit(std::string_view text);
     Line& x(int n);
     Line& i(int w, int value);                  // Iw
+    // Iw within its decimal range; beyond it the hybrid-36 numbers of the
+    // PDB format (w of at most 8), then asterisks.
+    Line& hybrid36(int w, int value);
     Line& f(int w, int d, float value);         // Fw.d
     Line& a(int w, std::string_view value);     // Aw
     Line& a(std::string_view value) { return lit(value); }  // A

@@ -93,6 +93,31 @@ Line& Line::stars(int w) {
     return fill(w, '*');
 }
 
+Line& Line::hybrid36(int w, int value) {
+    long long decimal = 1, base36 = 1;
+    for (int k = 0; k < w; ++k) decimal *= 10;
+    for (int k = 1; k < w; ++k) base36 *= 36;
+    if (w < 1 || w > 8 || value < decimal) return i(w, value);
+    // Past the decimal range: base-36 numbers from "A000..." on, upper case
+    // first, then lower case.
+    static constexpr char kUpper[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static constexpr char kLower[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    long long v = value - decimal;
+    const char* digits = kUpper;
+    if (v >= 26 * base36) {
+        v -= 26 * base36;
+        digits = kLower;
+        if (v >= 26 * base36) return stars(w);
+    }
+    v += 10 * base36;
+    char text[8];
+    for (int k = w - 1; k >= 0; --k) {
+        text[k] = digits[v % 36];
+        v /= 36;
+    }
+    return lit(std::string_view(text, static_cast<std::size_t>(w)));
+}
+
 // The eight decimal digits of v < 10^8 as text, most significant first, in
 // the bytes of the result from the lowest: two lanes of four digits, split
 // into two-digit and then one-digit lanes by multiplications.

@@ -261,6 +261,17 @@ TEST(Writer, AFileLeftWithoutCloseKeepsItsLines) {
     std::remove(path.c_str());
 }
 
+TEST(OutputFields, Hybrid36PastTheDecimalRange) {
+    const struct { int w, value; const char* text; } cases[] = {
+        {5, 99999, "99999"}, {5, 100000, "A0000"}, {5, 100001, "A0001"}, {5, 43770015, "ZZZZZ"},
+        {5, 43770016, "a0000"}, {5, 87440031, "zzzzz"}, {5, 87440032, "*****"},
+        {4, -1000, "****"}, {4, -999, "-999"}, {4, 9999, "9999"}, {4, 10000, "A000"},
+        {4, 2436111, "zzzz"}, {4, 2436112, "****"},
+    };
+    Line line;
+    for (const auto& c : cases) EXPECT_EQ(show(line.clear().hybrid36(c.w, c.value)), c.text) << c.value;
+}
+
 TEST(Writer, ALineLongerThanItsCapacityIsRefusedNotCut) {
     const std::string path = testing::TempDir() + "varnelix_writer_long.txt";
     Writer w = Writer::create(path);
