@@ -18,8 +18,10 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/analysis/sweep.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/coordinates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output/tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/cli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/structure_run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run/batch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/byte_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/cif_reader.cpp

@@ -1,5 +1,6 @@
 #include "run/cli.hpp"
 
+#include <charconv>
 #include <string_view>
 
 #include "text/error.hpp"
@@ -83,7 +84,59 @@ constexpr std::string_view kUsage[] = {
     " -PP [bool] Whether protein-protein interaction is requested",
 };
 
+// One line each, after the usage text of --help.
+constexpr std::string_view kLongUsage[] = {
+    "",
+    "Long options:",
+    " --tsv          also write <stem>_HB.tsv: every record as a row of a table",
+    " --json         also write <stem>_HB.json: the run, the structure and the records",
+    " --pymol        also write <stem>_HB.pml: a PyMOL script that shows the bonds",
+    " --html         also write <stem>_HB.html: a report with a 3-D view and plots",
+    " --batch        run every structure named (any number of them)",
+    " --from LIST    take the structure names from LIST, one per line (- for standard input); a batch",
+    " --jobs N       run N structures of a batch at once [DEFAULT = the number of cores]",
+    " --out-dir DIR  write every output into DIR, made when missing",
+    " --version      print the version",
+    " --help         print this text",
+};
+
+enum class LongOption { kTsv, kJson, kPymol, kHtml, kBatch, kFrom, kJobs, kOutDir, kVersion, kHelp };
+
+struct LongOptionRow {
+    std::string_view name;
+    LongOption option;
+    bool takesValue;
+};
+
+constexpr LongOptionRow kLongOptions[] = {
+    {"--tsv", LongOption::kTsv, false},       {"--json", LongOption::kJson, false},
+    {"--pymol", LongOption::kPymol, false},   {"--html", LongOption::kHtml, false},
+    {"--batch", LongOption::kBatch, false},   {"--from", LongOption::kFrom, true},
+    {"--jobs", LongOption::kJobs, true},      {"--out-dir", LongOption::kOutDir, true},
+    {"--version", LongOption::kVersion, false}, {"--help", LongOption::kHelp, false},
+};
+
+const LongOptionRow* findLongOption(std::string_view arg) {
+    for (const LongOptionRow& row : kLongOptions)
+        if (arg == row.name) return &row;
+    return nullptr;
+}
+
+bool isBatch(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--batch" || arg == "--from") return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void printLongUsage(Writer& out) {
+    printUsage(out);
+    Line line;
+    for (std::string_view text : kLongUsage) out.put(line.clear().lit(text));
+}
 
 void printVersion(Writer& out) {
     Line line;
@@ -97,16 +150,53 @@ void printUsage(Writer& out) {
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     using Action = CommandLine::Action;
-    const int n = argc - 1 < kMaxArguments ? argc - 1 : kMaxArguments;  // later ones are ignored
+    const bool batch = isBatch(argc, argv);
+    const int n = batch || argc - 1 < kMaxArguments ? argc - 1 : kMaxArguments;  // later ones are ignored
     if (n <= 0) return stop(Action::kUsage, kExitOk);
     CommandLine c;
+    c.batch = batch;
+    // The argument after a short flag is that flag's value, whatever it holds,
+    // unless it is a flag itself.
+    bool afterShortFlag = false;
     for (int i = 1; i <= n; ++i) {
         const std::string_view arg = argv[i];
-        if (!arg.empty() && arg[0] == '-') {
-            if (arg == "-h" || arg == "--help") return stop(Action::kUsage, kExitOk);
-            if (arg == "--version") return stop(Action::kVersion, kExitOk);
+        const bool wasAfterShortFlag = afterShortFlag;
+        afterShortFlag = false;
+        if (const LongOptionRow* row = findLongOption(arg)) {
+            std::string value;
+            if (row->takesValue) {
+                if (i == n) {
+                    return stop(Action::kError, kExitUsage,
+                                "varnelix: " + std::string(arg) + " needs a value after it");
+                }
+                value = argv[++i];
+            }
+            switch (row->option) {
+                case LongOption::kTsv: c.outputs.tsv = true; break;
+                case LongOption::kJson: c.outputs.json = true; break;
+                case LongOption::kPymol: c.outputs.pymol = true; break;
+                case LongOption::kHtml: c.outputs.html = true; break;
+                case LongOption::kBatch: break;
+                case LongOption::kFrom: c.fromList = value; break;
+                case LongOption::kOutDir: c.outDir = value; break;
+                case LongOption::kVersion: return stop(Action::kVersion, kExitOk);
+                case LongOption::kHelp: return stop(Action::kLongUsage, kExitOk);
+                case LongOption::kJobs: {
+                    int jobs = 0;
+                    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+                    if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 1024) {
+                        return stop(Action::kError, kExitUsage,
+                                    "varnelix: --jobs: '" + value + "' is not a number of jobs from 1 to 1024");
+                    }
+                    c.jobs = jobs;
+                    break;
+                }
+            }
+        } else if (!arg.empty() && arg[0] == '-') {
+            if (arg == "-h") return stop(Action::kLongUsage, kExitOk);
             const FlagRow* row = findFlag(flagWord(arg));
             if (!row) return stop(Action::kUsage, kExitUsage);
+            afterShortFlag = true;
             float* target = valueOf(row->flag, c.settings);
             if (!target) {
                 c.settings.proteinProtein = true;
@@ -122,8 +212,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                             "varnelix: " + std::string(arg) + ": '" + std::string(text) +
                                 "' is not a number");
             }
-        } else if (i > 1 && argv[i - 1][0] == '-') {
+        } else if (wasAfterShortFlag) {
             // the value of the flag before it
+        } else if (batch) {
+            c.files.emplace_back(arg);
         } else {
             c.fileName = std::string(arg);
         }
@@ -131,12 +223,16 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return c;
 }
 
-OutputNames outputNames(const std::string& input) {
+OutputNames outputNames(const std::string& input, const std::string& outDir) {
     const std::size_t slash = input.rfind('/');
     const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = input.find('.', base);
-    const std::string stem = input.substr(0, dot);
-    return {stem + "_HB.pdb", stem + "_HB.out"};
+    std::string stem = input.substr(0, dot);
+    if (!outDir.empty()) {
+        stem = outDir + (outDir.back() == '/' ? "" : "/") + stem.substr(base);
+    }
+    return {stem + "_HB.pdb", stem + "_HB.out", stem + "_HB.tsv", stem + "_HB.json", stem + "_HB.pml",
+            stem + "_HB.html"};
 }
 
 }  // namespace varnelix

@@ -1,34 +1,56 @@
 #pragma once
 // The command line: flags, the input name and the names of the two outputs.
 #include <string>
+#include <vector>
 
 #include "structure/settings.hpp"
 #include "text/format.hpp"
 
 namespace varnelix {
 
-struct CommandLine {
-    enum class Action { kRun, kUsage, kVersion, kError };
-    Action action = Action::kRun;
-    int status = 0;           // exit status for kUsage, kVersion and kError
-    std::string diagnostic;   // for kError, one line for standard error
-    Settings settings;
-    std::string fileName;     // empty when no name was given
+// The files a run writes besides the report and the coordinate file.
+struct ExtraOutputs {
+    bool tsv = false;
+    bool json = false;
+    bool pymol = false;
+    bool html = false;
 };
 
+struct CommandLine {
+    enum class Action { kRun, kUsage, kLongUsage, kVersion, kError };
+    Action action = Action::kRun;
+    int status = 0;           // exit status for the actions other than kRun
+    std::string diagnostic;   // for kError, one line for standard error
+    Settings settings;
+    std::string fileName;     // the single run's input; empty when no name was given
+    ExtraOutputs outputs;
+    bool batch = false;
+    std::vector<std::string> files;  // a batch's inputs, in order
+    std::string fromList;     // a file of input names, "-" for standard input
+    int jobs = 0;             // structures at once; 0 for the number of cores
+    std::string outDir;       // empty: outputs beside their input
+};
+
+// A single run looks at this many arguments; a batch at all.
 inline constexpr int kMaxArguments = 10;
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
-// The outputs stand beside the input: the stem is the name up to the first
-// "." of its last path component.
+// The outputs stand beside the input, or in `outDir` when one is given: the
+// stem is the name up to the first "." of its last path component.
 struct OutputNames {
     std::string coordinates;  // <stem>_HB.pdb
     std::string report;       // <stem>_HB.out
+    std::string tsv;          // <stem>_HB.tsv
+    std::string json;         // <stem>_HB.json
+    std::string pymol;        // <stem>_HB.pml
+    std::string html;         // <stem>_HB.html
 };
-OutputNames outputNames(const std::string& input);
+OutputNames outputNames(const std::string& input, const std::string& outDir = {});
 
 void printUsage(Writer& out);
+// The usage text followed by the long options.
+void printLongUsage(Writer& out);
 void printVersion(Writer& out);  // "varnelix <version>"
 
 }  // namespace varnelix

@@ -18,6 +18,9 @@ class Pipeline {
 public:
     explicit Pipeline(const Settings& settings, const Engine& engine = {})
         : settings(settings), engine(engine), analysis(structure, this->settings, lists, warnings, engine.makeIndex) {}
+    // The analysis refers to the members: a pipeline stays where it was made.
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
 
     // Empties the lists and the warning count, then runs the protein sweep.
     void analyse() {

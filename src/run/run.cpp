@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "run/cli.hpp"
+#include "run/batch.hpp"
 #include "run/structure_run.hpp"
 #include "text/error.hpp"
 
@@ -16,13 +17,18 @@ void printNote(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_st
 int runChecked(int argc, const char* const* argv, const Engine& engine) {
     Writer console = Writer::standardOutput();
     const CommandLine cmd = parseCommandLine(argc, argv);
-    if (cmd.action == CommandLine::Action::kUsage || cmd.action == CommandLine::Action::kVersion) {
-        if (cmd.action == CommandLine::Action::kUsage) printUsage(console);
-        else printVersion(console);
+    switch (cmd.action) {
+        case CommandLine::Action::kUsage: printUsage(console); break;
+        case CommandLine::Action::kLongUsage: printLongUsage(console); break;
+        case CommandLine::Action::kVersion: printVersion(console); break;
+        case CommandLine::Action::kError: throw Error(cmd.diagnostic, cmd.status);
+        case CommandLine::Action::kRun: break;
+    }
+    if (cmd.action != CommandLine::Action::kRun) {
         console.close();
         return cmd.status;
     }
-    if (cmd.action == CommandLine::Action::kError) throw Error(cmd.diagnostic, cmd.status);
+    if (cmd.batch) return runBatch(cmd, engine);
 
     const Settings& set = cmd.settings;
     Line line;
@@ -30,7 +36,7 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
                     .lit(" Heavy Atom Dist").f(5, 2, set.maxDonorAcceptor).lit(" Input File ").field(50, cmd.fileName));
 
     const HeaderIdentity who = currentIdentity();
-    const OutputNames names = outputNames(cmd.fileName);
+    StructureJob job{cmd.fileName, outputNames(cmd.fileName, cmd.outDir), cmd.outputs, false};
 
     const OpenedInput input = cmd.fileName.empty() ? OpenedInput{} : openInputFile(cmd.fileName);
     if (!input.source) {
@@ -39,7 +45,8 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
         return kExitFailure;
     }
     auto pipeline = std::make_unique<Pipeline>(set, engine);
-    runStructure(*pipeline, input, cmd.fileName, names, who, console, printNote);
+    if (!cmd.outDir.empty()) makeOutputFolder(cmd.outDir);
+    runStructure(*pipeline, input, job, who, console, printNote);
     writeChainCount(console, pipeline->structure.chainCount);
     console.close();
     return kExitOk;

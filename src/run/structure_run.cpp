@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "input/read_structure.hpp"
+#include "output/tables.hpp"
 #include "text/error.hpp"
 
 namespace varnelix {
@@ -85,23 +86,35 @@ void noteWhatWasRead(const Structure& s, const OpenedInput& input, const std::st
 
 HeaderIdentity currentIdentity() { return {loginName(), hostName(), dateText()}; }
 
-void runStructure(Pipeline& p, const OpenedInput& input, const std::string& inputName, const OutputNames& names,
-                  const HeaderIdentity& who, Writer& console, const NoteSink& note) {
-    Writer coordinates = Writer::create(names.coordinates);
-    Writer report = Writer::create(names.report);
-    writeHeader(report, {inputName, who.login, who.host, who.date});
+void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job, const HeaderIdentity& who,
+                  Writer& console, const NoteSink& note) {
+    auto open = [&job](const std::string& name) { return job.whole ? Writer::createWhole(name) : Writer::create(name); };
+    Writer coordinates = open(job.names.coordinates);
+    Writer report = open(job.names.report);
+    writeHeader(report, {job.input, who.login, who.host, who.date});
     try {
         readStructure(input, p.structure);
-        noteWhatWasRead(p.structure, input, inputName, note);
+        noteWhatWasRead(p.structure, input, job.input, note);
         p.analyse();
     } catch (const std::bad_alloc&) {
-        throw Error("varnelix: " + inputName + ": not enough memory for the structure (" +
+        throw Error("varnelix: " + job.input + ": not enough memory for the structure (" +
                     std::to_string(p.structure.protein.count + p.structure.nucleic.count) + " atoms read)");
     }
     Line line;
     for (std::int64_t k = 0; k < p.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
     writeSections(report, console, p.structure, p.lists);
     p.writeCoordinateFile(coordinates);
+    if (job.outputs.tsv) {
+        Writer tsv = open(job.names.tsv);
+        writeTsvHeader(tsv);
+        writeTsvRows(tsv, p.structure, p.lists);
+        tsv.close();
+    }
+    if (job.outputs.json) {
+        Writer json = open(job.names.json);
+        json.text(jsonDocument({job.input, input.format, input.compressed, p.settings}, p.structure, p.lists));
+        json.close();
+    }
     // Output files that did not reach the disk stop the run before the chain
     // count, which closes a finished run.
     coordinates.close();

@@ -21,10 +21,17 @@ struct HeaderIdentity {
 };
 HeaderIdentity currentIdentity();
 
+struct StructureJob {
+    std::string input;       // the name as given
+    OutputNames names;
+    ExtraOutputs outputs;
+    bool whole = false;      // outputs appear under their names only when complete
+};
+
 // Reads `input` into the pipeline, analyses it and writes its outputs; the
 // count lines go to `console`. Raises Error when the input cannot be read or
 // an output cannot be written.
-void runStructure(Pipeline& p, const OpenedInput& input, const std::string& inputName, const OutputNames& names,
-                  const HeaderIdentity& who, Writer& console, const NoteSink& note);
+void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job, const HeaderIdentity& who,
+                  Writer& console, const NoteSink& note);
 
 }  // namespace varnelix

@@ -58,7 +58,13 @@ class Writer {
 public:
     // Creates or replaces the file.
     static Writer create(const std::string& path);
+    // Writes beside `path` under a temporary name and puts the file in its
+    // place only when close() succeeds; otherwise the temporary file goes, so
+    // nothing half-written stands under the final name.
+    static Writer createWhole(const std::string& path);
     static Writer standardOutput();
+    // Takes every line and keeps none.
+    static Writer discard();
 
     Writer(Writer&& other) noexcept;
     Writer& operator=(Writer&&) = delete;
@@ -78,6 +84,8 @@ public:
         }
         putSlow(text);
     }
+    // Text of any length, as it is: no line end is added.
+    void text(std::string_view text);
     void close();  // flushes; raises Error when the data did not reach the file
     const std::string& name() const { return name_; }
 
@@ -95,6 +103,8 @@ private:
     std::unique_ptr<char[]> buf_;    // for fd_
     std::size_t used_ = 0;
     std::string name_;
+    bool discard_ = false;
+    std::string temporary_;          // createWhole: the name written until close
 };
 
 // Numeric input fields. They return false for text that is not a number (or

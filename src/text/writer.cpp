@@ -2,7 +2,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <string>
 #include <cstdio>
 #include <cstring>
 
@@ -18,18 +21,58 @@ Writer::Writer(int fd, std::FILE* stream, std::string name)
 
 Writer::Writer(Writer&& other) noexcept
     : fd_(other.fd_), stream_(other.stream_), buf_(std::move(other.buf_)), used_(other.used_),
-      name_(std::move(other.name_)) {
+      name_(std::move(other.name_)), discard_(other.discard_), temporary_(std::move(other.temporary_)) {
     other.fd_ = -1;
     other.stream_ = nullptr;
     other.used_ = 0;
+    other.temporary_.clear();
 }
 
 Writer::~Writer() {
+    const int saved = errno;
     if (fd_ >= 0) {
-        const int saved = errno;
         drain();
         ::close(fd_);
-        errno = saved;
+    }
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    errno = saved;
+}
+
+Writer Writer::createWhole(const std::string& path) {
+    static std::atomic<unsigned> serial{0};
+    const std::string temporary = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    int fd;
+    do {
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        throw Error("varnelix: cannot create '" + path + "': " + std::strerror(errno));
+    }
+    Writer w(fd, nullptr, path);
+    w.temporary_ = temporary;
+    return w;
+}
+
+Writer Writer::discard() {
+    Writer w(-1, nullptr, "nothing");
+    w.discard_ = true;
+    return w;
+}
+
+void Writer::text(std::string_view text) {
+    if (discard_) return;
+    errno = 0;
+    if (fd_ < 0) {
+        if (!stream_) fail();
+        if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size()) fail();
+        return;
+    }
+    while (!text.empty()) {
+        if (used_ == kBufferSize && !drain()) fail();
+        const std::size_t n = std::min(text.size(), kBufferSize - used_);
+        std::memcpy(buf_.get() + used_, text.data(), n);
+        used_ += n;
+        text.remove_prefix(n);
     }
 }
 
@@ -78,6 +121,7 @@ bool Writer::drain() {
 }
 
 void Writer::putSlow(std::string_view text) {
+    if (discard_) return;
     errno = 0;
     if (fd_ < 0) {
         if (!stream_) fail();  // moved from
@@ -105,6 +149,10 @@ void Writer::close() {
         if (::close(fd) != 0 && !failed) failed = true;
         else errno = code;
         if (failed) fail();
+        if (!temporary_.empty()) {
+            if (::rename(temporary_.c_str(), name_.c_str()) != 0) fail();
+            temporary_.clear();
+        }
         return;
     }
     if (!stream_) return;

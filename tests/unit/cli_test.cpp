@@ -12,14 +12,14 @@ namespace {
 
 using Action = CommandLine::Action;
 
-CommandLine parse(std::initializer_list<const char*> args) {
+CommandLine parse(const std::vector<const char*>& args) {
     std::vector<const char*> argv{"varnelix"};
     argv.insert(argv.end(), args.begin(), args.end());
     return parseCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
 struct Case {
-    std::initializer_list<const char*> args;
+    std::vector<const char*> args;
     Action action;
     int status;
     float maxHydrogenAcceptor, minAngle, maxDonorAcceptor;
@@ -30,8 +30,14 @@ struct Case {
 TEST(CommandLine, ArgumentListsGiveSettingsNamesAndStatuses) {
     const Case cases[] = {
         {{}, Action::kUsage, kExitOk, 3.0f, 90.0f, 3.5f, false, ""},
-        {{"-h"}, Action::kUsage, kExitOk, 3.0f, 90.0f, 3.5f, false, ""},
-        {{"--help"}, Action::kUsage, kExitOk, 3.0f, 90.0f, 3.5f, false, ""},
+        {{"-h"}, Action::kLongUsage, kExitOk, 3.0f, 90.0f, 3.5f, false, ""},
+        {{"--help"}, Action::kLongUsage, kExitOk, 3.0f, 90.0f, 3.5f, false, ""},
+        // A long option takes no value unless it needs one: the name after it is the input.
+        {{"-PP", "1", "--tsv", "x.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, true, "x.pdb"},
+        {{"--json", "x.pdb", "--out-dir", "out"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, false, "x.pdb"},
+        {{"--jobs", "0", "--batch", "x.pdb"}, Action::kError, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
+        {{"--batch", "x.pdb", "--jobs"}, Action::kError, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
+        {{"--tsvx", "x.pdb"}, Action::kUsage, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
         {{"--version", "complex.pdb"}, Action::kVersion, kExitOk, 3.0f, 90.0f, 3.5f, false, ""},
         {{"complex.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, false, "complex.pdb"},
         {{"-hB", "2.5", "complex.pdb"}, Action::kRun, 0, 2.5f, 90.0f, 3.5f, false, "complex.pdb"},
@@ -69,6 +75,26 @@ TEST(CommandLine, ArgumentListsGiveSettingsNamesAndStatuses) {
         EXPECT_EQ(cmd.settings.proteinProtein, c.proteinProtein) << label;
         EXPECT_EQ(cmd.fileName, c.file) << label;
     }
+}
+
+TEST(CommandLine, BatchTakesEveryNameAndTheLongOptions) {
+    std::vector<const char*> args = {"--batch", "-HB", "2.5", "a.pdb"};
+    for (int k = 0; k < 12; ++k) args.push_back("more.pdb");  // past the ten of a single run
+    args.insert(args.end(), {"--jobs", "3", "--out-dir", "out", "--tsv", "--json", "b.cif.gz"});
+    const CommandLine c = parse(args);
+    ASSERT_EQ(c.action, Action::kRun);
+    EXPECT_TRUE(c.batch);
+    EXPECT_EQ(c.files.size(), 14u);
+    EXPECT_EQ(c.files.front(), "a.pdb");
+    EXPECT_EQ(c.files.back(), "b.cif.gz");
+    EXPECT_EQ(c.settings.maxHydrogenAcceptor, 2.5f);
+    EXPECT_EQ(c.jobs, 3);
+    EXPECT_EQ(c.outDir, "out");
+    EXPECT_TRUE(c.outputs.tsv && c.outputs.json && !c.outputs.html && !c.outputs.pymol);
+    const CommandLine from = parse({"--from", "-"});
+    EXPECT_TRUE(from.batch);
+    EXPECT_EQ(from.fromList, "-");
+    EXPECT_EQ(outputNames("data/1abc.cif.gz", "out").tsv, "out/1abc_HB.tsv");
 }
 
 TEST(CommandLine, DiagnosticsNameTheFlagAndTheText) {

@@ -1,0 +1,150 @@
+#include "output/tables.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+
+namespace varnelix {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// A number as the report prints it: the JSON number of that decimal text.
+Json number(const std::string& text) {
+    if (text.empty()) return nullptr;
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+}
+
+void atomJson(Json& r, const std::string& side, const AtomFields& a) {
+    r[side + "_chain"] = std::string(a.chain);
+    r[side + "_residue"] = a.residue;
+    r[side + "_number"] = a.number;
+    r[side + "_altloc"] = a.altLoc;
+    r[side + "_atom"] = a.atom;
+}
+
+}  // namespace
+
+std::string tsvEscape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (u < 0x20 || u == 0x7f) {
+                    static constexpr char kHex[] = "0123456789abcdef";
+                    out += "\\x";
+                    out += kHex[u >> 4];
+                    out += kHex[u & 15];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
+void writeTsvHeader(Writer& out, std::string_view firstColumn) {
+    std::string row;
+    if (!firstColumn.empty()) row.append(firstColumn).push_back('\t');
+    for (std::string_view c : kTsvColumns) row.append(c).push_back('\t');
+    row.back() = '\n';
+    out.text(row);
+}
+
+void writeTsvRows(Writer& out, const Structure& s, const ResultLists& lists, std::string_view firstCell) {
+    const std::string first = firstCell.empty() ? std::string() : tsvEscape(firstCell) + "\t";
+    std::string row;
+    auto cell = [&row](std::string_view v) { row.append(v).push_back('\t'); };
+    auto atom = [&](const AtomFields& a) {
+        cell(tsvEscape(a.chain));
+        cell(tsvEscape(a.residue));
+        cell(std::to_string(a.number));
+        cell(tsvEscape(a.altLoc));
+        cell(tsvEscape(a.atom));
+    };
+    forEachRecord(s, lists, [&](const RecordFields& f) {
+        row.assign(first);
+        cell(kSectionNames[f.section]);
+        cell(std::to_string(f.model));
+        atom(f.donor);
+        cell(tsvEscape(f.hydrogen));
+        atom(f.acceptor);
+        for (const std::string* v : {&f.donorAcceptor, &f.hydrogenAcceptor, &f.angle, &f.torsion, &f.planarTorsion,
+                                     &f.deviation, &f.hx, &f.hy, &f.hz}) {
+            cell(*v);
+        }
+        row.back() = '\n';
+        out.text(row);
+    });
+}
+
+std::string formatName(InputFormat f) {
+    switch (f) {
+        case InputFormat::kPdb: return "PDB";
+        case InputFormat::kMmcif: return "mmCIF";
+        case InputFormat::kBinaryCif: return "BinaryCIF";
+    }
+    return "PDB";
+}
+
+std::string jsonDocument(const RunDescription& run, const Structure& s, const ResultLists& lists) {
+    Json doc;
+    doc["run"] = {{"program", "varnelix"},
+                  {"version", VARNELIX_VERSION},
+                  {"input", run.input},
+                  {"format", formatName(run.format)},
+                  {"compressed", run.compressed},
+                  {"settings",
+                   {{"max_hydrogen_acceptor", number(detail::decimals(run.settings.maxHydrogenAcceptor, 2))},
+                    {"min_angle", number(detail::decimals(run.settings.minAngle, 2))},
+                    {"max_donor_acceptor", number(detail::decimals(run.settings.maxDonorAcceptor, 2))},
+                    {"protein_protein", run.settings.proteinProtein}}}};
+    Json chains = Json::array();
+    for (const Chain& c : s.chains) {
+        chains.push_back({{"name", c.name == " " ? std::string() : c.name}, {"short", std::string(1, c.shortName)}});
+    }
+    doc["structure"] = {{"protein_atoms", s.protein.count},
+                        {"nucleic_atoms", s.nucleic.count},
+                        {"models", s.models},
+                        {"chains", chains},
+                        {"protein_chain_count", s.chainCount},
+                        {"hydrogens_skipped", s.summary.hydrogens}};
+    Json counts;
+    const auto all = lists.all();
+    for (std::size_t n = 0; n < all.size(); ++n) counts[std::string(kSectionNames[n])] = all[n]->count();
+    doc["counts"] = counts;
+    Json records = Json::array();
+    forEachRecord(s, lists, [&](const RecordFields& f) {
+        Json r;
+        r["section"] = kSectionNames[f.section];
+        r["model"] = f.model;
+        atomJson(r, "donor", f.donor);
+        r["hydrogen"] = f.hydrogen;
+        atomJson(r, "acceptor", f.acceptor);
+        r["donor_acceptor"] = number(f.donorAcceptor);
+        r["hydrogen_acceptor"] = number(f.hydrogenAcceptor);
+        r["angle"] = number(f.angle);
+        r["torsion"] = number(f.torsion);
+        r["planar_torsion"] = number(f.planarTorsion);
+        r["deviation"] = number(f.deviation);
+        r["h_x"] = number(f.hx);
+        r["h_y"] = number(f.hy);
+        r["h_z"] = number(f.hz);
+        records.push_back(std::move(r));
+    });
+    doc["records"] = std::move(records);
+    // Bytes of the input that are not UTF-8 become U+FFFD rather than a
+    // document that parsers refuse.
+    return doc.dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace varnelix

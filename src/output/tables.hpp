@@ -1,0 +1,133 @@
+#pragma once
+// The records as tables for scripts: TSV and JSON, one record per row, with
+// full chain names, model numbers and alternate locations. Every value that
+// came from the input is escaped for the format it is written into.
+#include <string>
+#include <string_view>
+
+#include "input/byte_source.hpp"
+#include "structure/results.hpp"
+#include "structure/settings.hpp"
+#include "text/format.hpp"
+
+namespace varnelix {
+
+// The report sections as the tables name them, in report order.
+inline constexpr std::string_view kSectionNames[] = {
+    "planar_protein", "planar_nucleic", "nonplanar_protein", "nonplanar_nucleic", "rotatable_protein"};
+
+// One side of a bond.
+struct AtomFields {
+    std::string_view chain;  // full name
+    std::string residue;     // without padding
+    int number = 0;
+    std::string altLoc;      // empty for none
+    std::string atom;
+};
+
+// One record with every column of the tables; numbers as the report prints
+// them, so that the two agree.
+struct RecordFields {
+    int section = 0;  // index into kSectionNames
+    int model = 0;
+    AtomFields donor, acceptor;
+    std::string hydrogen;
+    std::string donorAcceptor, hydrogenAcceptor, angle, torsion;
+    std::string planarTorsion, deviation;  // empty where the section has none
+    std::string hx, hy, hz;                // empty in the planar sections
+};
+
+
+// The columns of a TSV row, in order.
+inline constexpr std::string_view kTsvColumns[] = {
+    "section", "model",
+    "donor_chain", "donor_residue", "donor_number", "donor_altloc", "donor_atom",
+    "hydrogen",
+    "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_altloc", "acceptor_atom",
+    "donor_acceptor", "hydrogen_acceptor", "angle", "torsion", "planar_torsion", "deviation",
+    "h_x", "h_y", "h_z"};
+
+// A value for a TSV cell: backslash, tab, line breaks and other control
+// characters written as \\, \t, \n, \r and \xHH.
+std::string tsvEscape(std::string_view text);
+
+// The header row (with `firstColumn` in front when given) and the rows.
+void writeTsvHeader(Writer& out, std::string_view firstColumn = {});
+void writeTsvRows(Writer& out, const Structure& s, const ResultLists& lists, std::string_view firstCell = {});
+
+// What the JSON file says of the run besides the records.
+struct RunDescription {
+    std::string input;
+    InputFormat format = InputFormat::kPdb;
+    bool compressed = false;
+    Settings settings;
+};
+std::string formatName(InputFormat f);
+
+// The whole JSON document.
+std::string jsonDocument(const RunDescription& run, const Structure& s, const ResultLists& lists);
+
+}  // namespace varnelix
+
+namespace varnelix {
+
+namespace detail {
+
+// A name without its padding.
+inline std::string trimmed(std::string_view v) {
+    std::size_t b = 0, e = v.size();
+    while (b < e && v[b] == ' ') ++b;
+    while (e > b && v[e - 1] == ' ') --e;
+    return std::string(v.substr(b, e - b));
+}
+
+// A real with d decimals rounded as the fixed-column files round it.
+inline std::string decimals(float v, int d) {
+    Line line;
+    line.f(24, d, v);
+    return trimmed(line.view());
+}
+
+inline void atomFields(const Structure& s, const AtomTable& t, int i, AtomFields& out) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    const Chain& c = s.chains[static_cast<std::size_t>(t.chainIndex[k])];
+    out.chain = c.name == " " ? std::string_view() : std::string_view(c.name);
+    out.residue = trimmed(t.resName[k].view());
+    out.number = t.res[k];
+    out.altLoc = t.altLoc[k] == ' ' ? std::string() : std::string(1, t.altLoc[k]);
+    out.atom = trimmed(t.atom[k].view());
+}
+
+}  // namespace detail
+
+// Calls fn(const RecordFields&) for every record, in report order.
+template <class Fn>
+void forEachRecord(const Structure& s, const ResultLists& lists, Fn fn) {
+    RecordFields f;
+    const auto all = lists.all();
+    for (int n = 0; n < 5; ++n) {
+        const ResultList& list = *all[static_cast<std::size_t>(n)];
+        const AtomTable& donors = s.table(list.donorTable());
+        const bool planar = n < 2, nonplanar = n == 2 || n == 3;
+        f.section = n;
+        for (int k = 0; k < list.count(); ++k) {
+            const HBondRecord& r = list[k];
+            f.model = s.models[static_cast<std::size_t>(donors.model[static_cast<std::size_t>(r.donor)])];
+            detail::atomFields(s, donors, r.donor, f.donor);
+            detail::atomFields(s, s.table(r.acceptorTable), r.acceptor, f.acceptor);
+            f.hydrogen = detail::trimmed(r.name.view());
+            f.donorAcceptor = detail::decimals(r.dist, 3);
+            f.hydrogenAcceptor = detail::decimals(r.hdist, 3);
+            f.angle = detail::decimals(r.angle, 3);
+            f.torsion = detail::decimals(r.torsion, 1);
+            f.planarTorsion = nonplanar ? detail::decimals(r.planarTorsion, 1) : std::string();
+            f.deviation = nonplanar ? detail::decimals(r.torsion - r.planarTorsion, 1) : std::string();
+            f.hx = planar ? std::string() : detail::decimals(r.hydrogen.x, 3);
+            f.hy = planar ? std::string() : detail::decimals(r.hydrogen.y, 3);
+            f.hz = planar ? std::string() : detail::decimals(r.hydrogen.z, 3);
+            fn(static_cast<const RecordFields&>(f));
+        }
+    }
+}
+
+}  // namespace varnelix

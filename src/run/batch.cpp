@@ -1,0 +1,328 @@
+#include "run/batch.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "output/tables.hpp"
+#include "run/structure_run.hpp"
+#include "text/error.hpp"
+
+namespace varnelix {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Set by Ctrl-C: no structure is started after it.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+extern "C" void onInterrupt(int) { interrupted.store(true); }
+
+struct Outcome {
+    enum class Status { kNotRun, kOk, kFailed };
+    Status status = Status::kNotRun;
+    std::string error;
+    InputFormat format = InputFormat::kPdb;
+    bool compressed = false;
+    long atoms = 0;
+    std::size_t chains = 0, models = 0;
+    int counts[5] = {0, 0, 0, 0, 0};
+    int chainCount = 0;
+    long hydrogens = 0;
+    double seconds = 0.0;
+};
+
+std::string withoutProgramName(const std::string& message) {
+    static constexpr std::string_view kPrefix = "varnelix: ";
+    return message.compare(0, kPrefix.size(), kPrefix) == 0 ? message.substr(kPrefix.size()) : message;
+}
+
+std::vector<std::string> namesFrom(const std::string& list) {
+    std::vector<std::string> names;
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (list != "-") {
+        file.open(list);
+        if (!file) throw Error("varnelix: --from: cannot open '" + list + "'");
+        in = &file;
+    }
+    for (std::string line; std::getline(*in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) names.push_back(line);
+    }
+    if (in->bad()) throw Error("varnelix: --from: cannot read '" + list + "'");
+    return names;
+}
+
+// Two inputs whose outputs would have one name: refused before anything runs.
+void refuseSharedOutputs(const std::vector<std::string>& files, const std::string& outDir) {
+    std::map<fs::path, std::size_t> byReport;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const fs::path report = fs::absolute(outputNames(files[k], outDir).report).lexically_normal();
+        const auto [it, added] = byReport.emplace(report, k);
+        if (!added) {
+            throw Error("varnelix: '" + files[it->second] + "' and '" + files[k] + "' would both write '" +
+                            report.string() + "'; give them other names or run them apart",
+                        kExitUsage);
+        }
+    }
+}
+
+class Batch {
+public:
+    Batch(const CommandLine& cmd, const Engine& engine, std::vector<std::string> files)
+        : cmd_(cmd), engine_(engine), files_(std::move(files)), outcomes_(files_.size()),
+          who_(currentIdentity()), progress_(isatty(STDERR_FILENO) == 1) {}
+
+    int run() {
+        const unsigned cores = std::thread::hardware_concurrency();
+        std::size_t jobs = cmd_.jobs > 0 ? static_cast<std::size_t>(cmd_.jobs) : (cores > 0 ? cores : 1);
+        if (jobs > files_.size()) jobs = files_.size() > 0 ? files_.size() : 1;
+        start_ = Clock::now();
+        std::vector<std::thread> workers;
+        for (std::size_t k = 0; k < jobs; ++k) workers.emplace_back([this] { work(); });
+        printInOrder(jobs);
+        for (std::thread& t : workers) t.join();
+        return finish();
+    }
+
+private:
+    void work() {
+        auto pipeline = std::make_unique<Pipeline>(cmd_.settings, engine_);
+        for (;;) {
+            if (interrupted.load()) break;
+            const std::size_t k = next_++;
+            if (k >= files_.size()) break;
+            Outcome o = runOne(*pipeline, files_[k]);
+            std::lock_guard<std::mutex> lock(mutex_);
+            outcomes_[k] = std::move(o);
+            ++finished_;
+            changed_.notify_all();
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++idle_;
+        changed_.notify_all();
+    }
+
+    Outcome runOne(Pipeline& p, const std::string& name) {
+        Outcome o;
+        const Clock::time_point start = Clock::now();
+        try {
+            const OpenedInput in = openInputFile(name);
+            if (!in.source) throw Error("varnelix: cannot open '" + name + "'");
+            o.format = in.format;
+            o.compressed = in.compressed;
+            const StructureJob job{name, outputNames(name, cmd_.outDir), cmd_.outputs, true};
+            Writer console = Writer::discard();
+            runStructure(p, in, job, who_, console, [this](const std::string& text) { note(text); });
+            const Structure& s = p.structure;
+            o.atoms = static_cast<long>(s.protein.count) + s.nucleic.count;
+            o.chains = s.chains.size();
+            o.models = s.models.size();
+            o.chainCount = s.chainCount;
+            o.hydrogens = s.summary.hydrogens;
+            const auto lists = p.lists.all();
+            for (std::size_t n = 0; n < lists.size(); ++n) o.counts[n] = lists[n]->count();
+            o.status = Outcome::Status::kOk;
+        } catch (const Error& e) {
+            o.status = Outcome::Status::kFailed;
+            o.error = withoutProgramName(e.what());
+        } catch (const std::bad_alloc&) {
+            o.status = Outcome::Status::kFailed;
+            o.error = name + ": not enough memory for the structure";
+        }
+        o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        return o;
+    }
+
+    void note(const std::string& text) {
+        std::lock_guard<std::mutex> lock(printing_);
+        clearProgress();
+        std::fprintf(stderr, "%s\n", text.c_str());
+    }
+
+    // Standard output in input order, as the structures finish.
+    void printInOrder(std::size_t jobs) {
+        std::size_t printed = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (printed < files_.size()) {
+            changed_.wait(lock, [&] {
+                return outcomes_[printed].status != Outcome::Status::kNotRun || idle_ == jobs;
+            });
+            if (outcomes_[printed].status == Outcome::Status::kNotRun) break;  // stopped before it
+            while (printed < files_.size() && outcomes_[printed].status != Outcome::Status::kNotRun) {
+                printLine(files_[printed], outcomes_[printed]);
+                ++printed;
+            }
+            showProgress();
+        }
+    }
+
+    void printLine(const std::string& name, const Outcome& o) {
+        std::lock_guard<std::mutex> lock(printing_);
+        clearProgress();
+        if (o.status == Outcome::Status::kOk) {
+            std::printf("%s  HB %d %d %d %d %d  chains %d\n", name.c_str(), o.counts[0], o.counts[1], o.counts[2],
+                        o.counts[3], o.counts[4], o.chainCount);
+        } else {
+            std::printf("%s  failed: %s\n", name.c_str(), o.error.c_str());
+        }
+        std::fflush(stdout);
+    }
+
+    // Called with mutex_ held.
+    void showProgress() {
+        if (!progress_) return;
+        std::lock_guard<std::mutex> lock(printing_);
+        std::size_t failed = 0;
+        for (const Outcome& o : outcomes_) failed += o.status == Outcome::Status::kFailed;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start_).count();
+        const double rate = elapsed > 0 ? static_cast<double>(finished_) / elapsed : 0.0;
+        const double left = rate > 0 ? static_cast<double>(files_.size() - finished_) / rate : 0.0;
+        std::fprintf(stderr, "\r%zu/%zu done, %zu failed, %.1f/s, %.0f s left ", finished_, files_.size(), failed,
+                     rate, left);
+        progressShown_ = true;
+    }
+
+    // Called with printing_ held.
+    void clearProgress() {
+        if (!progressShown_) return;
+        std::fprintf(stderr, "\r\033[K");
+        progressShown_ = false;
+    }
+
+    int finish() {
+        {
+            std::lock_guard<std::mutex> lock(printing_);
+            clearProgress();
+        }
+        const std::string folder = cmd_.outDir.empty() ? std::string() : cmd_.outDir + "/";
+        writeSummary(folder + "varnelix-summary.tsv");
+        if (cmd_.outputs.tsv) writeBonds(folder + "varnelix-bonds.tsv");
+        std::size_t failed = 0, notRun = 0;
+        for (const Outcome& o : outcomes_) {
+            failed += o.status == Outcome::Status::kFailed;
+            notRun += o.status == Outcome::Status::kNotRun;
+        }
+        if (notRun > 0) {
+            std::fprintf(stderr, "varnelix: interrupted: %zu of %zu structures were not run\n", notRun,
+                         files_.size());
+            return 130;
+        }
+        return failed > 0 ? kExitFailure : kExitOk;
+    }
+
+    void writeSummary(const std::string& path) {
+        Writer out = Writer::createWhole(path);
+        out.text(
+            "file\tformat\tatoms\tchains\tmodels\tplanar_protein\tplanar_nucleic\tnonplanar_protein\t"
+            "nonplanar_nucleic\trotatable_protein\thydrogens_skipped\tseconds\tstatus\terror\n");
+        for (std::size_t k = 0; k < files_.size(); ++k) {
+            const Outcome& o = outcomes_[k];
+            const bool ok = o.status == Outcome::Status::kOk;
+            std::string row = tsvEscape(files_[k]);
+            auto cell = [&row](const std::string& v) {
+                row += '\t';
+                row += v;
+            };
+            if (ok) {
+                cell(formatName(o.format) + (o.compressed ? "+gzip" : ""));
+                cell(std::to_string(o.atoms));
+                cell(std::to_string(o.chains));
+                cell(std::to_string(o.models));
+                for (int c : o.counts) cell(std::to_string(c));
+                cell(std::to_string(o.hydrogens));
+            } else {
+                for (int c = 0; c < 10; ++c) cell({});
+            }
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.3f", o.seconds);
+            cell(o.status == Outcome::Status::kNotRun ? "" : seconds);
+            cell(ok ? "ok" : o.status == Outcome::Status::kFailed ? "failed" : "not run");
+            cell(tsvEscape(o.error));
+            row += '\n';
+            out.text(row);
+        }
+        out.close();
+    }
+
+    // Every structure's rows, read back from its own table, behind its name.
+    void writeBonds(const std::string& path) {
+        Writer out = Writer::createWhole(path);
+        writeTsvHeader(out, "structure");
+        for (std::size_t k = 0; k < files_.size(); ++k) {
+            if (outcomes_[k].status != Outcome::Status::kOk) continue;
+            const std::string table = outputNames(files_[k], cmd_.outDir).tsv;
+            std::ifstream in(table, std::ios::binary);
+            if (!in) throw Error("varnelix: cannot read '" + table + "'");
+            const std::string first = tsvEscape(files_[k]) + "\t";
+            std::string line;
+            std::getline(in, line);  // the header
+            while (std::getline(in, line)) out.text(first + line + "\n");
+        }
+        out.close();
+    }
+
+    const CommandLine& cmd_;
+    const Engine& engine_;
+    const std::vector<std::string> files_;
+    std::vector<Outcome> outcomes_;
+    const HeaderIdentity who_;
+    const bool progress_;
+    Clock::time_point start_;
+    std::atomic<std::size_t> next_{0};
+    std::mutex mutex_;  // outcomes_, finished_, idle_
+    std::condition_variable changed_;
+    std::size_t finished_ = 0;
+    std::size_t idle_ = 0;
+    std::mutex printing_;  // standard output and standard error
+    bool progressShown_ = false;
+};
+
+}  // namespace
+
+void makeOutputFolder(const std::string& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir)) {
+        throw Error("varnelix: --out-dir: cannot make '" + dir + "': " + (ec ? ec.message() : "not a folder"));
+    }
+}
+
+int runBatch(const CommandLine& cmd, const Engine& engine) {
+    std::vector<std::string> files = cmd.files;
+    if (!cmd.fromList.empty()) {
+        std::vector<std::string> listed = namesFrom(cmd.fromList);
+        files.insert(files.end(), listed.begin(), listed.end());
+    }
+    if (files.empty()) throw Error("varnelix: the batch names no structure", kExitUsage);
+    refuseSharedOutputs(files, cmd.outDir);
+    if (!cmd.outDir.empty()) makeOutputFolder(cmd.outDir);
+
+    interrupted.store(false);
+    struct sigaction action {}, previous {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;  // a second Ctrl-C stops at once
+    sigaction(SIGINT, &action, &previous);
+    Batch batch(cmd, engine, std::move(files));
+    const int status = batch.run();
+    sigaction(SIGINT, &previous, nullptr);
+    return status;
+}
+
+}  // namespace varnelix
