@@ -19,6 +19,8 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/output/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/coordinates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output/visual.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/cli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/structure_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/batch.cpp
@@ -27,3 +29,30 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/input/cif_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/cif_atom_site.cpp
 )
+
+# The HTML report's templates and 3-D viewer are read into the program at
+# build time (scripts/install-deps puts the viewer in web/node_modules);
+# without them the program is built without the HTML report.
+set(VARNELIX_WEB_DIR ${CMAKE_CURRENT_LIST_DIR}/../web)
+get_filename_component(VARNELIX_WEB_DIR ${VARNELIX_WEB_DIR} ABSOLUTE)
+set(VARNELIX_WEB_FILES
+  ${VARNELIX_WEB_DIR}/report.html
+  ${VARNELIX_WEB_DIR}/index.html
+  ${VARNELIX_WEB_DIR}/node_modules/3dmol/build/3Dmol-min.js
+  ${VARNELIX_WEB_DIR}/node_modules/3dmol/LICENSE
+  ${VARNELIX_WEB_DIR}/node_modules/3dmol/build/3Dmol-min.js.LICENSE.txt)
+set(VARNELIX_WEB_ASSETS 1)
+foreach(f ${VARNELIX_WEB_FILES})
+  if(NOT EXISTS ${f})
+    set(VARNELIX_WEB_ASSETS 0)
+  endif()
+endforeach()
+if(NOT VARNELIX_WEB_ASSETS)
+  message(STATUS "web/node_modules/3dmol missing: varnelix is built without the HTML report (scripts/install-deps installs it)")
+endif()
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp PROPERTIES
+  COMPILE_DEFINITIONS "VARNELIX_WEB_ASSETS=${VARNELIX_WEB_ASSETS};VARNELIX_WEB_DIR=\"${VARNELIX_WEB_DIR}\"")
+if(VARNELIX_WEB_ASSETS)
+  set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp PROPERTIES
+    OBJECT_DEPENDS "${VARNELIX_WEB_FILES}")
+endif()

@@ -87,6 +87,42 @@ void CoordinateRecords::residue(const AtomTable& t, int i) {
 
 void CoordinateRecords::coordinates(Vec3 v) { out_.put(line_.f(8, 3, v.x).f(8, 3, v.y).f(8, 3, v.z)); }
 
+CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists) {
+    CoordinateSerials c;
+    // Hydrogens in front of each donor, then each atom's serial after them.
+    std::vector<int> before[2];
+    before[0].assign(static_cast<std::size_t>(s.protein.count), 0);
+    before[1].assign(static_cast<std::size_t>(s.nucleic.count), 0);
+    const ResultList* best[3] = {&lists.nonplanarProtein, &lists.rotatable, &lists.nonplanarNucleic};
+    for (const ResultList* l : best) {
+        std::vector<int>& b = before[l->donorTable() == Table::kProtein ? 0 : 1];
+        for (int k = 0; k < l->count(); ++k) ++b[static_cast<std::size_t>((*l)[k].donor)];
+    }
+    int serial = 0;
+    std::vector<int> firstHydrogen[2];
+    for (int t = 0; t < 2; ++t) {
+        std::vector<int>& serials = t == 0 ? c.protein : c.nucleic;
+        serials.resize(before[t].size());
+        firstHydrogen[t].resize(before[t].size());
+        for (std::size_t i = 0; i < serials.size(); ++i) {
+            firstHydrogen[t][i] = serial + 1;
+            serial += before[t][i];
+            serials[i] = ++serial;
+        }
+    }
+    // Within a donor: the records of its first list, then of its second, each
+    // in list order, as the coordinate file writes them.
+    const auto all = lists.all();
+    for (const ResultList* l : best) {
+        const std::size_t n = static_cast<std::size_t>(std::find(all.begin(), all.end(), l) - all.begin());
+        std::vector<int>& next = firstHydrogen[l->donorTable() == Table::kProtein ? 0 : 1];
+        c.hydrogen[n].resize(static_cast<std::size_t>(l->count()));
+        for (int k = 0; k < l->count(); ++k) c.hydrogen[n][static_cast<std::size_t>(k)] = next[static_cast<std::size_t>((*l)[k].donor)]++;
+    }
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}}) c.hydrogen[n].assign(static_cast<std::size_t>(all[n]->count()), 0);
+    return c;
+}
+
 void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lists) {
     CoordinateRecords w(out);
     DonorOrder order;

@@ -2,6 +2,7 @@
 // The report, the console summary and the coordinate file with the modelled
 // hydrogens.
 #include <string>
+#include <vector>
 
 #include "structure/results.hpp"
 #include "text/format.hpp"
@@ -23,6 +24,17 @@ void writeChainCount(Writer& console, int chainCount);
 // Every atom read, protein first, each donor atom preceded by the modelled
 // hydrogens of its best-position records (list order kept within a donor).
 void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lists);
+
+// The serial numbers the coordinate file gives every atom and every modelled
+// hydrogen, for the files that point into it.
+struct CoordinateSerials {
+    std::vector<int> protein, nucleic;  // per atom of each table
+    std::vector<int> hydrogen[5];       // per record of each list, in report order; 0 in the planar lists
+    int atom(Table t, int i) const {
+        return (t == Table::kProtein ? protein : nucleic)[static_cast<std::size_t>(i)];
+    }
+};
+CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists);
 
 // The records of the coordinate file, numbered as they are written.
 class CoordinateRecords {

@@ -96,7 +96,10 @@ std::string formatName(InputFormat f) {
     return "PDB";
 }
 
-std::string jsonDocument(const RunDescription& run, const Structure& s, const ResultLists& lists) {
+namespace {
+
+Json documentJson(const RunDescription& run, const Structure& s, const ResultLists& lists,
+                  const CoordinateSerials* serials) {
     Json doc;
     doc["run"] = {{"program", "varnelix"},
                   {"version", VARNELIX_VERSION},
@@ -123,8 +126,10 @@ std::string jsonDocument(const RunDescription& run, const Structure& s, const Re
     for (std::size_t n = 0; n < all.size(); ++n) counts[std::string(kSectionNames[n])] = all[n]->count();
     doc["counts"] = counts;
     Json records = Json::array();
+    int index[5] = {0, 0, 0, 0, 0};
     forEachRecord(s, lists, [&](const RecordFields& f) {
         Json r;
+        const int k = index[f.section]++;
         r["section"] = kSectionNames[f.section];
         r["model"] = f.model;
         atomJson(r, "donor", f.donor);
@@ -139,12 +144,70 @@ std::string jsonDocument(const RunDescription& run, const Structure& s, const Re
         r["h_x"] = number(f.hx);
         r["h_y"] = number(f.hy);
         r["h_z"] = number(f.hz);
+        if (serials) {
+            const ResultList& l = *all[static_cast<std::size_t>(f.section)];
+            const HBondRecord& rec = l[k];
+            r["donor_serial"] = serials->atom(l.donorTable(), rec.donor);
+            r["acceptor_serial"] = serials->atom(rec.acceptorTable, rec.acceptor);
+            const int h = serials->hydrogen[f.section][static_cast<std::size_t>(k)];
+            r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
+        }
         records.push_back(std::move(r));
     });
     doc["records"] = std::move(records);
+    return doc;
+}
+
+}  // namespace
+
+std::string jsonDocument(const RunDescription& run, const Structure& s, const ResultLists& lists) {
     // Bytes of the input that are not UTF-8 become U+FFFD rather than a
     // document that parsers refuse.
-    return doc.dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
+    return documentJson(run, s, lists, nullptr).dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string scriptSafe(std::string json) {
+    std::string out;
+    out.reserve(json.size() + json.size() / 16);
+    for (std::size_t k = 0; k < json.size(); ++k) {
+        const char c = json[k];
+        if (c == '<') out += "\\u003c";
+        else if (c == '>') out += "\\u003e";
+        else if (c == '&') out += "\\u0026";
+        else if (c == '\xe2' && k + 2 < json.size() && json[k + 1] == '\x80' && (json[k + 2] == '\xa8' || json[k + 2] == '\xa9')) {
+            out += json[k + 2] == '\xa8' ? "\\u2028" : "\\u2029";
+            k += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string pageData(const RunDescription& run, const Structure& s, const ResultLists& lists,
+                     const CoordinateSerials& serials, std::string_view coordinates) {
+    Json doc = documentJson(run, s, lists, &serials);
+    doc["coordinates"] = std::string(coordinates);
+    return scriptSafe(doc.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+std::string indexData(const std::vector<IndexEntry>& entries) {
+    Json doc;
+    doc["program"] = "varnelix";
+    doc["version"] = VARNELIX_VERSION;
+    Json structures = Json::array();
+    for (const IndexEntry& e : entries) {
+        Json counts;
+        for (std::size_t n = 0; n < 5; ++n) counts[std::string(kSectionNames[n])] = e.counts[n];
+        structures.push_back({{"name", e.name},
+                              {"report", e.report},
+                              {"status", e.ok ? "ok" : "failed"},
+                              {"error", e.error},
+                              {"counts", counts},
+                              {"deviations", {{"protein", e.proteinDeviations}, {"nucleic", e.nucleicDeviations}}}});
+    }
+    doc["structures"] = std::move(structures);
+    return scriptSafe(doc.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 }  // namespace varnelix

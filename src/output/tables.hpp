@@ -4,8 +4,10 @@
 // came from the input is escaped for the format it is written into.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/byte_source.hpp"
+#include "output/output.hpp"
 #include "structure/results.hpp"
 #include "structure/settings.hpp"
 #include "text/format.hpp"
@@ -66,6 +68,25 @@ std::string formatName(InputFormat f);
 
 // The whole JSON document.
 std::string jsonDocument(const RunDescription& run, const Structure& s, const ResultLists& lists);
+
+// JSON made safe inside an HTML script element: "<", ">", "&", U+2028 and
+// U+2029 written as \u escapes, so no value can end the element.
+std::string scriptSafe(std::string json);
+// The data of the HTML report: the JSON document with the serial numbers of
+// each record's atoms in the coordinate file, and that file's text.
+std::string pageData(const RunDescription& run, const Structure& s, const ResultLists& lists,
+                     const CoordinateSerials& serials, std::string_view coordinates);
+
+// One structure of a batch, for the index page.
+struct IndexEntry {
+    std::string name;    // the input as given
+    std::string report;  // its HTML report, relative to the index
+    bool ok = false;
+    std::string error;
+    int counts[5] = {0, 0, 0, 0, 0};
+    std::vector<double> proteinDeviations, nucleicDeviations;
+};
+std::string indexData(const std::vector<IndexEntry>& entries);
 
 }  // namespace varnelix
 

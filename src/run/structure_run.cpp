@@ -4,16 +4,30 @@
 #include <pwd.h>
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <new>
 #include <utility>
 
 #include "input/read_structure.hpp"
 #include "output/tables.hpp"
+#include "output/visual.hpp"
 #include "text/error.hpp"
 
 namespace varnelix {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error("varnelix: cannot read '" + path + "' back");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 std::string loginName() {
     char buf[256];
@@ -104,6 +118,11 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
     for (std::int64_t k = 0; k < p.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
     writeSections(report, console, p.structure, p.lists);
     p.writeCoordinateFile(coordinates);
+    // Output files that did not reach the disk stop the run before the chain
+    // count, which closes a finished run.
+    coordinates.close();
+    report.close();
+    const RunDescription run{job.input, input.format, input.compressed, p.settings};
     if (job.outputs.tsv) {
         Writer tsv = open(job.names.tsv);
         writeTsvHeader(tsv);
@@ -112,13 +131,22 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
     }
     if (job.outputs.json) {
         Writer json = open(job.names.json);
-        json.text(jsonDocument({job.input, input.format, input.compressed, p.settings}, p.structure, p.lists));
+        json.text(jsonDocument(run, p.structure, p.lists));
         json.close();
     }
-    // Output files that did not reach the disk stop the run before the chain
-    // count, which closes a finished run.
-    coordinates.close();
-    report.close();
+    if (job.outputs.pymol || job.outputs.html) {
+        const CoordinateSerials serials = coordinateSerials(p.structure, p.lists);
+        if (job.outputs.pymol) {
+            Writer pml = open(job.names.pymol);
+            writePymolScript(pml, fs::path(job.names.coordinates).filename().string(), p.lists, serials);
+            pml.close();
+        }
+        if (job.outputs.html) {
+            Writer html = open(job.names.html);
+            writeHtmlReport(html, run, p.structure, p.lists, serials, fileText(job.names.coordinates));
+            html.close();
+        }
+    }
 }
 
 }  // namespace varnelix

@@ -1,0 +1,152 @@
+#include "output/visual.hpp"
+
+#include <set>
+
+#include "output/web_assets.hpp"
+#include "text/error.hpp"
+
+namespace varnelix {
+
+namespace {
+
+// The best-position sections, as PyMOL groups with their colours.
+struct BondGroup {
+    int section;  // index in report order
+    const char* colour;
+};
+constexpr BondGroup kBondGroups[] = {{2, "orange"}, {3, "magenta"}, {4, "cyan"}};
+
+// A Python expression for a name of any bytes: hexadecimal, so nothing in
+// it can end the string or become code.
+std::string pythonName(const std::string& name) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        hex += kHex[u >> 4];
+        hex += kHex[u & 15];
+    }
+    return "bytes.fromhex(\"" + hex + "\").decode(\"utf-8\", \"surrogateescape\")";
+}
+
+// The parts of a template between its markers, which must stand in order.
+std::vector<std::string_view> splitAt(std::string_view page, std::initializer_list<std::string_view> markers) {
+    std::vector<std::string_view> parts;
+    for (std::string_view m : markers) {
+        const std::size_t at = page.find(m);
+        if (at == std::string_view::npos) throw Error("varnelix: the page template lacks " + std::string(m));
+        parts.push_back(page.substr(0, at));
+        page.remove_prefix(at + m.size());
+    }
+    parts.push_back(page);
+    return parts;
+}
+
+std::string htmlText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else out += c;
+    }
+    return out;
+}
+
+const WebAssets& assets() {
+    const WebAssets* a = webAssets();
+    if (!a) {
+        throw Error("varnelix: this varnelix was built without the HTML report; run scripts/install-deps and build it again");
+    }
+    return *a;
+}
+
+}  // namespace
+
+void writePymolScript(Writer& out, const std::string& coordinateFile, const ResultLists& lists,
+                      const CoordinateSerials& serials) {
+    out.text(
+        "# varnelix: the hydrogen bonds of the coordinate file beside this script.\n"
+        "# Run it with: pymol <this file>. Atoms are chosen by their serial numbers.\n"
+        "python\n"
+        "import os\n"
+        "from pymol import cmd\n"
+        "cmd.load(os.path.join(os.path.dirname(os.path.abspath(__script__)), " +
+        pythonName(coordinateFile) +
+        "), \"varnelix\")\n"
+        "python end\n"
+        "hide everything, varnelix\n"
+        "show cartoon, varnelix\n"
+        "set cartoon_ring_mode, 3\n");
+    // The residues of every bond as sticks.
+    std::set<int> atoms;
+    const auto all = lists.all();
+    for (const ResultList* l : all) {
+        for (int k = 0; k < l->count(); ++k) {
+            atoms.insert(serials.atom(l->donorTable(), (*l)[k].donor));
+            atoms.insert(serials.atom((*l)[k].acceptorTable, (*l)[k].acceptor));
+        }
+    }
+    std::string ids;
+    auto flush = [&] {
+        if (ids.empty()) return;
+        out.text("show sticks, byres (varnelix and id " + ids + ")\n");
+        ids.clear();
+    };
+    int inLine = 0;
+    for (int id : atoms) {
+        if (!ids.empty()) ids += '+';
+        ids += std::to_string(id);
+        if (++inLine == 100) {
+            flush();
+            inLine = 0;
+        }
+    }
+    flush();
+    // Each best-position bond a distance object from its hydrogen to its
+    // acceptor, one group per section.
+    for (const BondGroup& g : kBondGroups) {
+        const ResultList& l = *all[static_cast<std::size_t>(g.section)];
+        const std::string name(kSectionNames[g.section]);
+        for (int k = 0; k < l.count(); ++k) {
+            out.text("distance " + name + "_" + std::to_string(k + 1) + ", varnelix and id " +
+                     std::to_string(serials.hydrogen[g.section][static_cast<std::size_t>(k)]) + ", varnelix and id " +
+                     std::to_string(serials.atom(l[k].acceptorTable, l[k].acceptor)) + "\n");
+        }
+        if (l.count() == 0) continue;
+        out.text("group " + name + ", " + name + "_*\n");
+        out.text("set dash_color, " + std::string(g.colour) + ", " + name + "_*\n");
+    }
+    out.text("hide labels\norient varnelix\n");
+}
+
+bool htmlAvailable() { return webAssets() != nullptr; }
+
+void writeHtmlReport(Writer& out, const RunDescription& run, const Structure& s, const ResultLists& lists,
+                     const CoordinateSerials& serials, std::string_view coordinates) {
+    const WebAssets& web = assets();
+    const std::vector<std::string_view> parts =
+        splitAt(web.reportTemplate, {"<!--VARNELIX-3DMOL-LICENSE-->", "<!--VARNELIX-3DMOL-->", "<!--VARNELIX-DATA-->"});
+    out.text(parts[0]);
+    out.text(htmlText(web.viewerLicence));
+    out.text("\n");
+    out.text(htmlText(web.bundledLicences));
+    out.text(parts[1]);
+    out.text(web.viewer);
+    out.text(parts[2]);
+    out.text("<script type=\"application/json\" id=\"varnelix-data\">");
+    out.text(pageData(run, s, lists, serials, coordinates));
+    out.text("</script>");
+    out.text(parts[3]);
+}
+
+void writeIndexPage(Writer& out, const std::vector<IndexEntry>& entries) {
+    const std::vector<std::string_view> parts = splitAt(assets().indexTemplate, {"<!--VARNELIX-DATA-->"});
+    out.text(parts[0]);
+    out.text("<script type=\"application/json\" id=\"varnelix-data\">");
+    out.text(indexData(entries));
+    out.text("</script>");
+    out.text(parts[1]);
+}
+
+}  // namespace varnelix

@@ -1,0 +1,23 @@
+#pragma once
+// Pictures of the bonds: a PyMOL script over the coordinate file, and a
+// self-contained HTML report with a 3-D view, the records and plots.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/tables.hpp"
+
+namespace varnelix {
+
+// `coordinateFile` is the coordinate file's name beside the script. Atoms
+// are chosen by their serial numbers in that file, never by names.
+void writePymolScript(Writer& out, const std::string& coordinateFile, const ResultLists& lists,
+                      const CoordinateSerials& serials);
+
+// False when the program was built without the page templates.
+bool htmlAvailable();
+void writeHtmlReport(Writer& out, const RunDescription& run, const Structure& s, const ResultLists& lists,
+                     const CoordinateSerials& serials, std::string_view coordinates);
+void writeIndexPage(Writer& out, const std::vector<IndexEntry>& entries);
+
+}  // namespace varnelix
