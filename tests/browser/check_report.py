@@ -1,0 +1,414 @@
+#!/usr/bin/python3
+"""Opens a varnelix HTML page in headless Chromium and checks it works.
+
+    check_report.py HTML_FILE [--records N] [--screenshot PNG] [--hostile]
+    check_report.py --index HTML_FILE [--structures N] [--screenshot PNG] [--hostile]
+
+The page is opened from file:// with the network out of reach. Both pages:
+no console error, no request besides the page itself, the data element
+intact, plots whose marks match the data. The report page also: a 3-D view
+that is not blank, one table row per bond, choosing a row moves the view and
+names the bond, sorting and filtering. With --hostile: no script from the
+data ran and no element came from it. Exit status 0 on pass, 1 on failure
+(with the reason on stderr); the load time is printed.
+"""
+import argparse
+import base64
+import json
+import os
+import shutil
+import signal
+import struct
+import sys
+import tempfile
+import time
+import zlib
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+SECTIONS = ["planar_protein", "planar_nucleic", "nonplanar_protein", "nonplanar_nucleic", "rotatable_protein"]
+
+
+class Failure(Exception):
+    pass
+
+
+def require(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+# ---- pixels -----------------------------------------------------------------
+
+def png_pixels(png):
+    """(width, height, channels, rows of bytes) of an 8-bit, non-interlaced PNG."""
+    require(png[:8] == b"\x89PNG\r\n\x1a\n", "screenshot is not a PNG")
+    position, chunks, header = 8, [], None
+    while position < len(png):
+        length, kind = struct.unpack(">I4s", png[position:position + 8])
+        body = png[position + 8:position + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+        position += 12 + length
+    width, height, depth, color, _, _, interlace = header
+    channels = {2: 3, 6: 4, 0: 1, 4: 2}.get(color)
+    require(depth == 8 and channels and not interlace, "unexpected PNG layout")
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind = raw[start]
+        row = bytearray(raw[start + 1:start + 1 + stride])
+        if kind == 1:
+            for i in range(channels, stride):
+                row[i] = (row[i] + row[i - channels]) & 255
+        elif kind == 2:
+            row = bytearray((a + b) & 255 for a, b in zip(row, previous))
+        elif kind == 3:
+            for i in range(stride):
+                left = row[i - channels] if i >= channels else 0
+                row[i] = (row[i] + ((left + previous[i]) >> 1)) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = row[i - channels] if i >= channels else 0
+                b = previous[i]
+                c = previous[i - channels] if i >= channels else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(row)
+        previous = row
+    return width, height, channels, rows
+
+
+def differing_share(png_a, png_b=None):
+    """Share of pixels that differ from the other image (or from white)."""
+    width, height, channels, rows_a = png_pixels(png_a)
+    rows_b = png_pixels(png_b)[3] if png_b is not None else None
+    differing = 0
+    for y in range(height):
+        a = rows_a[y]
+        b = rows_b[y] if rows_b is not None else None
+        for x in range(0, width * channels, channels):
+            if b is None:
+                if a[x] < 245 or a[x + 1] < 245 or a[x + 2] < 245:
+                    differing += 1
+            elif abs(a[x] - b[x]) + abs(a[x + 1] - b[x + 1]) + abs(a[x + 2] - b[x + 2]) > 24:
+                differing += 1
+    return differing / float(width * height)
+
+
+# ---- browser ----------------------------------------------------------------
+
+def start_browser(profile):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    for flag in ("--headless=new", "--no-sandbox", "--disable-gpu", "--use-angle=swiftshader",
+                 "--enable-unsafe-swiftshader", "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--no-first-run", "--disable-quic", "--disable-dev-shm-usage",
+                 "--user-data-dir=" + profile, "--window-size=1400,1000",
+                 # Whatever the page asked for would go nowhere outside this machine.
+                 "--host-resolver-rules=MAP * ~NOTFOUND", "--proxy-server=127.0.0.1:9"):
+        options.add_argument(flag)
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    service = Service(executable_path=CHROMEDRIVER, log_path=os.path.join(profile, "chromedriver.log"))
+    return webdriver.Chrome(service=service, options=options)
+
+
+def requests_made(driver, page_url):
+    """Requests of the page besides itself, and any that left for a network."""
+    urls = []
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message.get("method") != "Network.requestWillBeSent":
+            continue
+        url = message["params"]["request"]["url"]
+        from_page = message["params"].get("documentURL") == page_url
+        if (from_page and url != page_url) or url.split(":", 1)[0].lower() in ("http", "https", "ws", "wss", "ftp"):
+            urls.append(url)
+    return urls
+
+
+def check_console_and_network(driver, page_url):
+    errors = [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+    require(not errors, "console errors:\n  " + "\n  ".join(errors))
+    others = requests_made(driver, page_url)
+    require(not others, "requests besides the page: " + ", ".join(others[:10]))
+    resources = driver.execute_script("return performance.getEntriesByType('resource').map(e => e.name)")
+    require(not resources, "resources loaded: " + ", ".join(resources[:10]))
+
+
+def wait_ready(driver, timeout):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if driver.execute_script("return document.body && document.body.getAttribute('data-ready')") == "true":
+            return
+        time.sleep(0.05)
+    raise Failure("the page did not finish building within %d s" % timeout)
+
+
+def check_structure_of_page(driver):
+    # A data value that ended its element early would leave more scripts or
+    # a data element that no longer parses.
+    scripts = driver.execute_script("""
+        return Array.from(document.scripts).map(s => s.type || 'classic');""")
+    data_scripts = [s for s in scripts if s == "application/json"]
+    require(len(data_scripts) == 1, "expected one data element, found %d" % len(data_scripts))
+    require(driver.execute_script("""
+        try { JSON.parse(document.getElementById('varnelix-data').textContent); return true; }
+        catch (e) { return false; }"""), "the data element does not hold valid JSON")
+    return scripts
+
+
+def check_hostile(driver):
+    pwned = driver.execute_script("return typeof window.__pwned === 'undefined' ? null : String(window.__pwned)")
+    require(pwned is None, "a script from the data ran (window.__pwned = %s)" % pwned)
+    injected = driver.execute_script("""
+        return Array.from(document.querySelectorAll('img, iframe, b, object, embed, [onerror], [onload], svg [onload]'))
+                    .map(e => e.outerHTML.slice(0, 80));""")
+    require(not injected, "elements from the data: " + "; ".join(injected))
+    shown = driver.execute_script("return document.body.textContent")
+    require("<img src=x onerror=" in shown or "</script>" in shown, "hostile names are not shown as text")
+
+
+def canvas_png(driver):
+    from selenium.webdriver.common.by import By
+    return driver.find_element(By.CSS_SELECTOR, "#viewer canvas").screenshot_as_png
+
+
+def save_screenshot(driver, path):
+    size = driver.execute_script(
+        "return [document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
+        "format": "png", "captureBeyondViewport": True,
+        "clip": {"x": 0, "y": 0, "width": size[0], "height": min(size[1], 6000), "scale": 1}})
+    with open(path, "wb") as f:
+        f.write(base64.b64decode(shot["data"]))
+
+
+# ---- report page ------------------------------------------------------------
+
+def visible_column(driver, key):
+    return driver.execute_script("""
+        const table = document.getElementById('records');
+        const column = Array.from(table.tHead.rows[1].cells).findIndex(th => th.dataset.key === arguments[0]);
+        return Array.from(table.tBodies[0].rows).filter(r => !r.hidden).map(r => r.cells[column].textContent);""",
+                                 key)
+
+
+def check_sorting(driver, records):
+    from selenium.webdriver.common.by import By
+
+    def header(key):
+        return driver.find_element(By.CSS_SELECTOR, '#records th[data-key="%s"] button' % key)
+
+    header("hydrogen_acceptor").click()
+    shown = [float(v) for v in visible_column(driver, "hydrogen_acceptor")]
+    require(shown == sorted(shown), "H–A column not ascending after one click")
+    header("hydrogen_acceptor").click()
+    shown = [float(v) for v in visible_column(driver, "hydrogen_acceptor")]
+    require(shown == sorted(shown, reverse=True), "H–A column not descending after a second click")
+    header("donor_residue").click()
+    shown = visible_column(driver, "donor_residue")
+    require(shown == sorted(shown), "donor residue column not in order after a click")
+    require(sorted(shown) == sorted(str(r["donor_residue"]) for r in records), "sorting lost or changed rows")
+    # Deviation is empty in most sections: empty cells go last both ways.
+    header("deviation").click()
+    shown = visible_column(driver, "deviation")
+    filled = [float(v) for v in shown if v != ""]
+    require(shown[:len(filled)] == [v for v in shown if v != ""] and filled == sorted(filled),
+            "deviation column: values not ascending before the empty cells")
+
+
+def check_filtering(driver, records):
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import Select
+
+    section_select = Select(driver.find_element(By.ID, "filter-section"))
+    chain_select = Select(driver.find_element(By.ID, "filter-chain"))
+    for section in SECTIONS:
+        section_select.select_by_value(section)
+        expected = sum(1 for r in records if r["section"] == section)
+        shown = visible_column(driver, "section")
+        require(len(shown) == expected, "section filter %s: %d rows shown, %d expected" % (section, len(shown), expected))
+        require(all(s == section.replace("_", " ") for s in shown), "section filter %s shows other sections" % section)
+    section_select.select_by_value("")
+    chains = [o.get_attribute("value") for o in chain_select.options if o.get_attribute("value") != ""]
+    require(chains or not records, "no chains to filter by")
+    for chain in chains[:4]:
+        chain_select.select_by_value(chain)
+        expected = sum(1 for r in records if str(r["donor_chain"]) == chain or str(r["acceptor_chain"]) == chain)
+        shown = len(visible_column(driver, "section"))
+        require(shown == expected, "chain filter %r: %d rows shown, %d expected" % (chain, shown, expected))
+    chain_select.select_by_value("")
+    require(len(visible_column(driver, "section")) == len(records), "clearing the filters does not show every row")
+
+
+def check_choosing(driver, records):
+    from selenium.webdriver.common.by import By
+
+    before = canvas_png(driver)
+    # A best-position bond when there is one: its hydrogen is part of the view.
+    index = next((i for i, r in enumerate(records) if r["section"] in SECTIONS[2:]), 0)
+    row = driver.find_element(By.CSS_SELECTOR, '#records tbody tr[data-index="%d"]' % index)
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", row)
+    row.click()
+    time.sleep(1.0)  # the view moves over 300 ms
+    after = canvas_png(driver)
+    changed = differing_share(before, after)
+    require(changed > 0.01, "choosing a row hardly changed the view (%.2f%% of pixels)" % (100 * changed))
+    label = driver.find_element(By.ID, "selected-bond").text
+    record = records[index]
+    require(str(record["donor_atom"]) in label and str(record["acceptor_atom"]) in label,
+            "the chosen bond is not named: %r" % label)
+    require("selected" in row.get_attribute("class"), "the chosen row is not marked")
+
+
+def check_report(driver, args, timings):
+    data = driver.execute_script("return JSON.parse(document.getElementById('varnelix-data').textContent)")
+    records = data["records"]
+    if args.records is not None:
+        require(len(records) == args.records, "data holds %d bonds, %d expected" % (len(records), args.records))
+    scripts = check_structure_of_page(driver)
+    require(len(scripts) == 3, "expected 3 scripts (3Dmol.js, data, page), found %d" % len(scripts))
+    licence = driver.execute_script("return document.getElementById('license-3dmol').textContent")
+    require("Redistribution" in licence and "VARNELIX" not in licence, "the 3Dmol.js licence is missing")
+    require(driver.execute_script("return typeof window.$3Dmol") == "object", "3Dmol.js did not load")
+
+    rows = driver.execute_script("return document.querySelectorAll('#records tbody tr').length")
+    require(rows == len(records), "table has %d rows for %d bonds" % (rows, len(records)))
+    marks = driver.execute_script("return document.querySelectorAll('#distance-angle circle.mark').length")
+    require(marks == len(records), "scatter plot has %d marks for %d bonds" % (marks, len(records)))
+    for kind in ("protein", "nucleic"):
+        counted = driver.execute_script("""
+            return Array.from(document.querySelectorAll('#deviation-' + arguments[0] + ' rect.bar'))
+                        .reduce((sum, bar) => sum + Number(bar.getAttribute('data-count')), 0);""", kind)
+        expected = sum(1 for r in records if r["section"] == "nonplanar_" + kind and r["deviation"] is not None)
+        require(counted == expected, "%s deviation histogram counts %d, %d expected" % (kind, counted, expected))
+
+    share = differing_share(canvas_png(driver))
+    timings["canvas drawn"] = "%.1f%% of pixels" % (100 * share)
+    require(share > 0.02, "the 3-D view is blank (%.2f%% of pixels drawn)" % (100 * share))
+
+    if records:
+        check_choosing(driver, records)
+        started = time.time()
+        check_sorting(driver, records)
+        timings["sorting (4 clicks)"] = "%.2f s" % (time.time() - started)
+        started = time.time()
+        check_filtering(driver, records)
+        timings["filtering"] = "%.2f s" % (time.time() - started)
+
+
+# ---- index page -------------------------------------------------------------
+
+def check_index(driver, args, timings):
+    data = driver.execute_script("return JSON.parse(document.getElementById('varnelix-data').textContent)")
+    structures = data["structures"]
+    if args.structures is not None:
+        require(len(structures) == args.structures,
+                "data holds %d structures, %d expected" % (len(structures), args.structures))
+    scripts = check_structure_of_page(driver)
+    require(len(scripts) == 2, "expected 2 scripts (data, page), found %d" % len(scripts))
+    rows = driver.execute_script("return document.querySelectorAll('#structures tbody tr').length")
+    require(rows == len(structures), "index has %d rows for %d structures" % (rows, len(structures)))
+    links = driver.execute_script("""
+        return Array.from(document.querySelectorAll('#structures tbody tr')).map(
+            r => { const a = r.querySelector('a'); return a ? a.getAttribute('href') : null; });""")
+    for structure, href in zip(structures, links):
+        if structure["status"] != "ok":
+            require(href is None, "failed run %r has a link" % structure["name"])
+            continue
+        require(href is not None, "run %r has no link" % structure["name"])
+        require(":" not in href.split("/")[0] and "?" not in href and "#" not in href,
+                "link %r is not a plain relative path" % href)
+        decoded = driver.execute_script("return decodeURIComponent(arguments[0])", href)
+        require(decoded == structure["report"], "link %r does not lead to %r" % (href, structure["report"]))
+    for kind in ("protein", "nucleic"):
+        counted = driver.execute_script("""
+            return Array.from(document.querySelectorAll('#deviation-' + arguments[0] + ' rect.bar'))
+                        .reduce((sum, bar) => sum + Number(bar.getAttribute('data-count')), 0);""", kind)
+        expected = sum(len(s["deviations"][kind]) for s in structures)
+        require(counted == expected, "%s deviation histogram counts %d, %d expected" % (kind, counted, expected))
+
+
+# ---- run --------------------------------------------------------------------
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("html")
+    parser.add_argument("--index", action="store_true", help="the page is a batch index page")
+    parser.add_argument("--records", type=int, help="number of bonds the report must hold")
+    parser.add_argument("--structures", type=int, help="number of structures the index must hold")
+    parser.add_argument("--screenshot", help="save a picture of the whole page here")
+    parser.add_argument("--hostile", action="store_true", help="the data holds names that are markup and script")
+    parser.add_argument("--timeout", type=int, default=120, help="seconds for the whole check")
+    args = parser.parse_args()
+
+    def out_of_time(signum, frame):
+        raise Failure("the check took longer than %d s" % args.timeout)
+
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.alarm(args.timeout)
+    profile = tempfile.mkdtemp(prefix="varnelix-browser-")
+    driver = None
+    timings = {}
+    try:
+        path = os.path.abspath(args.html)
+        require(os.path.isfile(path), "no such file: %s" % args.html)
+        from selenium.common.exceptions import WebDriverException
+        try:
+            driver = start_browser(profile)
+            driver.set_page_load_timeout(max(10, args.timeout - 10))
+            page_url = "file://" + path
+            driver.get_log("performance")  # what the empty first tab did
+            started = time.time()
+            driver.get(page_url)
+            wait_ready(driver, max(10, args.timeout - 20))
+            timings["load"] = "%.2f s" % (time.time() - started)
+            for name, at in driver.execute_script("""
+                    return performance.getEntriesByType('mark').map(m => [m.name, m.startTime]);"""):
+                timings[name.replace("varnelix-", "") + " done at"] = "%.2f s" % (at / 1000)
+            check_console_and_network(driver, page_url)
+            if args.index:
+                check_index(driver, args, timings)
+            else:
+                check_report(driver, args, timings)
+            if args.hostile:
+                check_hostile(driver)
+            check_console_and_network(driver, page_url)
+            if args.screenshot:
+                driver.execute_script("window.scrollTo(0, 0)")
+                save_screenshot(driver, args.screenshot)
+        except WebDriverException as error:
+            raise Failure("browser: %s" % str(error).strip().splitlines()[0])
+    except Failure as failure:
+        print("%s: FAIL: %s" % (args.html, failure), file=sys.stderr)
+        return 1
+    finally:
+        signal.alarm(0)
+        if driver is not None:
+            # quit() could hang with a wedged browser: bound it too.
+            def give_up(signum, frame):
+                shutil.rmtree(profile, ignore_errors=True)
+                os._exit(1)
+            signal.signal(signal.SIGALRM, give_up)
+            signal.alarm(20)
+            try:
+                driver.quit()
+            except Exception:
+                pass
+            signal.alarm(0)
+        shutil.rmtree(profile, ignore_errors=True)
+    print("%s: pass (%s)" % (args.html, ", ".join("%s %s" % item for item in timings.items())))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
