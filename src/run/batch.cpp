@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "output/tables.hpp"
+#include "output/visual.hpp"
 #include "run/structure_run.hpp"
 #include "text/error.hpp"
 
@@ -44,6 +45,7 @@ struct Outcome {
     int chainCount = 0;
     long hydrogens = 0;
     double seconds = 0.0;
+    std::vector<double> proteinDeviations, nucleicDeviations;  // for the index page
 };
 
 std::string withoutProgramName(const std::string& message) {
@@ -137,6 +139,12 @@ private:
             o.hydrogens = s.summary.hydrogens;
             const auto lists = p.lists.all();
             for (std::size_t n = 0; n < lists.size(); ++n) o.counts[n] = lists[n]->count();
+            if (cmd_.outputs.html) {
+                forEachRecord(s, p.lists, [&o](const RecordFields& f) {
+                    if (f.deviation.empty()) return;
+                    (f.section == 2 ? o.proteinDeviations : o.nucleicDeviations).push_back(std::stod(f.deviation));
+                });
+            }
             o.status = Outcome::Status::kOk;
         } catch (const Error& e) {
             o.status = Outcome::Status::kFailed;
@@ -213,6 +221,7 @@ private:
         const std::string folder = cmd_.outDir.empty() ? std::string() : cmd_.outDir + "/";
         writeSummary(folder + "varnelix-summary.tsv");
         if (cmd_.outputs.tsv) writeBonds(folder + "varnelix-bonds.tsv");
+        if (cmd_.outputs.html) writeIndex(folder + "varnelix-index.html");
         std::size_t failed = 0, notRun = 0;
         for (const Outcome& o : outcomes_) {
             failed += o.status == Outcome::Status::kFailed;
@@ -257,6 +266,26 @@ private:
             row += '\n';
             out.text(row);
         }
+        out.close();
+    }
+
+    // One row per structure, linking to its report, relative to the index.
+    void writeIndex(const std::string& path) {
+        const fs::path folder = fs::absolute(path).parent_path();
+        std::vector<IndexEntry> entries(files_.size());
+        for (std::size_t k = 0; k < files_.size(); ++k) {
+            const Outcome& o = outcomes_[k];
+            IndexEntry& e = entries[k];
+            e.name = files_[k];
+            e.ok = o.status == Outcome::Status::kOk;
+            e.error = o.status == Outcome::Status::kNotRun ? "not run" : o.error;
+            if (e.ok) e.report = fs::absolute(outputNames(files_[k], cmd_.outDir).html).lexically_relative(folder).string();
+            std::copy(std::begin(o.counts), std::end(o.counts), e.counts);
+            e.proteinDeviations = o.proteinDeviations;
+            e.nucleicDeviations = o.nucleicDeviations;
+        }
+        Writer out = Writer::createWhole(path);
+        writeIndexPage(out, entries);
         out.close();
     }
 

@@ -5,6 +5,7 @@
 
 #include "run/cli.hpp"
 #include "run/batch.hpp"
+#include "output/visual.hpp"
 #include "run/structure_run.hpp"
 #include "text/error.hpp"
 
@@ -27,6 +28,10 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
     if (cmd.action != CommandLine::Action::kRun) {
         console.close();
         return cmd.status;
+    }
+    if (cmd.outputs.html && !htmlAvailable()) {
+        throw Error("varnelix: --html: this varnelix was built without the HTML report; run scripts/install-deps and build it again",
+                    kExitUsage);
     }
     if (cmd.batch) return runBatch(cmd, engine);
 
