@@ -44,6 +44,7 @@ struct Outcome {
     int counts[5] = {0, 0, 0, 0, 0};
     int chainCount = 0;
     long hydrogens = 0;
+    long modified = 0;
     double seconds = 0.0;
     std::vector<double> proteinDeviations, nucleicDeviations;  // for the index page
 };
@@ -137,6 +138,7 @@ private:
             o.models = s.models.size();
             o.chainCount = s.chainCount;
             o.hydrogens = s.summary.hydrogens;
+            o.modified = s.summary.modifiedRead;
             const auto lists = p.lists.all();
             for (std::size_t n = 0; n < lists.size(); ++n) o.counts[n] = lists[n]->count();
             if (cmd_.outputs.html) {
@@ -239,7 +241,7 @@ private:
         Writer out = Writer::createWhole(path);
         out.text(
             "file\tformat\tatoms\tchains\tmodels\tplanar_protein\tplanar_nucleic\tnonplanar_protein\t"
-            "nonplanar_nucleic\trotatable_protein\thydrogens_skipped\tseconds\tstatus\terror\n");
+            "nonplanar_nucleic\trotatable_protein\thydrogens_skipped\tmodified_residues\tseconds\tstatus\terror\n");
         for (std::size_t k = 0; k < files_.size(); ++k) {
             const Outcome& o = outcomes_[k];
             const bool ok = o.status == Outcome::Status::kOk;
@@ -255,8 +257,9 @@ private:
                 cell(std::to_string(o.models));
                 for (int c : o.counts) cell(std::to_string(c));
                 cell(std::to_string(o.hydrogens));
+                cell(std::to_string(o.modified));
             } else {
-                for (int c = 0; c < 10; ++c) cell({});
+                for (int c = 0; c < 11; ++c) cell({});
             }
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.3f", o.seconds);
