@@ -147,6 +147,7 @@ private:
         lineStart_ = cur_ = lineEnd_ + 1;
         ++line_;
         if (!findLineEnd()) {
+            --line_;  // no line there: messages name the last one
             ended_ = true;
             return false;
         }
@@ -458,7 +459,6 @@ private:
         if (column != 0)
             fail(loopLine, "the loop has " + std::to_string(values) + " values for its " + std::to_string(width) +
                                " tags, not a whole number of rows");
-        if (values == 0 && !ended_ && *cur_ == '_') fail(loopLine, "loop_ without values");
         if (keep) visitor_.endTable();
     }
 
