@@ -354,10 +354,17 @@ private:
         if (!blockTags_.insert(scratch_).second) fail(line, "duplicate tag " + shown(tag));
     }
 
-    // The category of a lower-cased tag: up to its first '.', or all of it.
+    // The category of a lower-cased tag: up to its first '.'; none for a
+    // tag without one.
     static std::string_view categoryOf(std::string_view tag) {
         const std::size_t dot = tag.find('.');
-        return dot == std::string_view::npos ? tag : tag.substr(0, dot);
+        return dot == std::string_view::npos ? std::string_view() : tag.substr(0, dot);
+    }
+
+    // A tag's name within its category: after "<category>.", or the whole
+    // tag when it has no category.
+    static std::string_view nameIn(std::string_view category, std::string_view tag) {
+        return category.empty() ? tag : tag.substr(category.size() + 1);
     }
 
     // A tag (already read) and its value; inside a frame nothing is kept.
@@ -379,7 +386,7 @@ private:
             pairLine_ = valueLine;
             pairNames_.clear();
         }
-        pairNames_.emplace_back(category.size() < pairTag_.size() ? pairTag_.substr(category.size() + 1) : std::string());
+        pairNames_.emplace_back(nameIn(category, pairTag_));
         if (pairTexts_.size() <= pairCount_) {
             pairTexts_.emplace_back();
             pairValues_.emplace_back();
@@ -418,9 +425,11 @@ private:
             const std::string category(categoryOf(loopTags_[0]));
             const std::string prefix = category + ".";
             CifTableKind kind = CifTableKind::kLoop;
-            for (std::string& tag : loopTags_) {
-                if (tag.compare(0, prefix.size(), prefix) == 0) tag.erase(0, prefix.size());
-                else kind = CifTableKind::kMixedLoop;
+            if (!category.empty()) {
+                for (std::string& tag : loopTags_) {
+                    if (tag.compare(0, prefix.size(), prefix) == 0) tag.erase(0, prefix.size());
+                    else kind = CifTableKind::kMixedLoop;
+                }
             }
             keep = visitor_.beginTable(category, loopTags_, kind);
         }

@@ -101,6 +101,9 @@ TEST(CifReader, TablesAndValues) {
          "mixed _x [a _y.b]\n3: [1] [2]\nend\nloop _z [a]\nend\nloop _w [v]\n5: [7]\nend\n"},
         {"rows across lines take the line of their first value",
          "data_x\nloop_ _a.b _a.c\n1\n2 3\n4\n", "loop _a [b c]\n3: [1] [2]\n4: [3] [4]\nend\n"},
+        {"tags without a '.' have no category",
+         "data_x\n_cell_length_a 5\n_atom_site 1\nloop_ _foo _bar.x\n1 2\n",
+         "pairs  [_cell_length_a _atom_site]\n2: [5] [1]\nend\nloop  [_foo _bar.x]\n5: [1] [2]\nend\n"},
         {"reserved words end a loop", "data_x\nloop_ _a.b\nx\ndata_y\n", "loop _a [b]\n3: [x]\nend\n"},
     };
     for (const Case& c : cases) {
@@ -227,6 +230,8 @@ TEST(CifAtomSite, TablesThatCannotBeRead) {
     const std::string names = "_atom_site.auth_atom_id _atom_site.auth_comp_id _atom_site.auth_asym_id ";
     const std::vector<Case> cases = {
         {"no _atom_site", "data_t\n_cell.length_a 1\n", "varnelix: t.cif: no _atom_site table in the first data block"},
+        {"a tag _atom_site without a '.'", "data_t\n_atom_site 1\n",
+         "varnelix: t.cif: no _atom_site table in the first data block"},
         {"_atom_site in a later block only", "data_t\n_cell.length_a 1\ndata_u\nloop_ _atom_site.id 1\n",
          "varnelix: t.cif: no _atom_site table in the first data block"},
         {"no Cartn_y", "data_t\nloop_ " + names + "_atom_site.auth_seq_id _atom_site.Cartn_x _atom_site.Cartn_z\n",

@@ -3,6 +3,9 @@
 // varnelix reads it, in one form, so that the two can be compared value by
 // value. Shared by the equality test and the differential fuzz target.
 //
+// It compiles as C++17 too: clang 14 with libstdc++ 12 rejects gemmi 0.5.7's
+// headers in C++20 mode.
+//
 // Either side's result is empty when it refuses the text: a syntax error, no
 // _atom_site table in the first block, a loop that mixes in other categories,
 // or a required column missing.
@@ -28,8 +31,12 @@ struct Cell {
     bool quoted = false;
     bool unknown = false;
     bool inapplicable = false;
-    bool operator==(const Cell&) const = default;
 };
+
+inline bool operator==(const Cell& a, const Cell& b) {
+    return a.text == b.text && a.quoted == b.quoted && a.unknown == b.unknown && a.inapplicable == b.inapplicable;
+}
+inline bool operator!=(const Cell& a, const Cell& b) { return !(a == b); }
 
 // The fields of CifAtom in declaration order, owned.
 using AtomFields = std::array<std::string, 12>;
@@ -38,8 +45,12 @@ struct AtomSiteRead {
     std::vector<std::string> tags;  // lower case, after "_atom_site."
     std::vector<std::vector<Cell>> rows;
     std::vector<AtomFields> atoms;
-    bool operator==(const AtomSiteRead&) const = default;
 };
+
+inline bool operator==(const AtomSiteRead& a, const AtomSiteRead& b) {
+    return a.tags == b.tags && a.rows == b.rows && a.atoms == b.atoms;
+}
+inline bool operator!=(const AtomSiteRead& a, const AtomSiteRead& b) { return !(a == b); }
 
 inline std::string lowered(std::string s) {
     for (char& c : s)
