@@ -1,6 +1,8 @@
 #include "input/cif_reader.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -13,8 +15,8 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
 // Bytes after the data: one for the line break put after a last line that
-// has none, the rest zeroed so that a keyword test may look a few bytes past
-// a short line without leaving the buffer.
+// has none, the rest so that eight-byte reads from a line's end stay inside
+// the buffer.
 constexpr std::size_t kSlack = 16;
 
 // How a byte can begin a token.
@@ -53,9 +55,45 @@ constexpr std::array<bool, 256> makeNonblank() {
 constexpr std::array<bool, 256> kNonblank = makeNonblank();
 
 inline unsigned char byte(char c) { return static_cast<unsigned char>(c); }
-inline bool isWhite(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+constexpr std::array<bool, 256> makeWhite() {
+    std::array<bool, 256> t{};
+    t[' '] = t['\n'] = t['\t'] = t['\r'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kIsWhite = makeWhite();
+
+inline bool isWhite(char c) { return kIsWhite[static_cast<unsigned char>(c)]; }
 // What may follow a closing quote or a reserved word: white space or a comment.
 inline bool endsWord(char c) { return isWhite(c) || c == '#'; }
+
+// The end of a run of name characters (printable ASCII but blank) from p:
+// its first byte below '!' or above '~'. Reads eight bytes at a time; a line
+// always ends in a line break and the buffer has slack after its data, so
+// the reads stay inside it.
+inline const char* bareEnd(const char* p) {
+    static_assert(std::endian::native == std::endian::little, "the lowest byte is the first");
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    for (;; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        // Bytes below 0x21, bytes with the high bit, and 0x7f. Borrows only
+        // run upward from a byte that is found, so the lowest one is exact.
+        const std::uint64_t del = w ^ (kOnes * 0x7f);
+        const std::uint64_t stop = ((w - kOnes * 0x21) & ~w & kHighs) | (w & kHighs) | ((del - kOnes) & ~del & kHighs);
+        if (stop) return p + (__builtin_ctzll(stop) >> 3);
+    }
+}
+
+// The first byte from p that is not a space, eight at a time (a line ends in
+// a line break, so this stops within it).
+inline char* skipSpaces(char* p) {
+    constexpr std::uint64_t kSpaces = 0x2020202020202020u;
+    for (;; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (const std::uint64_t other = w ^ kSpaces) return p + (__builtin_ctzll(other) >> 3);
+    }
+}
 
 // Whether p begins with the reserved word `word` (lower case, '_' exact), in
 // any letter case. Stops at the first difference, so a line break ends it.
@@ -435,29 +473,59 @@ private:
         }
         if (row_.size() < width) row_.resize(width);
 
+        const long values = keep ? readLoopValues<true>(width) : readLoopValues<false>(width);
+        if (values % static_cast<long>(width) != 0)
+            fail(loopLine, "the loop has " + std::to_string(values) + " values for its " + std::to_string(width) +
+                               " tags, not a whole number of rows");
+        if (keep) visitor_.endTable();
+    }
+
+    // The values of a loop up to the next tag, reserved word or the end,
+    // handed out row by row when `kKeep`; returns how many there were.
+    template <bool kKeep>
+    long readLoopValues(std::size_t width) {
         std::size_t column = 0;
         long values = 0;
         long rowLine = 0;
         CifValue skipped;
+        char* p = cur_;
         for (;;) {
-            if (!skipBlank()) break;
-            const unsigned char cls = kClass[byte(*cur_)];
-            if (cls == kUnderscore || (cls == kKeywordInitial && isReservedWord(cur_))) break;
-            if (keep) {
-                if (column == 0) {
+            CifValue& value = kKeep ? row_[column] : skipped;
+            // The common case first: blanks on the same line, then a bare
+            // value that cannot be a reserved word. Nothing here reads more
+            // of the source, so the row's views need no tracking.
+            p = skipSpaces(p);
+            const char* end;
+            if (kClass[byte(*p)] == kPlain && kIsWhite[byte(*(end = bareEnd(p + 1)))]) {
+                if (kKeep && column == 0) {
+                    anchor_ = p;
+                    rowLine = line_;
+                }
+                const std::size_t n = static_cast<std::size_t>(end - p);
+                const bool single = n == 1;
+                const char first = *p;
+                value.text = std::string_view(p, n);
+                value.quoted = false;
+                value.unknown = single & (first == '?');
+                value.inapplicable = single & (first == '.');
+                p = const_cast<char*>(end);
+            } else {
+                cur_ = p;
+                keptValues_ = kKeep ? column : 0;
+                if (!skipBlank()) break;
+                const unsigned char cls = kClass[byte(*cur_)];
+                if (cls == kUnderscore || (cls == kKeywordInitial && isReservedWord(cur_))) break;
+                if (kKeep && column == 0) {
                     anchor_ = cur_;
                     rowLine = line_;
                 }
-                readValue(row_[column]);
-                keptValues_ = column + 1;
-            } else {
-                readValue(skipped);
+                readValue(value);
+                p = cur_;
             }
             ++values;
             if (++column == width) {
                 column = 0;
-                if (keep) {
-                    keptValues_ = 0;
+                if (kKeep) {
                     anchor_ = nullptr;
                     visitor_.row(row_.data(), rowLine);
                 }
@@ -465,10 +533,7 @@ private:
         }
         keptValues_ = 0;
         anchor_ = nullptr;
-        if (column != 0)
-            fail(loopLine, "the loop has " + std::to_string(values) + " values for its " + std::to_string(width) +
-                               " tags, not a whole number of rows");
-        if (keep) visitor_.endTable();
+        return values;
     }
 
     // save_<name> ... save_: items read and checked, none reported.
