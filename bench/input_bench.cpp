@@ -112,15 +112,19 @@ long readPdb(const std::string& path, varnelix::Pipeline& pipeline) {
     return pipeline.structure.protein.count + pipeline.structure.nucleic.count;
 }
 
-double medianSeconds(int runs, const std::function<void()>& once) {
-    std::vector<double> times;
+// Times the readers in turn, `runs` rounds, so that a change in the load of
+// the machine falls on all of them alike; the fastest run of each counts
+// (the noise of a shared machine only adds).
+std::vector<double> fastestSeconds(int runs, const std::vector<std::function<void()>>& readers) {
+    std::vector<double> best(readers.size(), 1e30);
     for (int i = 0; i < runs; ++i) {
-        const Clock::time_point start = Clock::now();
-        once();
-        times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        for (std::size_t r = 0; r < readers.size(); ++r) {
+            const Clock::time_point start = Clock::now();
+            readers[r]();
+            best[r] = std::min(best[r], std::chrono::duration<double>(Clock::now() - start).count());
+        }
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return best;
 }
 
 // The peak resident memory of a child that does `work` once, in bytes.
@@ -171,31 +175,34 @@ int main(int argc, char** argv) {
         auto* pipeline = new varnelix::Pipeline(varnelix::Settings{});
         const long pdbAtoms = readPdb(pdb, *pipeline);
 
-        const double ours = medianSeconds(runs, [&] { readWithVarnelix(cif); });
-        const double oursPacked = medianSeconds(runs, [&] { readWithVarnelix(packed); });
-        const double theirs = medianSeconds(runs, [&] { readWithGemmi(cif); });
-        const double pdbRead = medianSeconds(runs, [&] { readPdb(pdb, *pipeline); });
+        const std::vector<double> best = fastestSeconds(runs, {
+            [&] { readWithVarnelix(cif); },
+            [&] { readWithVarnelix(packed); },
+            [&] { readWithGemmi(cif); },
+            [&] { readPdb(pdb, *pipeline); },
+        });
+        const double ours = best[0], oursPacked = best[1], theirs = best[2], pdbRead = best[3];
 
         const long baseline = peakOfChild([] {});
         const long oursPeak = peakOfChild([&] { readWithVarnelix(cif); }) - baseline;
         const long oursPackedPeak = peakOfChild([&] { readWithVarnelix(packed); }) - baseline;
         const long theirsPeak = peakOfChild([&] { readWithGemmi(cif); }) - baseline;
 
-        std::printf("mmCIF made from %s, %d copies: %ld atoms, %.1f MB (%.1f MB gzip); medians of %d runs\n\n",
+        std::printf("mmCIF made from %s, %d copies: %ld atoms, %.1f MB (%.1f MB gzip); fastest of %d runs\n\n",
                     fs::path(complex).filename().c_str(), copies, atoms, text.size() / 1e6,
                     fs::file_size(packed) / 1e6, runs);
-        std::printf("%-34s %9s %10s %9s %16s\n", "reader", "time", "ns/atom", "MB/s", "peak bytes/atom");
+        std::printf("%-34s %9s %10s %9s %14s %10s\n", "reader", "time", "ns/atom", "MB/s", "peak memory", "bytes/atom");
         auto line = [&](const char* what, double seconds, long n, long peak) {
-            std::printf("%-34s %7.1f ms %10.1f %9.0f ", what, seconds * 1e3, seconds * 1e9 / n, text.size() / seconds / 1e6);
-            if (peak >= 0) std::printf("%16.1f\n", static_cast<double>(peak) / n);
-            else std::printf("%16s\n", "-");
+            std::printf("%-34s %7.1f ms %10.1f %9.0f %10.1f MiB %10.1f\n", what, seconds * 1e3, seconds * 1e9 / n,
+                        text.size() / seconds / 1e6, peak / 1048576.0, static_cast<double>(peak) / n);
         };
         line("varnelix mmCIF (plain)", ours, atoms, oursPeak);
         line("varnelix mmCIF (gzip)", oursPacked, atoms, oursPackedPeak);
         line("gemmi cif::read_file + _atom_site", theirs, atoms, theirsPeak);
-        std::printf("%-34s %7.1f ms %10.1f %9s %16s\n", "varnelix PDB reader (capacity)", pdbRead * 1e3,
-                    pdbRead * 1e9 / pdbAtoms, "-", "-");
-        std::printf("\ngemmi / varnelix (plain): %.1f times the time; PDB reader: %ld atoms\n", theirs / ours, pdbAtoms);
+        std::printf("%-34s %7.1f ms %10.1f\n", "varnelix PDB reader (capacity)", pdbRead * 1e3, pdbRead * 1e9 / pdbAtoms);
+        std::printf("\npeak memory: above a child that reads nothing. gemmi takes %.1f times the time of the\n"
+                    "streaming reader (plain); the PDB reader ran on the %ld-atom capacity input of the complex.\n",
+                    theirs / ours, pdbAtoms);
         fs::remove_all(dir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "input_bench: %s\n", e.what());

@@ -492,11 +492,14 @@ private:
         for (;;) {
             CifValue& value = kKeep ? row_[column] : skipped;
             // The common case first: blanks on the same line, then a bare
-            // value that cannot be a reserved word. Nothing here reads more
-            // of the source, so the row's views need no tracking.
+            // value that is not a reserved word (those all have a '_' at
+            // their fifth or seventh byte). Nothing here reads more of the
+            // source, so the row's views need no tracking.
             p = skipSpaces(p);
+            const unsigned char cls = kClass[byte(*p)];
             const char* end;
-            if (kClass[byte(*p)] == kPlain && kIsWhite[byte(*(end = bareEnd(p + 1)))]) {
+            if ((cls == kPlain || cls == kKeywordInitial) && kIsWhite[byte(*(end = bareEnd(p + 1)))] &&
+                (cls == kPlain || end - p < 5 || !isReservedWord(p))) {
                 if (kKeep && column == 0) {
                     anchor_ = p;
                     rowLine = line_;
@@ -509,14 +512,19 @@ private:
                 value.unknown = single & (first == '?');
                 value.inapplicable = single & (first == '.');
                 p = const_cast<char*>(end);
-            } else {
+            } else if (cls == kWhite || cls == kComment) {
+                // Blanks past the line's end: read on, then look again.
                 cur_ = p;
                 keptValues_ = kKeep ? column : 0;
                 if (!skipBlank()) break;
-                const unsigned char cls = kClass[byte(*cur_)];
-                if (cls == kUnderscore || (cls == kKeywordInitial && isReservedWord(cur_))) break;
+                p = cur_;
+                continue;
+            } else {
+                cur_ = p;
+                keptValues_ = kKeep ? column : 0;
+                if (cls == kUnderscore || (cls == kKeywordInitial && isReservedWord(p))) break;
                 if (kKeep && column == 0) {
-                    anchor_ = cur_;
+                    anchor_ = p;
                     rowLine = line_;
                 }
                 readValue(value);
