@@ -102,7 +102,9 @@ TEST(InputSource, MissingFilesAndDirectoriesGiveNoSource) {
 }
 
 TEST(InputSource, FormatIsToldByContent) {
-    const std::string binaryCif = std::string("\x83\xa7" "encoder\xa8" "molstar\xaa" "dataBlocks\x91", 32);
+    static const char kBinaryCif[] = "\x83\xa7" "encoder\xa8" "molstar\xaa" "dataBlocks\x91";
+    static const char kOtherMap[] = "\x82\xa1" "a\x01\xa1" "b\x02";
+    const std::string binaryCif(kBinaryCif, sizeof kBinaryCif - 1);
     struct Case {
         const char* what;
         std::string text;
@@ -118,7 +120,7 @@ TEST(InputSource, FormatIsToldByContent) {
         {"data_ cut short", "data", InputFormat::kPdb},
         {"empty", "", InputFormat::kPdb},
         {"BinaryCIF", binaryCif, InputFormat::kBinaryCif},
-        {"a map without the keys", std::string("\x82\xa1" "a\x01\xa1" "b\x02", 8), InputFormat::kPdb},
+        {"a map without the keys", std::string(kOtherMap, sizeof kOtherMap - 1), InputFormat::kPdb},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,13 +167,15 @@ TEST(InputSource, GzipBombReadsInBoundedMemory) {
     EXPECT_LT(grown, 16L << 20) << "the reader grew by " << grown << " bytes";
 }
 
-// One line with no end: the reader gives up at its row limit, with an
-// error, instead of taking memory for all of it.
+// One line four times the row limit, with no end: the reader gives up at
+// the limit, with an error, instead of taking memory for all of it. (The
+// bound leaves room for the buffer's last doubling and for a sanitizer's
+// quarantine of the smaller buffers before it.)
 TEST(InputSource, EndlessLineStopsAtTheRowLimit) {
     const std::string chunk(1u << 20, 'a');
     const std::string member = gzip(chunk, 9);
     std::string bomb = gzip("data_x\n_a.b ");
-    for (std::size_t i = 0; i < kMaxCifRowBytes / chunk.size() + 8; ++i) bomb += member;
+    for (std::size_t i = 0; i < 4 * kMaxCifRowBytes / chunk.size(); ++i) bomb += member;
     const long before = test::peakMemoryBytes();
     const std::string message = errorOf([&] {
         OpenedInput in = openInputMemory(bomb.data(), bomb.size(), "long.cif.gz");
@@ -179,7 +183,7 @@ TEST(InputSource, EndlessLineStopsAtTheRowLimit) {
         readCif(*in.source, counter);
     });
     EXPECT_EQ(message, "varnelix: long.cif.gz, line 2: a line or row longer than 64 MiB");
-    EXPECT_LT(test::peakMemoryBytes() - before, 2 * static_cast<long>(kMaxCifRowBytes));
+    EXPECT_LT(test::peakMemoryBytes() - before, 3 * static_cast<long>(kMaxCifRowBytes));
 }
 
 }  // namespace
