@@ -1,11 +1,16 @@
 #include "input/cif_reader.hpp"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/error.hpp"
 
@@ -15,9 +20,9 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
 // Bytes after the data: one for the line break put after a last line that
-// has none, the rest so that eight-byte reads from a line's end stay inside
-// the buffer.
-constexpr std::size_t kSlack = 16;
+// has none, the rest so that reads of up to 64 bytes from a line's end stay
+// inside the buffer.
+constexpr std::size_t kSlack = 72;
 
 // How a byte can begin a token.
 enum CharClass : unsigned char {
@@ -94,6 +99,33 @@ inline char* skipSpaces(char* p) {
         if (const std::uint64_t other = w ^ kSpaces) return p + (__builtin_ctzll(other) >> 3);
     }
 }
+
+#if defined(__SSE2__)
+// Bit i of each mask tells what byte p[i] of 64 is: white space, or a name
+// character (printable ASCII but blank). Bytes that are neither are
+// control characters or outside ASCII.
+struct ByteMasks {
+    std::uint64_t white;
+    std::uint64_t name;
+};
+
+inline ByteMasks classify64(const char* p) {
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    const __m128i belowName = _mm_set1_epi8(' '), aboveName = _mm_set1_epi8(0x7f);
+    ByteMasks m{0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i white = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, space), _mm_cmpeq_epi8(c, tab)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(c, cr), _mm_cmpeq_epi8(c, lf)));
+        // Signed compares: bytes above 127 are negative and fall out.
+        const __m128i name = _mm_and_si128(_mm_cmpgt_epi8(c, belowName), _mm_cmplt_epi8(c, aboveName));
+        m.white |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(white))) << (16 * i);
+        m.name |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(name))) << (16 * i);
+    }
+    return m;
+}
+#endif
 
 // Whether p begins with the reserved word `word` (lower case, '_' exact), in
 // any letter case. Stops at the first difference, so a line break ends it.
@@ -490,8 +522,60 @@ private:
         CifValue skipped;
         char* p = cur_;
         for (;;) {
+#if defined(__SSE2__)
+            // Fastest: the bare values among the next 64 bytes of the line,
+            // found at once by their edges in two masks, so that one value
+            // need not wait for the end of the one before it. It stops at a
+            // value that needs a closer look (a quote, a tag, a reserved
+            // word, a comment) or that runs past the 64 bytes. p is at white
+            // space or at a value's first byte.
+            {
+                const std::size_t span = std::min<std::size_t>(64, static_cast<std::size_t>(lineEnd_ - p) + 1);
+                const std::uint64_t inLine = span == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1;
+                const ByteMasks m = classify64(p);
+                const std::uint64_t white = m.white & inLine, name = m.name & inLine;
+                if ((white | name) == inLine) {
+                    std::uint64_t starts = name & ~(name << 1);
+                    std::uint64_t ends = white & (name << 1);  // the byte after each value
+                    std::size_t done = 0;
+                    while (starts && ends) {
+                        const std::size_t start = static_cast<std::size_t>(__builtin_ctzll(starts));
+                        const std::size_t end = static_cast<std::size_t>(__builtin_ctzll(ends));
+                        const char* v = p + start;
+                        const std::size_t n = end - start;
+                        const unsigned char cls = kClass[byte(*v)];
+                        if (cls != kPlain && (cls != kKeywordInitial || (n >= 5 && isReservedWord(v)))) break;
+                        if (kKeep && column == 0) {
+                            anchor_ = const_cast<char*>(v);
+                            rowLine = line_;
+                        }
+                        CifValue& value = kKeep ? row_[column] : skipped;
+                        const bool single = n == 1;
+                        value.text = std::string_view(v, n);
+                        value.quoted = false;
+                        value.unknown = single & (*v == '?');
+                        value.inapplicable = single & (*v == '.');
+                        starts &= starts - 1;
+                        ends &= ends - 1;
+                        done = end;
+                        ++values;
+                        if (++column == width) {
+                            column = 0;
+                            if (kKeep) {
+                                anchor_ = nullptr;
+                                visitor_.row(row_.data(), rowLine);
+                            }
+                        }
+                    }
+                    if (done > 0) {
+                        p += done;
+                        continue;
+                    }
+                }
+            }
+#endif
             CifValue& value = kKeep ? row_[column] : skipped;
-            // The common case first: blanks on the same line, then a bare
+            // One value at a time: blanks on the same line, then a bare
             // value that is not a reserved word (those all have a '_' at
             // their fifth or seventh byte). Nothing here reads more of the
             // source, so the row's views need no tracking.
