@@ -6,6 +6,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text/writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/numbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/structure/builder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/structure/storage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/pdb_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/mmcif_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/geometry/kernel.cpp

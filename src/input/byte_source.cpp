@@ -250,7 +250,9 @@ OpenedInput openInputFile(const std::string& path) {
         ::close(fd);
         return {};
     }
-    return open(std::make_unique<FileSource>(path, fd));
+    OpenedInput opened = open(std::make_unique<FileSource>(path, fd));
+    if (S_ISREG(st.st_mode) && !opened.compressed) opened.sizeHint = static_cast<std::size_t>(st.st_size);
+    return opened;
 }
 
 OpenedInput openInputMemory(const void* data, std::size_t size, std::string name) {

@@ -33,6 +33,7 @@ struct OpenedInput {
     std::unique_ptr<ByteSource> source;  // decompressed bytes, from the first byte
     InputFormat format = InputFormat::kPdb;
     bool compressed = false;             // the file was a gzip stream
+    std::size_t sizeHint = 0;            // bytes of a plain regular file; 0 when not known
 };
 
 // The size of the block read ahead to tell the format; it is handed out

@@ -20,7 +20,7 @@ namespace {
 class TableSink final : public CifAtomSink {
 public:
     TableSink(Structure& s, const std::string& source, const ReadOptions& options, const ModifiedResidues* declared)
-        : build_(s, options.modified), summary_(s.summary), source_(source) {
+        : build_(s, options.modified, options.atMost), summary_(s.summary), source_(source) {
         if (declared) build_.modified() = *declared;
     }
 
@@ -159,9 +159,14 @@ void readMmcif(ByteSource& in, Structure& s, const ReadOptions& options, const s
 
 void readStructure(const OpenedInput& in, Structure& s, const ReadOptions& options,
                    const std::function<OpenedInput()>& reopen) {
+    // No atom takes fewer bytes than a line of its own: room for every atom
+    // either table could hold, so that they never move while they grow.
+    // Address space only until they are filled.
+    ReadOptions sized = options;
+    sized.atMost = in.sizeHint / 60;
     switch (in.format) {
-        case InputFormat::kPdb: return readPdb(*in.source, s, options);
-        case InputFormat::kMmcif: return readMmcif(*in.source, s, options, reopen);
+        case InputFormat::kPdb: return readPdb(*in.source, s, sized);
+        case InputFormat::kMmcif: return readMmcif(*in.source, s, sized, reopen);
         case InputFormat::kBinaryCif:
             throw Error("varnelix: " + in.source->name() +
                         ": BinaryCIF is not read; give varnelix the mmCIF (.cif) file of the entry");

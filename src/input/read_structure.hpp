@@ -9,7 +9,8 @@
 namespace varnelix {
 
 struct ReadOptions {
-    bool modified = false;  // declared modified residues read as their parents
+    bool modified = false;    // declared modified residues read as their parents
+    std::size_t atMost = 0;   // atoms either table may need, when known: room is made up front
 };
 
 // Raises Error naming the file (and the line where there is one) for input

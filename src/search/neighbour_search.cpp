@@ -18,14 +18,21 @@ int GridIndex::cellOf(double v, int axis) const {
 
 void GridIndex::build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) {
     table_ = &t;
-    members_.clear();
+    int count = 0;
+    for (int i = 0; i < t.count; ++i) count += eligible[static_cast<std::size_t>(i)] != 0;
+    const double budget = std::max<double>(kMinCellBudget, 2.0 * count);
+    // Every array in one arena, sized for this table before it is filled.
+    for (LargeVector<int>* v : {&members_, &cellStart_, &cellAtoms_}) *v = LargeVector<int>(ArenaAllocator<int>(&arena_));
+    hits_ = LargeVector<Hit>(ArenaAllocator<Hit>(&arena_));
+    arena_.reset(static_cast<std::size_t>(count) * (2 * sizeof(int) + sizeof(Hit)) +
+                 (static_cast<std::size_t>(budget) + 2) * sizeof(int) + 4 * 64);
+    members_.reserve(static_cast<std::size_t>(count));
     int models = 1;
     for (int i = 0; i < t.count; ++i) {
         if (!eligible[static_cast<std::size_t>(i)]) continue;
         members_.push_back(i);
         models = std::max(models, t.model[static_cast<std::size_t>(i)] + 1);
     }
-    const int count = static_cast<int>(members_.size());
     hits_.resize(members_.size());
     cutoff_ = cutoff;
     // A float distance at or below the cut-off can exceed it in exact
@@ -45,7 +52,6 @@ void GridIndex::build(const AtomTable& t, float cutoff, const std::vector<char>&
     }
     // Cells no smaller than the reach, so neighbours lie in adjacent cells;
     // coarser where the structure's extent would need too many of them.
-    const double budget = std::max<double>(kMinCellBudget, 2.0 * count);
     cell_ = std::max(reach_, 0.5);
     double dims[3];
     for (;;) {

@@ -54,10 +54,11 @@ private:
     const AtomTable* table_ = nullptr;
     float cutoff_ = 0.0f;
     double reach_ = 0.0;  // cut-off widened beyond any rounding of the distance
-    std::vector<int> members_;    // eligible atoms, ascending
-    std::vector<int> cellStart_;  // per cell, and one past the last
-    std::vector<int> cellAtoms_;  // members by cell, ascending within a cell
-    mutable std::vector<Hit> hits_;
+    Arena arena_;         // the arrays' storage: before them, so that it outlives them
+    LargeVector<int> members_{ArenaAllocator<int>(&arena_)};    // eligible atoms, ascending
+    LargeVector<int> cellStart_{ArenaAllocator<int>(&arena_)};  // per cell, and one past the last
+    LargeVector<int> cellAtoms_{ArenaAllocator<int>(&arena_)};  // members by cell, ascending within a cell
+    mutable LargeVector<Hit> hits_{ArenaAllocator<Hit>(&arena_)};
     double origin_[3] = {0, 0, 0};
     double cell_ = 1.0;
     int dim_[4] = {1, 1, 1, 1};   // x, y, z and the models: a model is a block of cells of its own

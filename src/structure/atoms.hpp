@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/kernel.hpp"
+#include "structure/storage.hpp"
 
 namespace varnelix {
 
@@ -34,20 +35,41 @@ enum class Table : unsigned char { kProtein, kNucleic };
 // an atom name as columns 14-16 of its four-column field (13-16), a residue
 // name as columns 18-20 for amino acids and 19-21 for nucleotides.
 struct AtomTable {
-    int count = 0;
-    std::vector<Vec3> pos;
-    std::vector<int> res;           // residue number
-    std::vector<Name3> atom;
-    std::vector<Name3> resName;
-    std::vector<int> chainIndex;    // into Structure::chains
-    std::vector<char> chain;        // the chain's one-character name
-    std::vector<int> model;         // index into Structure::models
-    std::vector<char> altLoc;       // ' ' for none
-    std::vector<std::uint16_t> modified;  // into Structure::modifiedNames; 0 for a standard residue
+    explicit AtomTable(Arena* arena = nullptr)
+        : pos(ArenaAllocator<Vec3>(arena)), res(ArenaAllocator<int>(arena)), atom(ArenaAllocator<Name3>(arena)),
+          resName(ArenaAllocator<Name3>(arena)), chainIndex(ArenaAllocator<int>(arena)),
+          chain(ArenaAllocator<char>(arena)), model(ArenaAllocator<int>(arena)), altLoc(ArenaAllocator<char>(arena)),
+          modified(ArenaAllocator<std::uint16_t>(arena)) {}
+    // The bytes of one atom across the columns.
+    static constexpr std::size_t kBytesPerAtom = sizeof(Vec3) + 3 * sizeof(int) + 2 * sizeof(Name3) + 2 + 2;
 
-    void clear();
+    int count = 0;
+    LargeVector<Vec3> pos;
+    LargeVector<int> res;           // residue number
+    LargeVector<Name3> atom;
+    LargeVector<Name3> resName;
+    LargeVector<int> chainIndex;    // into Structure::chains
+    LargeVector<char> chain;        // the chain's one-character name
+    LargeVector<int> model;         // index into Structure::models
+    LargeVector<char> altLoc;       // ' ' for none
+    LargeVector<std::uint16_t> modified;  // into Structure::modifiedNames; 0 for a standard residue
+
+    void clear();          // keeps the storage
+    void release();        // gives the storage back
+    void reserve(std::size_t n);
     void append(Vec3 p, int resNo, Name3 atomName, Name3 residue, int chainAt, int modelAt, char alt,
-                std::uint16_t modifiedAt = 0);
+                std::uint16_t modifiedAt = 0) {
+        pos.push_back(p);
+        res.push_back(resNo);
+        atom.push_back(atomName);
+        resName.push_back(residue);
+        chainIndex.push_back(chainAt);
+        chain.push_back(' ');
+        model.push_back(modelAt);
+        altLoc.push_back(alt);
+        modified.push_back(modifiedAt);
+        ++count;
+    }
 };
 
 struct Chain {
@@ -70,8 +92,13 @@ struct ReadSummary {
 };
 
 struct Structure {
-    AtomTable protein;
-    AtomTable nucleic;
+    Structure() = default;
+    Structure(const Structure&) = delete;
+    Structure& operator=(const Structure&) = delete;
+
+    Arena arena;  // the tables' storage: before them, so that it outlives them
+    AtomTable protein{&arena};
+    AtomTable nucleic{&arena};
     std::vector<Chain> chains;  // in order of first appearance
     std::vector<int> models;    // model numbers, in order of first appearance
     std::vector<std::string> modifiedNames{""};  // names of modified residues read as parents
@@ -80,6 +107,9 @@ struct Structure {
 
     const AtomTable& table(Table t) const { return t == Table::kProtein ? protein : nucleic; }
     void clear();
+    // Empties the structure and makes room for up to `atoms` atoms in
+    // either table.
+    void prepare(std::size_t atoms);
 };
 
 // Residue-name recognition, exposed for the tests.

@@ -8,21 +8,6 @@ namespace varnelix {
 
 namespace {
 
-constexpr std::array<Name3, 20> kAminoAcids = {
-    "GLY", "ALA", "VAL", "LEU", "ILE", "MET", "PRO", "PHE", "TRP", "SER",
-    "THR", "ASN", "GLN", "TYR", "LYS", "CYS", "ARG", "HIS", "ASP", "GLU"};
-
-// As columns 19-21 hold them.
-constexpr std::array<Name3, 9> kNucleotides = {
-    "DA ", " A ", "DT ", " T ", "DG ", " G ", "DC ", " C ", " U "};
-
-template <std::size_t N>
-bool among(const std::array<Name3, N>& names, const char* p) {
-    for (const Name3& n : names)
-        if (std::memcmp(n.c, p, 3) == 0) return true;
-    return false;
-}
-
 // The one-character names a chain may be given, in the order they are handed out.
 constexpr std::string_view kShortNames = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -31,30 +16,11 @@ constexpr std::string_view kShortNames = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl
 bool isAminoAcid(std::string_view name) { return name.size() == 3 && among(kAminoAcids, name.data()); }
 bool isNucleotide(std::string_view name) { return name.size() == 3 && among(kNucleotides, name.data()); }
 
-ResidueKind residueKind(const char* field) {
-    if (among(kAminoAcids, field)) return ResidueKind::kProtein;
-    if (among(kNucleotides, field + 1)) return ResidueKind::kNucleic;
-    return ResidueKind::kNone;
-}
-
 bool isLeftJustifiedNucleotide(const char* field) {
     if (field[0] == ' ' || field[2] != ' ') return false;
     // Columns 19-21 of the name right-justified: "DA " for "DA", " A " for "A".
     const char right[3] = {field[1] == ' ' ? ' ' : field[0], field[1] == ' ' ? field[0] : field[1], ' '};
     return among(kNucleotides, right);
-}
-
-bool isHydrogen(std::string_view element, const char* nameField) {
-    std::size_t b = 0, e = element.size();
-    while (b < e && element[b] == ' ') ++b;
-    while (e > b && element[e - 1] == ' ') --e;
-    if (e > b) return e - b == 1 && (element[b] == 'H' || element[b] == 'D');
-    for (int k = 0; k < 4; ++k) {
-        const char c = nameField[k];
-        if (c == ' ' || (c >= '0' && c <= '9')) continue;
-        return c == 'H' || c == 'D';
-    }
-    return false;
 }
 
 bool residueField(std::string_view name, char (&field)[4]) {
@@ -95,8 +61,9 @@ bool ModifiedResidues::mayName(std::string_view name) const {
     return false;
 }
 
-StructureBuilder::StructureBuilder(Structure& s, bool readModified) : s_(s), readModified_(readModified) {
-    s_.clear();
+StructureBuilder::StructureBuilder(Structure& s, bool readModified, std::size_t atMost)
+    : s_(s), readModified_(readModified) {
+    s_.prepare(atMost);
     setModel(1);
 }
 
@@ -199,18 +166,29 @@ void AtomTable::clear() {
     modified.clear();
 }
 
-void AtomTable::append(Vec3 p, int resNo, Name3 atomName, Name3 residue, int chainAt, int modelAt, char alt,
-                       std::uint16_t modifiedAt) {
-    pos.push_back(p);
-    res.push_back(resNo);
-    atom.push_back(atomName);
-    resName.push_back(residue);
-    chainIndex.push_back(chainAt);
-    chain.push_back(' ');
-    model.push_back(modelAt);
-    altLoc.push_back(alt);
-    modified.push_back(modifiedAt);
-    ++count;
+void AtomTable::reserve(std::size_t n) {
+    pos.reserve(n);
+    res.reserve(n);
+    atom.reserve(n);
+    resName.reserve(n);
+    chainIndex.reserve(n);
+    chain.reserve(n);
+    model.reserve(n);
+    altLoc.reserve(n);
+    modified.reserve(n);
+}
+
+void AtomTable::release() {
+    *this = AtomTable(pos.get_allocator().arena);
+}
+
+void Structure::prepare(std::size_t atoms) {
+    clear();
+    protein.release();
+    nucleic.release();
+    arena.reset(2 * (atoms * AtomTable::kBytesPerAtom + 16 * 64));
+    protein.reserve(atoms);
+    nucleic.reserve(atoms);
 }
 
 void Structure::clear() {

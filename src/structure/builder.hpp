@@ -3,6 +3,8 @@
 // same tables whichever format it came in: standard residues only, names in
 // the PDB columns the comparisons expect, hydrogens left out, chains and
 // models numbered in order of first appearance.
+#include <array>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -16,16 +18,46 @@ namespace varnelix {
 
 enum class ResidueKind { kNone, kProtein, kNucleic };
 
+inline constexpr std::array<Name3, 20> kAminoAcids = {
+    "GLY", "ALA", "VAL", "LEU", "ILE", "MET", "PRO", "PHE", "TRP", "SER",
+    "THR", "ASN", "GLN", "TYR", "LYS", "CYS", "ARG", "HIS", "ASP", "GLU"};
+
+// As columns 19-21 hold them.
+inline constexpr std::array<Name3, 9> kNucleotides = {
+    "DA ", " A ", "DT ", " T ", "DG ", " G ", "DC ", " C ", " U "};
+
+template <std::size_t N>
+bool among(const std::array<Name3, N>& names, const char* p) {
+    for (const Name3& n : names)
+        if (std::memcmp(n.c, p, 3) == 0) return true;
+    return false;
+}
+
 // `field` is the residue name as PDB columns 18-21 hold it (right-justified
 // in 18-20, column 21 blank).
-ResidueKind residueKind(const char* field);
+inline ResidueKind residueKind(const char* field) {
+    if (among(kAminoAcids, field)) return ResidueKind::kProtein;
+    if (among(kNucleotides, field + 1)) return ResidueKind::kNucleic;
+    return ResidueKind::kNone;
+}
 // A nucleotide name written from column 18 ("DA ", "A  "), which the
 // residue-name rule passes over.
 bool isLeftJustifiedNucleotide(const char* field18to20);
 // An atom is a hydrogen when its element is H or D; without an element,
 // when the first character of its name (columns 13-16) that is neither a
 // blank nor a digit is H or D.
-bool isHydrogen(std::string_view element, const char* nameField);
+inline bool isHydrogen(std::string_view element, const char* nameField) {
+    std::size_t b = 0, e = element.size();
+    while (b < e && element[b] == ' ') ++b;
+    while (e > b && element[e - 1] == ' ') --e;
+    if (e > b) return e - b == 1 && (element[b] == 'H' || element[b] == 'D');
+    for (int k = 0; k < 4; ++k) {
+        const char c = nameField[k];
+        if (c == ' ' || (c >= '0' && c <= '9')) continue;
+        return c == 'H' || c == 'D';
+    }
+    return false;
+}
 
 // A residue name as columns 18-21 hold it: right-justified in 18-20, column
 // 21 blank; false for a name longer than three characters.
@@ -64,8 +96,9 @@ private:
 
 class StructureBuilder {
 public:
-    // With `readModified`, declared modified residues are read as their parents.
-    StructureBuilder(Structure& s, bool readModified);
+    // With `readModified`, declared modified residues are read as their
+    // parents. The tables get room for `atMost` atoms each up front.
+    StructureBuilder(Structure& s, bool readModified, std::size_t atMost = 0);
 
     ModifiedResidues& modified() { return modified_; }
     bool readsModified() const { return readModified_; }

@@ -24,7 +24,9 @@ public:
     Line& i(int w, int value);                  // Iw
     // Iw within its decimal range; beyond it the hybrid-36 numbers of the
     // PDB format (w of at most 8), then asterisks.
-    Line& hybrid36(int w, int value);
+    Line& hybrid36(int w, int value) {
+        return w == 5 && value < 100000 ? i(5, value) : w == 4 && value < 10000 ? i(4, value) : beyondDecimal(w, value);
+    }
     Line& f(int w, int d, float value);         // Fw.d
     Line& a(int w, std::string_view value);     // Aw
     Line& a(std::string_view value) { return lit(value); }  // A
@@ -42,6 +44,7 @@ public:
 private:
     Line& fill(int w, char c);
     Line& stars(int w);
+    Line& beyondDecimal(int w, int value);
     bool fixedInPlace(int w, int d, float value);
     void placeDigits8(int w, int d, int n, bool negative, std::uint64_t q);
     char buf_[kCapacity];

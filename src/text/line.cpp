@@ -93,7 +93,7 @@ Line& Line::stars(int w) {
     return fill(w, '*');
 }
 
-Line& Line::hybrid36(int w, int value) {
+Line& Line::beyondDecimal(int w, int value) {
     long long decimal = 1, base36 = 1;
     for (int k = 0; k < w; ++k) decimal *= 10;
     for (int k = 1; k < w; ++k) base36 *= 36;
