@@ -127,10 +127,12 @@ TEST_F(WholeRun, HundredThousandProteinAtomsWithoutNucleicAcid) {
     std::size_t atoms = 0;
     for (const std::string& l : lines) atoms += l.rfind("ATOM", 0) == 0;
     EXPECT_EQ(atoms, 100000u);
-    // The serial field holds five digits.
-    ASSERT_GT(lines.size(), 99999u);
+    // Serial numbers past the five digits of their field go on in
+    // hybrid-36: 100000 is A0000.
+    ASSERT_GT(lines.size(), 100001u);
     EXPECT_EQ(lines[99998].substr(6, 6), "99999 ");
-    EXPECT_EQ(lines.back().substr(0, 12), "ATOM  ***** ");
+    EXPECT_EQ(lines[99999].substr(6, 6), "A0000 ");
+    EXPECT_EQ(lines[100000].substr(6, 6), "A0001 ");
     const std::vector<int> counts = consoleCounts();
     ASSERT_EQ(counts.size(), 6u);
     EXPECT_EQ(counts[1] + counts[3], 0) << "no nucleic acid, no nucleic-acid records";
