@@ -267,7 +267,7 @@ TEST(SlowSearchEquivalence, WholeAssemblyPastTheOldCapacity) {
         EXPECT_GT(candidates, 0) << where;
         int records = 0;
         for (const ResultList* l : grid->lists.all()) records += l->count();
-        EXPECT_GT(records, 100) << where;
+        EXPECT_GT(records, samples / 30) << where << ": " << records << " records";
         expectSameLists(grid->lists, literal->lists, where);
         if (HasFatalFailure()) return;
 
