@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 
 #include "run/cli.hpp"
 #include "run/batch.hpp"
@@ -66,6 +67,12 @@ int run(int argc, const char* const* argv, const Engine& engine) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
         return e.status();
+    } catch (const std::bad_alloc&) {
+        // An allocation outside the structure's stages, which name the
+        // file themselves.
+        std::fflush(stdout);
+        std::fprintf(stderr, "varnelix: not enough memory\n");
+        return kExitFailure;
     }
 }
 

@@ -117,19 +117,20 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
     Writer coordinates = open(job.names.coordinates);
     Writer report = open(job.names.report);
     writeHeader(report, {job.input, who.login, who.host, who.date});
+    // Every stage allocates as the structure demands, the writers too.
     try {
         readStructure(input, p.structure, ReadOptions{p.settings.readModified},
                       [&job] { return openInputFile(job.input); });
         noteWhatWasRead(p.structure, input, job.input, note);
         p.analyse();
+        Line line;
+        for (std::int64_t k = 0; k < p.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
+        writeSections(report, console, p.structure, p.lists);
+        p.writeCoordinateFile(coordinates);
     } catch (const std::bad_alloc&) {
         throw Error("varnelix: " + job.input + ": not enough memory for the structure (" +
                     std::to_string(p.structure.protein.count + p.structure.nucleic.count) + " atoms read)");
     }
-    Line line;
-    for (std::int64_t k = 0; k < p.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
-    writeSections(report, console, p.structure, p.lists);
-    p.writeCoordinateFile(coordinates);
     // Output files that did not reach the disk stop the run before the chain
     // count, which closes a finished run.
     coordinates.close();

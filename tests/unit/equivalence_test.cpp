@@ -22,6 +22,7 @@
 #include "capacity_input.hpp"
 #include "output/output.hpp"
 #include "analysis/analysis.hpp"
+#include "donors/protein_groups.hpp"
 #include "input/read_structure.hpp"
 #include "reference.hpp"
 #include "text/format.hpp"
@@ -188,6 +189,96 @@ TEST(SearchEquivalence, CapacityInput) {
     for (const Variant& v : {kVariants[0], kVariants[1], kVariants[2]}) {
         expectEquivalent(*s, v, "capacity input");
         if (HasFatalFailure()) return;
+    }
+}
+
+// A whole assembly, far past the 100000 atoms the tables once held: sixteen
+// copies of the largest complex (150000 atoms) as three models in one place,
+// the protein moved a little in models 2 and 3, 450000 atoms in all. The
+// literal scan measures every atom of a table on every call, so a few
+// thousand protein atoms (donors, and acceptors handed to the nucleic-acid
+// donors) are sampled evenly along the table and taken through the sweep's
+// step under both searches: candidates, records and coordinate file bit for
+// bit. Models in one place also hold the grid's model dimension to the
+// scan's model test.
+TEST(SlowSearchEquivalence, WholeAssemblyPastTheOldCapacity) {
+    const int samples = VARNELIX_SANITIZED ? 300 : 3000;
+    const bench::CapacityInput cap = bench::makeCapacityInput(std::string(VARNELIX_COMPLEXES) + "/1Z9C.pdb", 150000);
+    const std::unique_ptr<Structure> one = readText(cap.text, "assembly.pdb");
+    ASSERT_EQ(one->protein.count + one->nucleic.count, 150000);
+
+    auto s = std::make_unique<Structure>();
+    s->chains = one->chains;
+    s->models = {1, 2, 3};
+    s->chainCount = 3 * one->chainCount;
+    const float shift[3] = {0.0f, 0.4f, -0.3f};
+    for (int m = 0; m < 3; ++m) {
+        for (Table which : {Table::kProtein, Table::kNucleic}) {
+            const AtomTable& from = one->table(which);
+            AtomTable& to = which == Table::kProtein ? s->protein : s->nucleic;
+            const float dx = which == Table::kProtein ? shift[m] : 0.0f;
+            for (int i = 0; i < from.count; ++i) {
+                const Vec3 p = from.pos[i];
+                to.append({p.x + dx, p.y, p.z}, from.res[i], from.atom[i], from.resName[i], from.chainIndex[i], m,
+                          from.altLoc[i]);
+                to.chain.back() = from.chain[i];
+            }
+        }
+    }
+    ASSERT_EQ(s->protein.count + s->nucleic.count, 450000);
+
+    std::vector<int> roles;
+    for (int i = 0; i < s->protein.count; ++i) {
+        const ProteinRole role = proteinRoleOf(s->protein.resName[i], s->protein.atom[i]);
+        if (role.group || role.handOff) roles.push_back(i);
+    }
+    std::vector<int> sampled;
+    const std::size_t stride = std::max<std::size_t>(1, roles.size() / samples);
+    for (std::size_t k = stride / 2; k < roles.size(); k += stride) sampled.push_back(roles[k]);
+
+    for (const Variant& v : {kVariants[0], kVariants[1], kVariants[2]}) {
+        Settings set;
+        set.proteinProtein = v.proteinProtein;
+        set.maxDonorAcceptor = v.maxDonorAcceptor;
+        const std::string where = std::string("assembly ") + v.label;
+        auto grid = std::make_unique<Side>(*s, set, makeGridIndex);
+        auto literal = std::make_unique<Side>(*s, set, makeLiteralIndex);
+        long candidates = 0;
+        for (int i : sampled) {
+            // The sweep's step for protein atom i, on both sides.
+            const ProteinRole role = proteinRoleOf(s->protein.resName[i], s->protein.atom[i]);
+            if (!role.group && set.proteinProtein) continue;
+            const int ng = grid->analysis.findPartners(i);
+            const int nl = literal->analysis.findPartners(i);
+            ASSERT_EQ(ng, nl) << where << ", protein atom " << i;
+            const Candidates& a = grid->analysis.candidates;
+            const Candidates& b = literal->analysis.candidates;
+            for (int k = 0; k < ng; ++k) {
+                ASSERT_TRUE(a.atom[k] == b.atom[k] && a.table[k] == b.table[k] &&
+                            sameBits(a.distance[k], b.distance[k]))
+                    << where << ", protein atom " << i << ", candidate " << k;
+            }
+            candidates += ng;
+            if (role.group && ng > 0) {
+                modelProteinGroup(grid->analysis.modelling, *role.group, i, a);
+                modelProteinGroup(literal->analysis.modelling, *role.group, i, b);
+            }
+        }
+        EXPECT_GT(candidates, 0) << where;
+        int records = 0;
+        for (const ResultList* l : grid->lists.all()) records += l->count();
+        EXPECT_GT(records, samples / 30) << where << ": " << records << " records";
+        expectSameLists(grid->lists, literal->lists, where);
+        if (HasFatalFailure()) return;
+
+        const test::ScratchDir dir;
+        Writer out = Writer::create((dir / "grid_HB.pdb").string());
+        writeCoordinateFile(out, *s, grid->lists);
+        out.close();
+        Writer ref = Writer::create((dir / "literal_HB.pdb").string());
+        writeCoordinatesLiteral(ref, *s, literal->lists);
+        ref.close();
+        EXPECT_TRUE(slurp(dir / "grid_HB.pdb") == slurp(dir / "literal_HB.pdb")) << where << ": coordinate files differ";
     }
 }
 

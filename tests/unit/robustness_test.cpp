@@ -1,10 +1,15 @@
-// Whole runs on inputs too large to keep in the repository, on a named pipe
-// and on a folder that refuses writes. Inputs are made in a temporary folder.
+// Whole runs on inputs too large to keep in the repository, on a named pipe,
+// on a folder that refuses writes and out of memory. Inputs are made in a
+// temporary folder.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <new>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,10 +132,12 @@ TEST_F(WholeRun, HundredThousandProteinAtomsWithoutNucleicAcid) {
     std::size_t atoms = 0;
     for (const std::string& l : lines) atoms += l.rfind("ATOM", 0) == 0;
     EXPECT_EQ(atoms, 100000u);
-    // The serial field holds five digits; past them, hybrid-36.
-    ASSERT_GT(lines.size(), 99999u);
+    // Serial numbers past the five digits of their field go on in
+    // hybrid-36: 100000 is A0000.
+    ASSERT_GT(lines.size(), 100001u);
     EXPECT_EQ(lines[99998].substr(6, 6), "99999 ");
     EXPECT_EQ(lines[99999].substr(6, 6), "A0000 ");
+    EXPECT_EQ(lines[100000].substr(6, 6), "A0001 ");
     const std::vector<int> counts = consoleCounts();
     ASSERT_EQ(counts.size(), 6u);
     EXPECT_EQ(counts[1] + counts[3], 0) << "no nucleic acid, no nucleic-acid records";
@@ -233,6 +240,69 @@ TEST_F(WholeRun, FolderWithoutWritePermission) {
     EXPECT_EQ(status_, 1);
     EXPECT_EQ(stderr_, "varnelix: cannot create '" + coordinates_.string() + "': Permission denied\n");
     EXPECT_FALSE(fs::exists(report_));
+}
+
+// An allocation that fails anywhere in a run, here while the coordinate
+// file is written, ends it with the diagnostic and status 1.
+TEST_F(WholeRun, AllocationFailureIsADiagnostic) {
+    const fs::path input = write("complex.pdb", atom("OE1", "GLN", 'R', 28, -29.074f, -10.007f, 63.938f) +
+                                                    atom("N6", " DA", 'A', 5, -30.929f, -8.209f, 66.126f));
+    Engine engine;
+    engine.writeCoordinates = [](Writer&, const Structure&, const ResultLists&) { throw std::bad_alloc(); };
+    const test::RunOutputs r = test::runCaptured({input.string()}, dir_, engine);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.errors, "varnelix: " + input.string() + ": not enough memory for the structure (2 atoms read)\n");
+}
+
+// The built program under an address-space limit far below what a
+// structure of three million atoms needs (a small gzip file of many
+// members): the diagnostic and status 1, never a crash; a small structure
+// runs under the same limit. AddressSanitizer reserves more address space
+// than any such limit allows.
+TEST_F(WholeRun, StructureBeyondTheMemoryLimitEndsWithADiagnostic) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer cannot run under an address-space limit";
+#endif
+    std::string block;
+    for (int k = 0; k < 30000; ++k) block += atom("N", "GLY", 'A', k % 1000, 0.01f * (k % 1000), 1.0f, 2.0f);
+    const fs::path member = dir_ / "member.gz";
+    test::writeGzip(member, block, 9);
+    const std::string compressed = slurp(member);
+    std::string stream;
+    for (int k = 0; k < 100; ++k) stream += compressed;
+    const fs::path large = write("large.pdb.gz", stream);
+    const fs::path small = write("small.pdb.gz", compressed);
+
+    struct Limited {
+        int status;
+        std::string errors;
+    };
+    auto runLimited = [&](const fs::path& input) -> Limited {
+        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+        const pid_t child = fork();
+        if (child == 0) {
+            const rlimit limit{64L << 20, 64L << 20};
+            const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (setrlimit(RLIMIT_AS, &limit) != 0 || o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(120);
+            execl(VARNELIX_PROGRAM, "varnelix", input.c_str(), static_cast<char*>(nullptr));
+            _exit(121);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child) return {-1, "fork or wait failed"};
+        if (!WIFEXITED(status)) return {-1, "ended by signal " + std::to_string(WTERMSIG(status))};
+        return {WEXITSTATUS(status), slurp(err)};
+    };
+
+    const Limited fits = runLimited(small);
+    EXPECT_EQ(fits.status, 0) << fits.errors;
+    EXPECT_EQ(fits.errors, "");
+
+    const Limited beyond = runLimited(large);
+    EXPECT_EQ(beyond.status, 1) << beyond.errors;
+    EXPECT_EQ(beyond.errors.rfind("varnelix: " + large.string() + ": not enough memory for the structure (", 0), 0u)
+        << beyond.errors;
+    EXPECT_EQ(linesOf(beyond.errors).size(), 1u) << beyond.errors;
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 #pragma once
 // Small file helpers shared by the tests that run whole complexes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "run/run.hpp"
 #include "structure/atoms.hpp"
 
 namespace varnelix::test {
@@ -42,6 +49,107 @@ inline std::vector<fs::path> complexes() {
         if (e.path().extension() == ".pdb") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// A fresh folder under the system's temporary folder, named after the
+// running test, removed with everything in it at the end.
+class ScratchDir {
+public:
+    ScratchDir() {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("varnelix-") + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" +
+                           info->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        path_ = fs::temp_directory_path() / name;
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~ScratchDir() { fs::remove_all(path_); }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    fs::path path_;
+};
+
+inline void writeFile(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw std::runtime_error("cannot write " + p.string());
+}
+
+// `text` as a gzip file of one member.
+inline void writeGzip(const fs::path& p, const std::string& text, int level = 6) {
+    fs::create_directories(p.parent_path());
+    gzFile out = gzopen(p.c_str(), ("wb" + std::to_string(level)).c_str());
+    if (!out) throw std::runtime_error("cannot create " + p.string());
+    const bool written = text.empty() || gzwrite(out, text.data(), static_cast<unsigned>(text.size())) > 0;
+    if (gzclose(out) != Z_OK || !written) throw std::runtime_error("cannot write " + p.string());
+}
+
+// What one in-process run printed and wrote.
+struct RunOutputs {
+    int status = -1;
+    std::string input;               // the last argument
+    std::string console, errors;     // standard output and standard error
+    std::string report, coordinates;  // the output files, empty when absent
+};
+
+// The program with `args` (the input name last), run in-process with its
+// standard output and error caught in files of `scratch`. The output files
+// are looked for beside the input, named by the stem up to its first dot.
+inline RunOutputs runCaptured(const std::vector<std::string>& args, const fs::path& scratch,
+                              const varnelix::Engine& engine = {}) {
+    std::vector<std::string> all{"varnelix"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<const char*> argv;
+    for (const std::string& a : all) argv.push_back(a.c_str());
+
+    const fs::path out = scratch / ".stdout", err = scratch / ".stderr";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = dup(1), savedErr = dup(2);
+    std::FILE* o = std::fopen(out.c_str(), "w");
+    std::FILE* e = std::fopen(err.c_str(), "w");
+    dup2(fileno(o), 1);
+    dup2(fileno(e), 2);
+    RunOutputs r;
+    r.status = varnelix::run(static_cast<int>(argv.size()), argv.data(), engine);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(savedOut, 1);
+    dup2(savedErr, 2);
+    close(savedOut);
+    close(savedErr);
+    std::fclose(o);
+    std::fclose(e);
+    r.console = slurp(out);
+    r.errors = slurp(err);
+    if (!args.empty()) {
+        r.input = args.back();
+        const fs::path input = args.back();
+        std::string stem = input.filename().string();
+        stem = stem.substr(0, stem.find('.'));
+        const fs::path base = input.parent_path() / stem;
+        if (fs::exists(base.string() + "_HB.out")) r.report = slurp(base.string() + "_HB.out");
+        if (fs::exists(base.string() + "_HB.pdb")) r.coordinates = slurp(base.string() + "_HB.pdb");
+    }
+    return r;
+}
+
+// A text without its lines at the given 1-based numbers.
+inline std::string withoutLines(const std::string& text, std::initializer_list<std::size_t> numbers) {
+    std::string out;
+    std::size_t n = 0;
+    for (const std::string& l : linesOf(text)) {
+        ++n;
+        if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) out += l + "\n";
+    }
+    return out;
 }
 
 }  // namespace varnelix::test

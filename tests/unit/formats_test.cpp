@@ -1,0 +1,392 @@
+// One structure, one result, whichever file is read: PDB or mmCIF, plain or
+// gzip, the archive's mmCIF or one written by another program; and models
+// kept apart, so that an ensemble gives what its models give one by one.
+// Whole runs, in-process; inputs are made in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capacity_input.hpp"
+#include "input/read_structure.hpp"
+#include "support.hpp"
+
+namespace varnelix {
+namespace {
+
+using test::complexes;
+using test::linesOf;
+using test::RunOutputs;
+using test::runCaptured;
+using test::ScratchDir;
+using test::slurp;
+using test::withoutLines;
+using test::writeFile;
+using test::writeGzip;
+
+namespace fs = std::filesystem;
+
+// Standard error with the input name in its lines replaced. The note on
+// modified residues that were not read is left out: gemmi's conversion does
+// not carry the file's declarations of them.
+std::string errorsOf(const RunOutputs& r) {
+    std::string text;
+    for (const std::string& line : linesOf(r.errors))
+        if (line.find("modified residues declared by the file") == std::string::npos) text += line + "\n";
+    for (std::size_t at = 0; !r.input.empty() && (at = text.find(r.input, at)) != std::string::npos;)
+        text.replace(at, r.input.size(), "<input>");
+    return text;
+}
+
+// What must agree between two runs of one structure: standard output but
+// its first line (the input name), the report but its lines 1 and 3 (input
+// name and date), the coordinate file whole, and the notes.
+void expectSameResult(const RunOutputs& a, const RunOutputs& b, const std::string& what) {
+    EXPECT_EQ(b.status, a.status) << what;
+    EXPECT_EQ(errorsOf(b), errorsOf(a)) << what;
+    EXPECT_TRUE(withoutLines(b.console, {1}) == withoutLines(a.console, {1})) << what << ": standard output differs";
+    EXPECT_TRUE(withoutLines(b.report, {1, 3}) == withoutLines(a.report, {1, 3})) << what << ": report differs";
+    EXPECT_TRUE(b.coordinates == a.coordinates) << what << ": coordinate file differs";
+}
+
+// The five section counts of the console, then the chain count.
+std::vector<int> consoleCounts(const std::string& console) {
+    std::vector<int> counts;
+    for (const std::string& l : linesOf(console))
+        if (l.rfind(" No of", 0) == 0) counts.push_back(std::stoi(l.substr(l.find_last_of(' ') + 1)));
+    return counts;
+}
+
+// The record lines of each of the five report sections.
+std::vector<std::vector<std::string>> reportSections(const std::string& report) {
+    std::vector<std::vector<std::string>> sections;
+    bool inSection = false;
+    for (const std::string& l : linesOf(report)) {
+        if (l.rfind(" Hydrogen bonds with", 0) == 0) {
+            sections.emplace_back();
+            inSection = true;
+        } else if (l.rfind(" No of HB", 0) == 0) {
+            inSection = false;
+        } else if (inSection && l.find_first_not_of(' ') != std::string::npos) {
+            sections.back().push_back(l);
+        }
+    }
+    return sections;
+}
+
+std::string quoted(const fs::path& p) {
+    std::string q = "'";
+    for (char c : p.string()) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+constexpr const char* kPython = "/usr/bin/python3";
+
+bool pythonHasGemmi() {
+    const std::string probe = std::string(kPython) + " -c 'import gemmi' >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+// ---------------------------------------------------------------------------
+
+// The archive's two files of one entry, each also gzipped, and the mmCIF
+// under names that say nothing or the wrong thing: the format is told by
+// the content alone.
+TEST(OneResult, ArchiveEntryAsPdbMmcifAndGzip) {
+    ScratchDir dir;
+    const std::string pdb = slurp(fs::path(VARNELIX_COMPLEXES) / "5UGO.pdb");
+    const std::string cif = slurp(fs::path(VARNELIX_COMPLEXES) / "5UGO.cif");
+    writeFile(dir / "pdb/5UGO.pdb", pdb);
+    writeFile(dir / "cif/5UGO.cif", cif);
+    writeGzip(dir / "pdbgz/5UGO.pdb.gz", pdb);
+    writeGzip(dir / "cifgz/5UGO.cif.gz", cif);
+    writeGzip(dir / "entgz/pdb5ugo.ent.gz", pdb);
+    writeFile(dir / "misnamed/5UGO.pdb", cif);
+    writeFile(dir / "bare/entry", cif);
+
+    const RunOutputs base = runCaptured({(dir / "pdb/5UGO.pdb").string()}, dir.path());
+    ASSERT_EQ(base.status, 0);
+    EXPECT_EQ(base.errors, "");
+    const std::vector<int> counts = consoleCounts(base.console);
+    ASSERT_EQ(counts.size(), 6u);
+    EXPECT_GT(counts[0] + counts[1], 0) << "a result worth comparing";
+
+    for (const char* input : {"cif/5UGO.cif", "pdbgz/5UGO.pdb.gz", "cifgz/5UGO.cif.gz", "entgz/pdb5ugo.ent.gz",
+                              "misnamed/5UGO.pdb", "bare/entry"}) {
+        const RunOutputs other = runCaptured({(dir / input).string()}, dir.path());
+        expectSameResult(base, other, input);
+    }
+    // dir/5UGO.cif.gz writes dir/5UGO_HB.out and dir/5UGO_HB.pdb.
+    EXPECT_TRUE(fs::exists(dir / "cifgz/5UGO_HB.out"));
+    EXPECT_TRUE(fs::exists(dir / "cifgz/5UGO_HB.pdb"));
+}
+
+// Every complex written as mmCIF by gemmi (a shorter column set than the
+// archive's: label columns where the author ones would repeat them, so the
+// fall-back is exercised) gives what its PDB file gives, -PP runs included.
+TEST(OneResult, EveryComplexWrittenAsMmcifByGemmi) {
+    if (!pythonHasGemmi()) GTEST_SKIP() << kPython << " has no gemmi module (Debian package python3-gemmi)";
+    ScratchDir dir;
+    const std::vector<fs::path> files = complexes();
+    ASSERT_GE(files.size(), 8u);
+    std::string command = std::string(kPython) + " " + quoted(fs::path(VARNELIX_TEST_TOOLS) / "to_mmcif.py");
+    for (const fs::path& f : files) {
+        fs::create_directories(dir / f.stem().string());
+        command += " " + quoted(f) + " " + quoted(dir / (f.stem().string() + "/" + f.stem().string() + ".cif"));
+    }
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    bool labelFallback = false;
+    for (const fs::path& f : files) {
+        const std::string name = f.stem().string();
+        const fs::path cif = dir / (name + "/" + name + ".cif");
+        const std::string cifText = slurp(cif);
+        labelFallback |= cifText.find("_atom_site.auth_atom_id") == std::string::npos;
+        writeFile(dir / (name + "/pdb/" + name + ".pdb"), slurp(f));
+        for (const std::vector<std::string>& flags : {std::vector<std::string>{}, {"-PP", "1"}}) {
+            std::vector<std::string> pdbArgs = flags, cifArgs = flags;
+            pdbArgs.push_back((dir / (name + "/pdb/" + name + ".pdb")).string());
+            cifArgs.push_back(cif.string());
+            const RunOutputs a = runCaptured(pdbArgs, dir.path());
+            const RunOutputs b = runCaptured(cifArgs, dir.path());
+            ASSERT_EQ(a.status, 0) << name;
+            expectSameResult(a, b, name + (flags.empty() ? "" : " -PP"));
+        }
+    }
+    EXPECT_TRUE(labelFallback) << "no converted file left the author atom names out";
+}
+
+// The `gemmi convert` command of Debian's gemmi 0.5.7 writes no group_PDB
+// column (tests/data/formats/README.md). Without it every row counts, so
+// the free tryptophan of 1TRO (HETATM records of chains B, D, F and H in
+// the PDB file) is read as protein: four more protein chains, and the bonds
+// of its NE1 to the DNA. Everything else is the PDB file's result.
+TEST(OneResult, WithoutGroupPdbTheFreeTryptophanCountsAsProtein) {
+    ScratchDir dir;
+    writeFile(dir / "pdb/1TRO.pdb", slurp(fs::path(VARNELIX_COMPLEXES) / "1TRO.pdb"));
+    writeFile(dir / "cif/1TRO.cif.gz", slurp(fs::path(VARNELIX_TEST_DATA) / "formats/1TRO-gemmi-convert.cif.gz"));
+    const RunOutputs pdb = runCaptured({(dir / "pdb/1TRO.pdb").string()}, dir.path());
+    const RunOutputs cif = runCaptured({(dir / "cif/1TRO.cif.gz").string()}, dir.path());
+    ASSERT_EQ(pdb.status, 0);
+    ASSERT_EQ(cif.status, 0);
+    EXPECT_EQ(cif.errors, "");
+
+    const std::vector<int> a = consoleCounts(pdb.console), b = consoleCounts(cif.console);
+    ASSERT_EQ(a.size(), 6u);
+    ASSERT_EQ(b.size(), 6u);
+    EXPECT_EQ(b, (std::vector<int>{a[0] + 4, a[1], a[2] + 4, a[3], a[4], a[5] + 4}));
+
+    // The records of the ligand chains, and the rest equal to the PDB file's.
+    auto ligand = [](char chain) { return chain == 'B' || chain == 'D' || chain == 'F' || chain == 'H'; };
+    const auto pdbSections = reportSections(pdb.report), cifSections = reportSections(cif.report);
+    ASSERT_EQ(cifSections.size(), 5u);
+    int ligandRecords = 0;
+    for (std::size_t n = 0; n < 5; ++n) {
+        std::vector<std::string> rest;
+        for (const std::string& l : cifSections[n]) {
+            if (ligand(l.at(25))) {
+                ++ligandRecords;
+                EXPECT_EQ(l.substr(11, 14), " HE1  NE1 TRP ") << l;
+                EXPECT_EQ(l.substr(26, 5), "    1") << l;
+            } else {
+                rest.push_back(l);
+            }
+        }
+        EXPECT_EQ(rest, pdbSections[n]) << "section " << n + 1;
+    }
+    EXPECT_EQ(ligandRecords, 8);
+
+    // The coordinate file gains the ligand atoms and hydrogens, numbered in.
+    auto others = [&](const std::string& text) {
+        std::vector<std::string> kept;
+        for (std::string l : linesOf(text)) {
+            if (ligand(l.at(21))) continue;
+            l.replace(6, 5, "     ");
+            kept.push_back(l);
+        }
+        return kept;
+    };
+    EXPECT_EQ(others(cif.coordinates), others(pdb.coordinates));
+    EXPECT_GT(linesOf(cif.coordinates).size(), linesOf(pdb.coordinates).size());
+}
+
+// ---------------------------------------------------------------------------
+// Models.
+
+std::string pdbAtom(const char* name, const char* residue, char chain, int number, float x, float y, float z) {
+    char line[96];
+    std::snprintf(line, sizeof line, "ATOM  %5d  %-3s %3s %c%4d    %8.3f%8.3f%8.3f\n", 1, name, residue, chain, number,
+                  x, y, z);
+    return line;
+}
+
+std::string modelRecord(int number) {
+    char line[32];
+    std::snprintf(line, sizeof line, "MODEL     %4d\n", number);
+    return line;
+}
+
+std::string cifAtom(int model, const char* name, const char* residue, char chain, int number, float x, float y,
+                    float z) {
+    char line[128];
+    std::snprintf(line, sizeof line, "ATOM %s %s %c %d %.3f %.3f %.3f %d\n", name, residue, chain, number, x, y, z,
+                  model);
+    return line;
+}
+
+// A glutamine oxygen and an adenine amino group that bond (the adenine's
+// hydrogen lands on the oxygen), as model 1; model 2 holds the same adenine
+// in the same place and the glutamine 20 A away, so that read as one model
+// the second adenine would bond to the first model's oxygen.
+struct TwoModels {
+    struct Atom {
+        const char* name;
+        const char* residue;
+        char chain;
+        int number;
+        float x, y, z;
+    };
+    static std::vector<Atom> model(int m) {
+        const float shift = m == 1 ? 0.0f : 20.0f;
+        return {{"OE1", "GLN", 'R', 28, -29.074f + shift, -10.007f, 63.938f},
+                {"C5", "DA", 'A', 5, -32.564f, -9.834f, 66.855f},
+                {"C6", "DA", 'A', 5, -32.016f, -8.538f, 66.824f},
+                {"N6", "DA", 'A', 5, -30.929f, -8.209f, 66.126f}};
+    }
+    static std::string pdb(bool modelRecords, std::initializer_list<int> models) {
+        std::string text;
+        for (int m : models) {
+            if (modelRecords) text += modelRecord(m);
+            for (const Atom& a : model(m)) {
+                const std::string residue = std::string(3 - std::string(a.residue).size(), ' ') + a.residue;
+                text += pdbAtom(a.name, residue.c_str(), a.chain, a.number, a.x, a.y, a.z);
+            }
+            if (modelRecords) text += "ENDMDL\n";
+        }
+        return text;
+    }
+    static std::string cif() {
+        std::string text =
+            "data_MODELS\nloop_\n_atom_site.group_PDB\n_atom_site.auth_atom_id\n_atom_site.auth_comp_id\n"
+            "_atom_site.auth_asym_id\n_atom_site.auth_seq_id\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n"
+            "_atom_site.Cartn_z\n_atom_site.pdbx_PDB_model_num\n";
+        for (int m : {1, 2})
+            for (const Atom& a : model(m)) text += cifAtom(m, a.name, a.residue, a.chain, a.number, a.x, a.y, a.z);
+        return text;
+    }
+};
+
+TEST(Models, AtomsOfDifferentModelsNeverPair) {
+    ScratchDir dir;
+    writeFile(dir / "first/first.pdb", TwoModels::pdb(false, {1}));
+    writeFile(dir / "merged/merged.pdb", TwoModels::pdb(false, {1, 2}));
+    writeFile(dir / "pdb/models.pdb", TwoModels::pdb(true, {1, 2}));
+    writeFile(dir / "cif/models.cif", TwoModels::cif());
+    const RunOutputs first = runCaptured({(dir / "first/first.pdb").string()}, dir.path());
+    const std::vector<int> one = consoleCounts(first.console);
+    ASSERT_EQ(one.size(), 6u);
+    ASSERT_GE(one[1], 1);
+    ASSERT_GE(one[3], 1);
+    // Read as one model, the second adenine bonds to the first oxygen.
+    const std::vector<int> merged = consoleCounts(runCaptured({(dir / "merged/merged.pdb").string()}, dir.path()).console);
+    EXPECT_EQ(merged, (std::vector<int>{0, 2 * one[1], 0, 2 * one[3], 0, 1}));
+
+    const RunOutputs pdb = runCaptured({(dir / "pdb/models.pdb").string()}, dir.path());
+    const RunOutputs cif = runCaptured({(dir / "cif/models.cif").string()}, dir.path());
+    for (const RunOutputs* r : {&pdb, &cif}) {
+        EXPECT_EQ(r->status, 0);
+        EXPECT_EQ(r->errors, "");
+        EXPECT_EQ(consoleCounts(r->console), (std::vector<int>{0, one[1], 0, one[3], 0, 1}));
+        EXPECT_EQ(reportSections(r->report), reportSections(first.report));
+    }
+    EXPECT_EQ(pdb.coordinates, cif.coordinates);
+}
+
+// A three-model ensemble made from a real complex, the protein moved a
+// little in models 2 and 3: the ensemble's run reports, section by
+// section, the records of its models run one by one, in model order, and
+// its coordinate file holds theirs, protein of every model first.
+TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
+    ScratchDir dir;
+    std::vector<std::string> atoms;
+    for (const std::string& l : linesOf(slurp(fs::path(VARNELIX_COMPLEXES) / "3CRO.pdb")))
+        if (l.rfind("ATOM", 0) == 0) atoms.push_back(l.substr(0, 54));
+    const long long shift[3][2] = {{0, 0}, {350, 200}, {-250, -150}};  // thousandths of an angstrom, x and y
+
+    std::string ensemble, merged;
+    std::vector<fs::path> modelFiles;
+    for (int m = 0; m < 3; ++m) {
+        std::string text;
+        for (std::string l : atoms) {
+            if (isAminoAcid(std::string_view(l).substr(17, 3))) {
+                for (int a = 0; a < 2; ++a)
+                    bench::detail::writeMilli(&l[30 + 8 * a],
+                                              bench::detail::readMilli(std::string_view(l).substr(30 + 8 * a, 8)) + shift[m][a]);
+            }
+            text += l + "\n";
+        }
+        modelFiles.push_back(dir / ("model" + std::to_string(m + 1) + "/model.pdb"));
+        writeFile(modelFiles.back(), text);
+        ensemble += modelRecord(m + 1) + text + "ENDMDL\n";
+        merged += text;
+    }
+    writeFile(dir / "ensemble/ensemble.pdb", ensemble);
+    writeFile(dir / "merged/merged.pdb", merged);
+
+    const RunOutputs all = runCaptured({(dir / "ensemble/ensemble.pdb").string()}, dir.path());
+    ASSERT_EQ(all.status, 0);
+    EXPECT_EQ(all.errors, "");
+    std::vector<std::vector<std::string>> sections(5);
+    std::vector<int> counts(5, 0);
+    std::vector<std::string> protein, nucleic;
+    std::vector<std::vector<std::string>> perModelSections;
+    for (const fs::path& file : modelFiles) {
+        const RunOutputs one = runCaptured({file.string()}, dir.path());
+        ASSERT_EQ(one.status, 0);
+        const auto s = reportSections(one.report);
+        ASSERT_EQ(s.size(), 5u);
+        for (int n = 0; n < 5; ++n) {
+            sections[n].insert(sections[n].end(), s[n].begin(), s[n].end());
+            counts[n] += consoleCounts(one.console)[n];
+        }
+        perModelSections.push_back(s[0]);
+        // The coordinate file: protein atoms (and their hydrogens) first.
+        auto structure = std::make_unique<Structure>();
+        readStructureFile(file.string(), *structure);
+        int atomLines = 0;
+        for (std::string l : linesOf(one.coordinates)) {
+            const bool inProtein = atomLines < structure->protein.count;
+            atomLines += l.rfind("ATOM", 0) == 0;
+            l.replace(6, 5, "     ");
+            (inProtein ? protein : nucleic).push_back(l);
+        }
+    }
+    EXPECT_NE(perModelSections[0], perModelSections[1]) << "the models should give different records";
+    EXPECT_EQ(reportSections(all.report), sections);
+    std::vector<int> allCounts = consoleCounts(all.console);
+    allCounts.resize(5);
+    EXPECT_EQ(allCounts, counts);
+    std::vector<std::string> coordinates;
+    for (std::string l : linesOf(all.coordinates)) {
+        l.replace(6, 5, "     ");
+        coordinates.push_back(l);
+    }
+    protein.insert(protein.end(), nucleic.begin(), nucleic.end());
+    EXPECT_EQ(coordinates, protein);
+
+    // Read as one model, the copies pair with each other.
+    std::vector<int> mergedCounts = consoleCounts(runCaptured({(dir / "merged/merged.pdb").string()}, dir.path()).console);
+    mergedCounts.resize(5);
+    int mergedTotal = 0, total = 0;
+    for (int n = 0; n < 5; ++n) {
+        mergedTotal += mergedCounts[n];
+        total += counts[n];
+    }
+    EXPECT_GT(mergedTotal, total);
+}
+
+}  // namespace
+}  // namespace varnelix
