@@ -67,7 +67,7 @@ struct Structure {
     AtomTable protein;
     AtomTable nucleic;
     std::vector<Chain> chains;  // in order of first appearance
-    std::vector<int> models;    // model numbers, in order of first appearance
+    std::vector<int> models;    // model numbers of the atoms read, in order of first appearance
     int chainCount = 0;         // changes of chain name along the protein atoms
     ReadSummary summary;
 

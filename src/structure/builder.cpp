@@ -56,10 +56,7 @@ bool isHydrogen(std::string_view element, const char* nameField) {
     return false;
 }
 
-StructureBuilder::StructureBuilder(Structure& s) : s_(s) {
-    s_.clear();
-    setModel(1);
-}
+StructureBuilder::StructureBuilder(Structure& s) : s_(s) { s_.clear(); }
 
 int StructureBuilder::lookUpChain(std::string_view name) {
     auto [it, added] = chainByName_.try_emplace(std::string(name), static_cast<int>(s_.chains.size()));
@@ -68,8 +65,8 @@ int StructureBuilder::lookUpChain(std::string_view name) {
     return lastChain_;
 }
 
-void StructureBuilder::lookUpModel(int number) {
-    lastModelNumber_ = number;
+void StructureBuilder::lookUpModel() {
+    const int number = modelNumber_;
     for (std::size_t k = 0; k < s_.models.size(); ++k) {
         if (s_.models[k] == number) {
             model_ = static_cast<int>(k);
