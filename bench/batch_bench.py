@@ -27,15 +27,16 @@ def convert(pdb, cif):
 
 
 def measure(command, cwd):
-    """Wall seconds and peak resident KiB (of the command or any process it
-    waited for, as GNU time reports it) of one run of `command`."""
+    """Wall seconds, CPU seconds (user and system) and peak resident KiB of
+    one run of `command`, the processes it waited for included, as GNU time
+    reports them."""
     with tempfile.NamedTemporaryFile("r", dir=cwd, suffix=".time") as report:
         start = time.perf_counter()  # finer than time's own 10 ms
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command, cwd=cwd, check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", report.name] + command, cwd=cwd, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wall = time.perf_counter() - start
-        kib = report.read().split()[-1]
-    return wall, int(kib)
+        user, system, kib = report.read().split()[-3:]
+    return wall, float(user) + float(system), int(kib)
 
 
 def main():
@@ -78,15 +79,19 @@ def main():
 
         print("\nBatch: %d files (%d complexes of %s in PDB and as mmCIF, %d ATOM records each way); "
               "median of %d runs" % (len(inputs), len(inputs) // 2, complexes, atoms, runs))
+        print("  %-27s %10s %10s %12s" % ("", "wall", "cpu", "peak memory"))
         wall = {}
         for label, values in figures.items():
-            wall[label] = statistics.median(w for w, _ in values)
-            peak = max(k for _, k in values)
-            print("  %-27s %8.3f s   peak memory %6.1f MiB%s" % (label, wall[label], peak / 1024.0,
-                                                                 " (%s)" % largest if "largest" in label else ""))
+            wall[label] = statistics.median(w for w, _, _ in values)
+            cpu = statistics.median(c for _, c, _ in values)
+            peak = max(k for _, _, k in values)
+            print("  %-27s %8.3f s %8.3f s %8.1f MiB%s" % (label, wall[label], cpu, peak / 1024.0,
+                                                             "  (%s)" % largest if "largest" in label else ""))
         loop = wall["shell loop of single runs"]
-        print("  speed-up over the shell loop: --jobs 1 %.2fx, --jobs 2 %.2fx (goal for --jobs 2: 1.7x)"
+        print("  speed-up over the shell loop (wall): --jobs 1 %.2fx, --jobs 2 %.2fx (goal for --jobs 2: 1.7x)"
               % (loop / wall["--batch --jobs 1"], loop / wall["--batch --jobs 2"]))
+        with open("/proc/loadavg") as f:
+            print("  load average of the machine at the end: %s" % " ".join(f.read().split()[:3]))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
