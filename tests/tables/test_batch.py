@@ -10,7 +10,6 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 
-import glob
 import os
 import pty
 import select
