@@ -26,21 +26,59 @@ void atomJson(Json& r, const std::string& side, const AtomFields& a) {
     r[side + "_atom"] = a.atom;
 }
 
+// The length of the well-formed UTF-8 sequence that `text` starts with (no
+// overlong forms, surrogates or code points past U+10FFFF); 0 for none.
+std::size_t utf8Length(std::string_view text) {
+    auto at = [text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = at(0);
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the second byte's range
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        n = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        n = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        n = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (text.size() < n || at(1) < low || at(1) > high) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (at(k) < 0x80 || at(k) > 0xbf) return 0;
+    return n;
+}
+
 }  // namespace
 
 std::string tsvEscape(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (std::size_t k = 0; k < text.size();) {
+        const char c = text[k];
         const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            // Well-formed UTF-8 passes whole; any other byte is escaped, so
+            // that the table stays UTF-8 for the readers that insist on it.
+            const std::size_t n = utf8Length(text.substr(k));
+            if (n > 0) {
+                out.append(text.substr(k, n));
+                k += n;
+                continue;
+            }
+        }
+        ++k;
         switch (c) {
             case '\\': out += "\\\\"; break;
             case '\t': out += "\\t"; break;
             case '\n': out += "\\n"; break;
             case '\r': out += "\\r"; break;
             default:
-                if (u < 0x20 || u == 0x7f) {
-                    static constexpr char kHex[] = "0123456789abcdef";
+                if (u < 0x20 || u >= 0x7f) {
                     out += "\\x";
                     out += kHex[u >> 4];
                     out += kHex[u & 15];

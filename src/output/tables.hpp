@@ -51,7 +51,8 @@ inline constexpr std::string_view kTsvColumns[] = {
     "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified"};
 
 // A value for a TSV cell: backslash, tab, line breaks and other control
-// characters written as \\, \t, \n, \r and \xHH.
+// characters written as \\, \t, \n, \r and \xHH; so is every byte that is
+// not part of well-formed UTF-8, so the table is always UTF-8.
 std::string tsvEscape(std::string_view text);
 
 // The header row (with `firstColumn` in front when given) and the rows.

@@ -182,14 +182,17 @@ private:
         }
     }
 
+    // One line whatever the name or the error holds: an error may quote a
+    // value of the input, line breaks included.
     void printLine(const std::string& name, const Outcome& o) {
         std::lock_guard<std::mutex> lock(printing_);
         clearProgress();
+        const std::string shownName = tsvEscape(name);
         if (o.status == Outcome::Status::kOk) {
-            std::printf("%s  HB %d %d %d %d %d  chains %d\n", name.c_str(), o.counts[0], o.counts[1], o.counts[2],
-                        o.counts[3], o.counts[4], o.chainCount);
+            std::printf("%s  HB %d %d %d %d %d  chains %d\n", shownName.c_str(), o.counts[0], o.counts[1],
+                        o.counts[2], o.counts[3], o.counts[4], o.chainCount);
         } else {
-            std::printf("%s  failed: %s\n", name.c_str(), o.error.c_str());
+            std::printf("%s  failed: %s\n", shownName.c_str(), tsvEscape(o.error).c_str());
         }
         std::fflush(stdout);
     }
@@ -350,10 +353,14 @@ int runBatch(const CommandLine& cmd, const Engine& engine) {
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;  // a second Ctrl-C stops at once
-    sigaction(SIGINT, &action, &previous);
+    sigaction(SIGINT, nullptr, &previous);
+    // Ctrl-C ignored by whoever started the batch (a shell's background job)
+    // stays ignored.
+    const bool catching = previous.sa_handler != SIG_IGN;
+    if (catching) sigaction(SIGINT, &action, nullptr);
     Batch batch(cmd, engine, std::move(files));
     const int status = batch.run();
-    sigaction(SIGINT, &previous, nullptr);
+    if (catching) sigaction(SIGINT, &previous, nullptr);
     return status;
 }
 

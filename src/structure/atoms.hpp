@@ -100,7 +100,7 @@ struct Structure {
     AtomTable protein{&arena};
     AtomTable nucleic{&arena};
     std::vector<Chain> chains;  // in order of first appearance
-    std::vector<int> models;    // model numbers, in order of first appearance
+    std::vector<int> models;    // model numbers of the atoms read, in order of first appearance
     std::vector<std::string> modifiedNames{""};  // names of modified residues read as parents
     int chainCount = 0;         // changes of chain name along the protein atoms
     ReadSummary summary;

@@ -64,7 +64,6 @@ bool ModifiedResidues::mayName(std::string_view name) const {
 StructureBuilder::StructureBuilder(Structure& s, bool readModified, std::size_t atMost)
     : s_(s), readModified_(readModified) {
     s_.prepare(atMost);
-    setModel(1);
 }
 
 int StructureBuilder::lookUpChain(std::string_view name) {
@@ -74,8 +73,8 @@ int StructureBuilder::lookUpChain(std::string_view name) {
     return lastChain_;
 }
 
-void StructureBuilder::lookUpModel(int number) {
-    lastModelNumber_ = number;
+void StructureBuilder::lookUpModel() {
+    const int number = modelNumber_;
     for (std::size_t k = 0; k < s_.models.size(); ++k) {
         if (s_.models[k] == number) {
             model_ = static_cast<int>(k);

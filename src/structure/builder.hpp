@@ -108,15 +108,21 @@ public:
         if (lastChain_ >= 0 && s_.chains[static_cast<std::size_t>(lastChain_)].name == name) return lastChain_;
         return lookUpChain(name);
     }
-    // Makes `number` the model of the atoms that follow.
+    // Makes `number` the model of the atoms that follow. A model joins
+    // Structure::models with its first atom, so a model without atoms, and
+    // model 1 of a file that numbers its models otherwise, is not listed.
     void setModel(int number) {
-        if (number != lastModelNumber_) lookUpModel(number);
+        if (number != modelNumber_) {
+            modelNumber_ = number;
+            model_ = -1;
+        }
     }
 
     // An atom of a standard residue, its names in PDB columns: `resField`
     // columns 18-21, `nameField` columns 13-16.
     void add(ResidueKind kind, const char* resField, const char* nameField, int chainAt, int resNo, char alt,
              Vec3 pos, std::uint16_t modifiedAt = 0) {
+        if (model_ < 0) lookUpModel();
         AtomTable& t = kind == ResidueKind::kProtein ? s_.protein : s_.nucleic;
         const char* res = kind == ResidueKind::kProtein ? resField : resField + 1;
         t.append(pos, resNo, Name3::from(nameField + 1), Name3::from(res), chainAt, model_, alt, modifiedAt);
@@ -132,7 +138,7 @@ public:
 
 private:
     int lookUpChain(std::string_view name);
-    void lookUpModel(int number);
+    void lookUpModel();
     void proteinChainChanges(int chainAt);
 
     Structure& s_;
@@ -141,8 +147,8 @@ private:
     std::unordered_map<std::string, int> chainByName_;
     int lastChain_ = -1;
     int lastProteinChain_ = -1;
-    int lastModelNumber_ = 0;
-    int model_ = -1;
+    int modelNumber_ = 1;  // of the atoms that follow; 1 until a file says otherwise
+    int model_ = -1;       // its index in Structure::models, -1 before its first atom
 };
 
 }  // namespace varnelix

@@ -1,0 +1,261 @@
+"""What the table and batch tests share: running the built binary, reading
+the report, the coordinate file, the TSV and JSON tables, and checking that
+they agree.
+
+Run with /usr/bin/python3 (Debian's python3-jsonschema)."""
+
+import collections
+import csv
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import jsonschema
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+COMPLEXES = os.path.join(ROOT, "tests", "data", "complexes")
+SCHEMA_PATH = os.path.join(ROOT, "docs", "varnelix.schema.json")
+
+SECTIONS = ["planar_protein", "planar_nucleic", "nonplanar_protein", "nonplanar_nucleic", "rotatable_protein"]
+COLUMNS = [
+    "section", "model",
+    "donor_chain", "donor_residue", "donor_number", "donor_altloc", "donor_atom",
+    "hydrogen",
+    "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_altloc", "acceptor_atom",
+    "donor_acceptor", "hydrogen_acceptor", "angle", "torsion", "planar_torsion", "deviation",
+    "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified"]
+TEXT_COLUMNS = {"donor_chain", "donor_residue", "donor_altloc", "donor_atom", "hydrogen",
+                "acceptor_chain", "acceptor_residue", "acceptor_altloc", "acceptor_atom",
+                "donor_modified", "acceptor_modified"}
+INTEGER_COLUMNS = {"model", "donor_number", "acceptor_number"}
+SUMMARY_COLUMNS = ["file", "format", "atoms", "chains", "models"] + SECTIONS + [
+    "hydrogens_skipped", "modified_residues", "seconds", "status", "error"]
+
+# Seconds any one run of the binary may take (a ThreadSanitizer build is slow).
+RUN_TIMEOUT = 120
+
+
+def binary_from_argv():
+    """The binary is the first argument; the rest goes to unittest."""
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s VARNELIX [unittest arguments]" % sys.argv[0])
+    binary = os.path.abspath(sys.argv.pop(1))
+    return binary
+
+
+def complexes():
+    """Every input of tests/data/complexes, by name."""
+    return sorted(f for f in os.listdir(COMPLEXES) if f.endswith((".pdb", ".cif")))
+
+
+class Run:
+    def __init__(self, status, stdout, stderr):
+        self.status, self.stdout, self.stderr = status, stdout, stderr
+
+
+def run(binary, args, cwd, stdin=None):
+    """Runs the binary; no sanitizer report is ever acceptable."""
+    p = subprocess.run([binary] + list(args), cwd=cwd, input=stdin, capture_output=True,
+                       timeout=RUN_TIMEOUT, stdin=None if stdin is not None else subprocess.DEVNULL)
+    if b"Sanitizer" in p.stderr:
+        raise AssertionError("sanitizer report:\n" + p.stderr.decode("utf-8", "replace"))
+    return Run(p.returncode, p.stdout, p.stderr)
+
+
+class TempDirTest(unittest.TestCase):
+    """A fresh folder per test, removed however the test ends."""
+
+    def setUp(self):
+        self.tmp = tempfile.mkdtemp(prefix="varnelix-test-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+
+    def path(self, *parts):
+        return os.path.join(self.tmp, *parts)
+
+
+# ---- reading the outputs
+
+def unescape_tsv(cell):
+    """The bytes a TSV cell stands for (the escapes of the README)."""
+    out = bytearray()
+    raw = cell.encode("utf-8")
+    k = 0
+    while k < len(raw):
+        c = raw[k:k + 1]
+        if c != b"\\":
+            out += c
+            k += 1
+            continue
+        e = raw[k + 1:k + 2]
+        if e in (b"\\", b"t", b"n", b"r"):
+            out += {b"\\": b"\\", b"t": b"\t", b"n": b"\n", b"r": b"\r"}[e]
+            k += 2
+        elif e == b"x" and re.fullmatch(rb"[0-9a-f]{2}", raw[k + 2:k + 4]):
+            out.append(int(raw[k + 2:k + 4], 16))
+            k += 4
+        else:
+            raise AssertionError("bad escape in TSV cell %r" % cell)
+    return bytes(out)
+
+
+def read_tsv(test, path, columns):
+    """The rows of a TSV table as dicts, after checking that the file is
+    UTF-8, that the header is `columns` and that every row has as many cells."""
+    with open(path, encoding="utf-8", newline="") as f:  # strict: the table is always UTF-8
+        rows = list(csv.reader(f, delimiter="\t", quoting=csv.QUOTE_NONE, strict=True))
+    test.assertTrue(rows, path)
+    test.assertEqual(rows[0], columns, path)
+    for n, row in enumerate(rows[1:], 2):
+        test.assertEqual(len(row), len(columns), "%s, row %d: %r" % (path, n, row))
+    return [dict(zip(columns, row)) for row in rows[1:]]
+
+
+def read_report(path):
+    """The records of a report by section: lists of fixed-column fields."""
+    with open(path, encoding="latin-1") as f:
+        lines = f.read().split("\n")
+    headings = [l for l in lines if l.startswith(" Hydrogen bonds with ")]
+    assert len(headings) == 5, path
+    sections, counts, current = [[] for _ in SECTIONS], [], -1
+    for line in lines:
+        if line.startswith(" Hydrogen bonds with "):
+            current += 1
+        elif line.startswith(" No of HB with "):
+            counts.append(int(line.split()[-1]))
+        elif current >= 0 and len(counts) == current and line.strip():
+            sections[current].append({
+                "donor_acceptor": line[0:8], "hydrogen": line[11:15],
+                "donor_atom": line[16:20], "donor_residue": line[21:24], "donor_chain": line[25],
+                "donor_number": line[27:31],
+                "acceptor_atom": line[33:37], "acceptor_residue": line[38:41], "acceptor_chain": line[42],
+                "acceptor_number": line[44:48],
+                "hydrogen_acceptor": line[50:58], "angle": line[60:70], "torsion": line[72:77]})
+            assert len(line) == 77, "record line of %d columns: %r" % (len(line), line)
+    return sections, counts
+
+
+def read_hetatm(path):
+    """The modelled hydrogens of a coordinate file: (name, residue, chain,
+    number, x, y, z), and how many ATOM records it has."""
+    hydrogens, atoms = [], 0
+    with open(path, encoding="latin-1") as f:
+        for line in f:
+            if line.startswith("HETATM"):
+                hydrogens.append((line[12:16].strip(), line[17:20].strip(), line[21], line[22:26].strip(),
+                                  line[30:38].strip(), line[38:46].strip(), line[46:54].strip()))
+            elif line.startswith("ATOM"):
+                atoms += 1
+    return hydrogens, atoms
+
+
+def read_json(path):
+    with open(path, "rb") as f:
+        return json.loads(f.read().decode("utf-8"))  # strict: the document is UTF-8
+
+
+_validator = None
+
+
+def validate(document):
+    global _validator
+    if _validator is None:
+        with open(SCHEMA_PATH, encoding="utf-8") as f:
+            schema = json.load(f)
+        cls = jsonschema.validators.validator_for(schema)
+        cls.check_schema(schema)
+        _validator = cls(schema)
+    _validator.validate(document)
+
+
+def fixed_field_holds(field, text):
+    """A fixed-column field shows `text`, or asterisks when it does not fit."""
+    if field.strip() and set(field) == {"*"}:
+        return len(text) > len(field)
+    return field.strip() == text
+
+
+# ---- agreement of the outputs of one run
+
+def check_tables_agree(test, out_dir, stem):
+    """The TSV, the JSON, the report and the coordinate file of one run say
+    the same: every TSV row a report record and every record a row, in order,
+    equal to the printed precision; JSON records equal the rows and the
+    document is valid; hydrogen positions equal the HETATM records."""
+    base = os.path.join(out_dir, stem + "_HB")
+    rows = read_tsv(test, base + ".tsv", COLUMNS)
+    doc = read_json(base + ".json")
+    validate(doc)
+    sections, report_counts = read_report(base + ".out")
+
+    # Counts: report, JSON, rows per section.
+    per_section = collections.Counter(r["section"] for r in rows)
+    test.assertEqual(report_counts, [len(s) for s in sections])
+    test.assertEqual([doc["counts"][s] for s in SECTIONS], report_counts)
+    test.assertEqual([per_section[s] for s in SECTIONS], report_counts)
+
+    # Rows in report order, field by field.
+    names = {c["name"]: c["short"] for c in doc["structure"]["chains"]}
+
+    def short(cell):  # the one-character name of a chain cell
+        return names[unescape_tsv(cell).decode("utf-8", "replace")]
+
+    records = [(SECTIONS[n], rec) for n, sec in enumerate(sections) for rec in sec]
+    test.assertEqual([r["section"] for r in rows], [s for s, _ in records])
+    for k, (row, (_, rec)) in enumerate(zip(rows, records)):
+        where = "%s row %d" % (stem, k + 2)
+        for side in ("donor", "acceptor"):
+            test.assertEqual(short(row[side + "_chain"]), rec[side + "_chain"], where)
+            for col in ("_atom", "_residue", "_number"):
+                test.assertTrue(fixed_field_holds(rec[side + col], row[side + col]),
+                                "%s: %s %r vs report %r" % (where, side + col, row[side + col], rec[side + col]))
+        for col in ("hydrogen", "donor_acceptor", "hydrogen_acceptor", "angle", "torsion"):
+            test.assertTrue(fixed_field_holds(rec[col], row[col]),
+                            "%s: %s %r vs report %r" % (where, col, row[col], rec[col]))
+        nonplanar = row["section"].startswith("nonplanar")
+        planar = row["section"].startswith("planar")
+        test.assertEqual(row["planar_torsion"] != "", nonplanar, where)
+        test.assertEqual(row["deviation"] != "", nonplanar, where)
+        for axis in ("h_x", "h_y", "h_z"):
+            test.assertEqual(row[axis] == "", planar, where)
+        if nonplanar:
+            # The deviation is taken before rounding: within a last digit.
+            test.assertAlmostEqual(float(row["deviation"]),
+                                   float(row["torsion"]) - float(row["planar_torsion"]), delta=0.1001, msg=where)
+
+    # JSON records equal the rows, typed.
+    test.assertEqual(len(doc["records"]), len(rows))
+    for k, (row, rec) in enumerate(zip(rows, doc["records"])):
+        test.assertEqual(list(rec), COLUMNS)
+        for col in COLUMNS:
+            cell, value = row[col], rec[col]
+            if col == "section":
+                test.assertEqual(value, cell)
+            elif col in TEXT_COLUMNS:
+                test.assertEqual(value, unescape_tsv(cell).decode("utf-8", "replace"), "%s %s" % (stem, col))
+            elif col in INTEGER_COLUMNS:
+                test.assertEqual(value, int(cell))
+            elif cell == "":
+                test.assertIsNone(value, "%s record %d %s" % (stem, k, col))
+            else:
+                test.assertEqual(value, float(cell), "%s record %d %s" % (stem, k, col))
+
+    # Best positions: the HETATM records of the coordinate file, as a multiset.
+    hydrogens, atoms = read_hetatm(base + ".pdb")
+    test.assertEqual(atoms, doc["structure"]["protein_atoms"] + doc["structure"]["nucleic_atoms"])
+    best = [(r["hydrogen"], r["donor_residue"], short(r["donor_chain"]), r["donor_number"],
+             r["h_x"], r["h_y"], r["h_z"]) for r in rows if r["h_x"] != ""]
+    test.assertEqual(collections.Counter(best), collections.Counter(hydrogens), stem)
+    return rows, doc
+
+
+def mask_report_date(data):
+    """A report with its date line (line 3) blanked."""
+    lines = data.split(b"\n")
+    if len(lines) > 2:
+        lines[2] = b"<date>"
+    return b"\n".join(lines)

@@ -1,0 +1,101 @@
+"""The TSV and JSON tables of single runs: they agree with the report and the
+coordinate file on every real complex, the JSON is valid against
+docs/varnelix.schema.json, and names that hold tabs, line breaks, quotes,
+backslashes or bytes that are not UTF-8 neither break a row nor the JSON.
+
+    /usr/bin/python3 tests/tables/test_tables.py VARNELIX [unittest arguments]
+"""
+
+import sys
+
+sys.dont_write_bytecode = True  # no cache folder in the source tree
+
+import os
+import shutil
+import unittest
+
+from tables_support import (COLUMNS, COMPLEXES, ROOT, SUMMARY_COLUMNS, TempDirTest, check_tables_agree,
+                            complexes, read_json, read_tsv, run, unescape_tsv, validate)
+
+BINARY = None
+HOSTILE = os.path.join(ROOT, "tests", "data", "e2e", "tables-hostile-names", "hostile.cif")
+
+
+class ComplexTables(TempDirTest):
+    def test_tables_agree_with_the_report_on_every_complex(self):
+        for flags in ([], ["-PP", "1"]):
+            for name in complexes():
+                with self.subTest(complex=name, flags=flags):
+                    out = self.path("out" + "".join(flags), name.replace(".", "-"))
+                    r = run(BINARY, flags + ["--tsv", "--json", "--out-dir", out, os.path.join(COMPLEXES, name)],
+                            self.tmp)
+                    self.assertEqual(r.status, 0, r.stderr)
+                    rows, doc = check_tables_agree(self, out, name.split(".")[0])
+                    self.assertTrue(rows, "every complex has bonds")
+                    self.assertEqual(doc["run"]["settings"]["protein_protein"], bool(flags))
+                    self.assertEqual(doc["run"]["format"], "mmCIF" if name.endswith(".cif") else "PDB")
+
+
+class HostileNames(TempDirTest):
+    """Chains and atoms named with a tab, a line break, a double quote, a
+    backslash, an escape character and the bytes 0xff 0xfe, in mmCIF."""
+
+    # Every record of the fixture names these, as bytes.
+    DONOR_CHAIN = b'a\t"b\\'
+    ACCEPTORS = {  # acceptor chain: (residue, altloc, atom)
+        b"n\xff\xfe\xc3\xa9": (b"DC", b"\x1b", b'O"\\'),
+        b"x\ny": (b"SER", b"\t", b"O\t\xfe"),
+    }
+
+    def check_rows(self, rows):
+        self.assertEqual([r["section"] for r in rows], ["planar_protein"] * 2 + ["nonplanar_protein"] * 2)
+        for row in rows:
+            self.assertEqual(row["model"], "3")
+            self.assertEqual(unescape_tsv(row["donor_chain"]), self.DONOR_CHAIN)
+            chain = unescape_tsv(row["acceptor_chain"])
+            self.assertIn(chain, self.ACCEPTORS)
+            self.assertEqual(tuple(unescape_tsv(row["acceptor_" + c]) for c in ("residue", "altloc", "atom")),
+                             self.ACCEPTORS[chain])
+            for cell in row.values():  # nothing unescaped that a reader could trip on
+                self.assertFalse(any(ord(c) < 0x20 or ord(c) == 0x7f for c in cell), repr(cell))
+        # The escapes as the README documents them.
+        self.assertEqual(rows[0]["donor_chain"], 'a\\t"b\\\\')
+        self.assertEqual({r["acceptor_chain"] for r in rows}, {"n\\xff\\xfe\u00e9", "x\\ny"})
+        self.assertEqual({r["acceptor_atom"] for r in rows}, {'O"\\\\', "O\\t\\xfe"})
+        self.assertEqual({r["acceptor_altloc"] for r in rows}, {"\\x1b", "\\t"})
+
+    def test_tables_keep_one_row_per_record_and_valid_json(self):
+        shutil.copy(HOSTILE, self.tmp)
+        r = run(BINARY, ["-PP", "1", "--tsv", "--json", "hostile.cif"], self.tmp)
+        self.assertEqual(r.status, 0, r.stderr)
+        rows = read_tsv(self, self.path("hostile_HB.tsv"), COLUMNS)
+        self.check_rows(rows)
+        doc = read_json(self.path("hostile_HB.json"))
+        validate(doc)
+        self.assertEqual(doc["structure"]["models"], [3])
+        self.assertEqual([c["name"] for c in doc["structure"]["chains"]],
+                         ['a\t"b\\', "x\ny", "n\ufffd\ufffd\u00e9"])
+        # Each JSON string is the cell's bytes with what is not UTF-8 replaced.
+        for row, rec in zip(rows, doc["records"]):
+            for col in ("donor_chain", "acceptor_chain", "acceptor_altloc", "acceptor_atom"):
+                self.assertEqual(rec[col], unescape_tsv(row[col]).decode("utf-8", "replace"))
+
+    def test_batch_tables_escape_names_too(self):
+        # A file name with a tab: the summary, the bonds table and the
+        # standard output line stay one line, one cell.
+        name = "host\tile.cif"
+        shutil.copy(HOSTILE, self.path(name))
+        r = run(BINARY, ["-PP", "1", "--tsv", "--batch", name], self.tmp)
+        self.assertEqual(r.status, 0, r.stderr)
+        self.assertEqual(r.stdout, b"host\\tile.cif  HB 2 0 2 0 0  chains 2\n")
+        summary = read_tsv(self, self.path("varnelix-summary.tsv"), SUMMARY_COLUMNS)
+        self.assertEqual([s["file"] for s in summary], ["host\\tile.cif"])
+        bonds = read_tsv(self, self.path("varnelix-bonds.tsv"), ["structure"] + COLUMNS)
+        self.assertEqual({b["structure"] for b in bonds}, {"host\\tile.cif"})
+        self.check_rows([{c: b[c] for c in COLUMNS} for b in bonds])
+
+
+if __name__ == "__main__":
+    from tables_support import binary_from_argv
+    BINARY = binary_from_argv()
+    unittest.main(argv=sys.argv)
