@@ -183,11 +183,16 @@ def canvas_png(driver):
 
 
 def save_screenshot(driver, path):
-    size = driver.execute_script(
+    width, height = driver.execute_script(
         "return [document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
-    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
-        "format": "png", "captureBeyondViewport": True,
-        "clip": {"x": 0, "y": 0, "width": size[0], "height": min(size[1], 6000), "scale": 1}})
+    # The whole page as one viewport, so that rows drawn only when in sight
+    # are drawn.
+    height = min(height, 6000)
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+    time.sleep(1.0)
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     with open(path, "wb") as f:
         f.write(base64.b64decode(shot["data"]))
 
@@ -202,52 +207,76 @@ def visible_column(driver, key):
                                  key)
 
 
-def check_sorting(driver, records):
-    from selenium.webdriver.common.by import By
+def sort_by(driver, key):
+    """Clicks a column header; returns the milliseconds until laid out."""
+    return driver.execute_script("""
+        const button = document.querySelector('#records th[data-key="' + arguments[0] + '"] button');
+        const started = performance.now();
+        button.click();
+        document.body.getBoundingClientRect();
+        return performance.now() - started;""", key)
 
-    def header(key):
-        return driver.find_element(By.CSS_SELECTOR, '#records th[data-key="%s"] button' % key)
 
-    header("hydrogen_acceptor").click()
+def choose_option(driver, select_id, value):
+    """Picks an option as a person would (value, then a change event)."""
+    return driver.execute_script("""
+        const select = document.getElementById(arguments[0]);
+        if (!Array.from(select.options).some(o => o.value === arguments[1])) return -1;
+        const started = performance.now();
+        select.value = arguments[1];
+        select.dispatchEvent(new Event('change', {bubbles: true}));
+        document.body.getBoundingClientRect();
+        return performance.now() - started;""", select_id, value)
+
+
+def check_sorting(driver, records, timings):
+    times = [sort_by(driver, "hydrogen_acceptor")]
     shown = [float(v) for v in visible_column(driver, "hydrogen_acceptor")]
     require(shown == sorted(shown), "H–A column not ascending after one click")
-    header("hydrogen_acceptor").click()
+    times.append(sort_by(driver, "hydrogen_acceptor"))
     shown = [float(v) for v in visible_column(driver, "hydrogen_acceptor")]
     require(shown == sorted(shown, reverse=True), "H–A column not descending after a second click")
-    header("donor_residue").click()
+    times.append(sort_by(driver, "donor_residue"))
     shown = visible_column(driver, "donor_residue")
     require(shown == sorted(shown), "donor residue column not in order after a click")
     require(sorted(shown) == sorted(str(r["donor_residue"]) for r in records), "sorting lost or changed rows")
     # Deviation is empty in most sections: empty cells go last both ways.
-    header("deviation").click()
-    shown = visible_column(driver, "deviation")
-    filled = [float(v) for v in shown if v != ""]
-    require(shown[:len(filled)] == [v for v in shown if v != ""] and filled == sorted(filled),
-            "deviation column: values not ascending before the empty cells")
+    for _ in range(2):
+        times.append(sort_by(driver, "deviation"))
+        shown = visible_column(driver, "deviation")
+        filled = [float(v) for v in shown if v != ""]
+        require(shown[:len(filled)] == [v for v in shown if v != ""], "deviation column: empty cells not last")
+        require(filled == sorted(filled) or filled == sorted(filled, reverse=True), "deviation column not in order")
+    timings["slowest sort"] = "%.0f ms" % max(times)
 
 
-def check_filtering(driver, records):
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.support.ui import Select
-
-    section_select = Select(driver.find_element(By.ID, "filter-section"))
-    chain_select = Select(driver.find_element(By.ID, "filter-chain"))
+def check_filtering(driver, records, timings):
+    times = []
     for section in SECTIONS:
-        section_select.select_by_value(section)
+        times.append(choose_option(driver, "filter-section", section))
+        require(times[-1] >= 0, "no section option %s" % section)
         expected = sum(1 for r in records if r["section"] == section)
         shown = visible_column(driver, "section")
         require(len(shown) == expected, "section filter %s: %d rows shown, %d expected" % (section, len(shown), expected))
         require(all(s == section.replace("_", " ") for s in shown), "section filter %s shows other sections" % section)
-    section_select.select_by_value("")
-    chains = [o.get_attribute("value") for o in chain_select.options if o.get_attribute("value") != ""]
-    require(chains or not records, "no chains to filter by")
+    choose_option(driver, "filter-section", "")
+    chains = driver.execute_script(
+        "return Array.from(document.getElementById('filter-chain').options).map(o => o.value).filter(v => v)")
+    require(chains, "no chains to filter by")
     for chain in chains[:4]:
-        chain_select.select_by_value(chain)
+        times.append(choose_option(driver, "filter-chain", chain))
         expected = sum(1 for r in records if str(r["donor_chain"]) == chain or str(r["acceptor_chain"]) == chain)
         shown = len(visible_column(driver, "section"))
         require(shown == expected, "chain filter %r: %d rows shown, %d expected" % (chain, shown, expected))
-    chain_select.select_by_value("")
+    choose_option(driver, "filter-chain", chains[0])
+    choose_option(driver, "filter-section", "nonplanar_protein")
+    expected = sum(1 for r in records if r["section"] == "nonplanar_protein" and
+                   chains[0] in (str(r["donor_chain"]), str(r["acceptor_chain"])))
+    require(len(visible_column(driver, "section")) == expected, "section and chain filters do not combine")
+    choose_option(driver, "filter-chain", "")
+    choose_option(driver, "filter-section", "")
     require(len(visible_column(driver, "section")) == len(records), "clearing the filters does not show every row")
+    timings["slowest filter"] = "%.0f ms" % max(times)
 
 
 def check_choosing(driver, records):
@@ -298,12 +327,8 @@ def check_report(driver, args, timings):
 
     if records:
         check_choosing(driver, records)
-        started = time.time()
-        check_sorting(driver, records)
-        timings["sorting (4 clicks)"] = "%.2f s" % (time.time() - started)
-        started = time.time()
-        check_filtering(driver, records)
-        timings["filtering"] = "%.2f s" % (time.time() - started)
+        check_sorting(driver, records, timings)
+        check_filtering(driver, records, timings)
 
 
 # ---- index page -------------------------------------------------------------
