@@ -1,16 +1,22 @@
 #!/usr/bin/python3
 """Opens a varnelix HTML page in headless Chromium and checks it works.
 
-    check_report.py HTML_FILE [--records N] [--screenshot PNG] [--hostile]
-    check_report.py --index HTML_FILE [--structures N] [--screenshot PNG] [--hostile]
+    check_report.py HTML_FILE [--records N] [--screenshot PNG] [--hostile] [--timeout S]
+    check_report.py --index HTML_FILE [--structures N] [--screenshot PNG] [--hostile] [--timeout S]
 
 The page is opened from file:// with the network out of reach. Both pages:
 no console error, no request besides the page itself, the data element
-intact, plots whose marks match the data. The report page also: a 3-D view
-that is not blank, one table row per bond, choosing a row moves the view and
-names the bond, sorting and filtering. With --hostile: no script from the
-data ran and no element came from it. Exit status 0 on pass, 1 on failure
-(with the reason on stderr); the load time is printed.
+intact (one, valid JSON), plots whose marks match the data. The report page
+also: every bond's serials name the atoms it names in the coordinate text
+(not with --hostile, whose names are made up), a 3-D view that is not blank,
+section switches that hide and show the bonds, one table row per bond,
+choosing a row moves the view and names the bond, sorting and filtering. The
+index page: one row per structure, a link to each report that was written
+and only to those, a plain relative path. With --hostile: no script from the
+data ran and no element came from it.
+
+Exit status 0 on pass, 1 on failure with the reason on stderr. A passing run
+prints the load time and the page's own performance marks.
 """
 import argparse
 import base64
@@ -151,6 +157,11 @@ def wait_ready(driver, timeout):
             return
         time.sleep(0.05)
     raise Failure("the page did not finish building within %d s" % timeout)
+
+
+def page_data(driver):
+    # As text: a large object crosses from the browser far slower.
+    return json.loads(driver.execute_script("return document.getElementById('varnelix-data').textContent"))
 
 
 def check_structure_of_page(driver):
@@ -299,8 +310,48 @@ def check_choosing(driver, records):
     require("selected" in row.get_attribute("class"), "the chosen row is not marked")
 
 
+def check_serials(data):
+    """Each bond's serials name the n-th atom record of the coordinates, and
+    that record holds the atom the bond names."""
+    atoms = [l for l in data["coordinates"].splitlines() if l.startswith(("ATOM  ", "HETATM"))]
+
+    def atom(serial, what, record):
+        require(isinstance(serial, int) and 1 <= serial <= len(atoms),
+                "%s serial %r of bond %r is not an atom record" % (what, serial, record))
+        return atoms[serial - 1]
+
+    for r in data["records"]:
+        for side in ("donor", "acceptor"):
+            line = atom(r[side + "_serial"], side, r)
+            require(line[12:16].strip() == r[side + "_atom"] and line[17:20].strip() == r[side + "_residue"],
+                    "%s serial %d holds %r, not %s %s" % (side, r[side + "_serial"], line[12:20],
+                                                          r[side + "_residue"], r[side + "_atom"]))
+        modelled = r["section"] in SECTIONS[2:]
+        require((r["hydrogen_serial"] is not None) == modelled and (r["h_x"] is not None) == modelled,
+                "bond %r: a modelled hydrogen belongs to the best-position sections only" % r)
+        if modelled:
+            line = atom(r["hydrogen_serial"], "hydrogen", r)
+            xyz = [float(line[30 + 8 * k:38 + 8 * k]) for k in range(3)]
+            require(line.startswith("HETATM") and line[12:16].strip() == r["hydrogen"] and
+                    all(abs(a - b) < 0.0015 for a, b in zip(xyz, (r["h_x"], r["h_y"], r["h_z"]))),
+                    "hydrogen serial %d holds %r, not %s at %r" % (r["hydrogen_serial"], line[:54], r["hydrogen"],
+                                                                   (r["h_x"], r["h_y"], r["h_z"])))
+
+
+def check_switches(driver):
+    before = canvas_png(driver)
+    driver.execute_script("document.querySelectorAll('#section-switches input').forEach(b => b.click())")
+    time.sleep(0.5)
+    hidden = canvas_png(driver)
+    driver.execute_script("document.querySelectorAll('#section-switches input').forEach(b => b.click())")
+    time.sleep(0.5)
+    shown = canvas_png(driver)
+    require(differing_share(before, hidden) > 0.0005, "switching every section off leaves the view as it was")
+    require(differing_share(before, shown) < 0.0005, "switching the sections on again does not restore the view")
+
+
 def check_report(driver, args, timings):
-    data = driver.execute_script("return JSON.parse(document.getElementById('varnelix-data').textContent)")
+    data = page_data(driver)
     records = data["records"]
     if args.records is not None:
         require(len(records) == args.records, "data holds %d bonds, %d expected" % (len(records), args.records))
@@ -325,7 +376,10 @@ def check_report(driver, args, timings):
     timings["canvas drawn"] = "%.1f%% of pixels" % (100 * share)
     require(share > 0.02, "the 3-D view is blank (%.2f%% of pixels drawn)" % (100 * share))
 
+    if not args.hostile:
+        check_serials(data)
     if records:
+        check_switches(driver)
         check_choosing(driver, records)
         check_sorting(driver, records, timings)
         check_filtering(driver, records, timings)
@@ -334,7 +388,7 @@ def check_report(driver, args, timings):
 # ---- index page -------------------------------------------------------------
 
 def check_index(driver, args, timings):
-    data = driver.execute_script("return JSON.parse(document.getElementById('varnelix-data').textContent)")
+    data = page_data(driver)
     structures = data["structures"]
     if args.structures is not None:
         require(len(structures) == args.structures,
@@ -391,6 +445,7 @@ def main():
         try:
             driver = start_browser(profile)
             driver.set_page_load_timeout(max(10, args.timeout - 10))
+            driver.set_script_timeout(max(10, args.timeout - 10))
             page_url = "file://" + path
             driver.get_log("performance")  # what the empty first tab did
             started = time.time()

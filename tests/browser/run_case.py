@@ -15,8 +15,9 @@ import subprocess
 import sys
 import tempfile
 
-import assemble
-import make_data
+sys.dont_write_bytecode = True  # keep the source tree clean
+import assemble  # noqa: E402
+import make_data  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 WEB = os.path.normpath(os.path.join(HERE, "..", "..", "web"))
