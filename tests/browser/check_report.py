@@ -151,10 +151,20 @@ def check_console_and_network(driver, page_url):
 
 
 def wait_ready(driver, timeout):
+    """Waits for the page script to finish; called once the page has loaded,
+    by when the page script has run its first part."""
     deadline = time.time() + timeout
     while time.time() < deadline:
-        if driver.execute_script("return document.body && document.body.getAttribute('data-ready')") == "true":
+        state = driver.execute_script("return document.body && document.body.getAttribute('data-ready')")
+        if state == "true":
             return
+        if state in (None, "error"):
+            pwned = driver.execute_script("return typeof window.__pwned === 'undefined' ? null : String(window.__pwned)")
+            ran = "; a script from the data ran (window.__pwned = %s)" % pwned if pwned is not None else ""
+            if state is None:
+                raise Failure("the page script did not run (did a value end the data element early?)" + ran)
+            raise Failure("the page cannot read its data (%s)%s" % (
+                driver.execute_script("return document.getElementById('subtitle').textContent"), ran))
         time.sleep(0.05)
     raise Failure("the page did not finish building within %d s" % timeout)
 
