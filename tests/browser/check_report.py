@@ -1,16 +1,22 @@
 #!/usr/bin/python3
 """Opens a varnelix HTML page in headless Chromium and checks it works.
 
-    check_report.py HTML_FILE [--records N] [--screenshot PNG] [--hostile]
-    check_report.py --index HTML_FILE [--structures N] [--screenshot PNG] [--hostile]
+    check_report.py HTML_FILE [--records N] [--screenshot PNG] [--hostile] [--timeout S]
+    check_report.py --index HTML_FILE [--structures N] [--screenshot PNG] [--hostile] [--timeout S]
 
 The page is opened from file:// with the network out of reach. Both pages:
 no console error, no request besides the page itself, the data element
-intact, plots whose marks match the data. The report page also: a 3-D view
-that is not blank, one table row per bond, choosing a row moves the view and
-names the bond, sorting and filtering. With --hostile: no script from the
-data ran and no element came from it. Exit status 0 on pass, 1 on failure
-(with the reason on stderr); the load time is printed.
+intact (one, valid JSON), plots whose marks match the data. The report page
+also: every bond's serials name the atoms it names in the coordinate text
+(not with --hostile, whose names are made up), a 3-D view that is not blank,
+section switches that hide and show the bonds, one table row per bond,
+choosing a row moves the view and names the bond, sorting and filtering. The
+index page: one row per structure, a link to each report that was written
+and only to those, a plain relative path. With --hostile: no script from the
+data ran and no element came from it.
+
+Exit status 0 on pass, 1 on failure with the reason on stderr. A passing run
+prints the load time and the page's own performance marks.
 """
 import argparse
 import base64
@@ -145,12 +151,27 @@ def check_console_and_network(driver, page_url):
 
 
 def wait_ready(driver, timeout):
+    """Waits for the page script to finish; called once the page has loaded,
+    by when the page script has run its first part."""
     deadline = time.time() + timeout
     while time.time() < deadline:
-        if driver.execute_script("return document.body && document.body.getAttribute('data-ready')") == "true":
+        state = driver.execute_script("return document.body && document.body.getAttribute('data-ready')")
+        if state == "true":
             return
+        if state in (None, "error"):
+            pwned = driver.execute_script("return typeof window.__pwned === 'undefined' ? null : String(window.__pwned)")
+            ran = "; a script from the data ran (window.__pwned = %s)" % pwned if pwned is not None else ""
+            if state is None:
+                raise Failure("the page script did not run (did a value end the data element early?)" + ran)
+            raise Failure("the page cannot read its data (%s)%s" % (
+                driver.execute_script("return document.getElementById('subtitle').textContent"), ran))
         time.sleep(0.05)
     raise Failure("the page did not finish building within %d s" % timeout)
+
+
+def page_data(driver):
+    # As text: a large object crosses from the browser far slower.
+    return json.loads(driver.execute_script("return document.getElementById('varnelix-data').textContent"))
 
 
 def check_structure_of_page(driver):
@@ -183,11 +204,16 @@ def canvas_png(driver):
 
 
 def save_screenshot(driver, path):
-    size = driver.execute_script(
+    width, height = driver.execute_script(
         "return [document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
-    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {
-        "format": "png", "captureBeyondViewport": True,
-        "clip": {"x": 0, "y": 0, "width": size[0], "height": min(size[1], 6000), "scale": 1}})
+    # The whole page as one viewport, so that rows drawn only when in sight
+    # are drawn.
+    height = min(height, 6000)
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                           {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+    time.sleep(1.0)
+    shot = driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
     with open(path, "wb") as f:
         f.write(base64.b64decode(shot["data"]))
 
@@ -202,52 +228,76 @@ def visible_column(driver, key):
                                  key)
 
 
-def check_sorting(driver, records):
-    from selenium.webdriver.common.by import By
+def sort_by(driver, key):
+    """Clicks a column header; returns the milliseconds until laid out."""
+    return driver.execute_script("""
+        const button = document.querySelector('#records th[data-key="' + arguments[0] + '"] button');
+        const started = performance.now();
+        button.click();
+        document.body.getBoundingClientRect();
+        return performance.now() - started;""", key)
 
-    def header(key):
-        return driver.find_element(By.CSS_SELECTOR, '#records th[data-key="%s"] button' % key)
 
-    header("hydrogen_acceptor").click()
+def choose_option(driver, select_id, value):
+    """Picks an option as a person would (value, then a change event)."""
+    return driver.execute_script("""
+        const select = document.getElementById(arguments[0]);
+        if (!Array.from(select.options).some(o => o.value === arguments[1])) return -1;
+        const started = performance.now();
+        select.value = arguments[1];
+        select.dispatchEvent(new Event('change', {bubbles: true}));
+        document.body.getBoundingClientRect();
+        return performance.now() - started;""", select_id, value)
+
+
+def check_sorting(driver, records, timings):
+    times = [sort_by(driver, "hydrogen_acceptor")]
     shown = [float(v) for v in visible_column(driver, "hydrogen_acceptor")]
     require(shown == sorted(shown), "H–A column not ascending after one click")
-    header("hydrogen_acceptor").click()
+    times.append(sort_by(driver, "hydrogen_acceptor"))
     shown = [float(v) for v in visible_column(driver, "hydrogen_acceptor")]
     require(shown == sorted(shown, reverse=True), "H–A column not descending after a second click")
-    header("donor_residue").click()
+    times.append(sort_by(driver, "donor_residue"))
     shown = visible_column(driver, "donor_residue")
     require(shown == sorted(shown), "donor residue column not in order after a click")
     require(sorted(shown) == sorted(str(r["donor_residue"]) for r in records), "sorting lost or changed rows")
     # Deviation is empty in most sections: empty cells go last both ways.
-    header("deviation").click()
-    shown = visible_column(driver, "deviation")
-    filled = [float(v) for v in shown if v != ""]
-    require(shown[:len(filled)] == [v for v in shown if v != ""] and filled == sorted(filled),
-            "deviation column: values not ascending before the empty cells")
+    for _ in range(2):
+        times.append(sort_by(driver, "deviation"))
+        shown = visible_column(driver, "deviation")
+        filled = [float(v) for v in shown if v != ""]
+        require(shown[:len(filled)] == [v for v in shown if v != ""], "deviation column: empty cells not last")
+        require(filled == sorted(filled) or filled == sorted(filled, reverse=True), "deviation column not in order")
+    timings["slowest sort"] = "%.0f ms" % max(times)
 
 
-def check_filtering(driver, records):
-    from selenium.webdriver.common.by import By
-    from selenium.webdriver.support.ui import Select
-
-    section_select = Select(driver.find_element(By.ID, "filter-section"))
-    chain_select = Select(driver.find_element(By.ID, "filter-chain"))
+def check_filtering(driver, records, timings):
+    times = []
     for section in SECTIONS:
-        section_select.select_by_value(section)
+        times.append(choose_option(driver, "filter-section", section))
+        require(times[-1] >= 0, "no section option %s" % section)
         expected = sum(1 for r in records if r["section"] == section)
         shown = visible_column(driver, "section")
         require(len(shown) == expected, "section filter %s: %d rows shown, %d expected" % (section, len(shown), expected))
         require(all(s == section.replace("_", " ") for s in shown), "section filter %s shows other sections" % section)
-    section_select.select_by_value("")
-    chains = [o.get_attribute("value") for o in chain_select.options if o.get_attribute("value") != ""]
-    require(chains or not records, "no chains to filter by")
+    choose_option(driver, "filter-section", "")
+    chains = driver.execute_script(
+        "return Array.from(document.getElementById('filter-chain').options).map(o => o.value).filter(v => v)")
+    require(chains, "no chains to filter by")
     for chain in chains[:4]:
-        chain_select.select_by_value(chain)
+        times.append(choose_option(driver, "filter-chain", chain))
         expected = sum(1 for r in records if str(r["donor_chain"]) == chain or str(r["acceptor_chain"]) == chain)
         shown = len(visible_column(driver, "section"))
         require(shown == expected, "chain filter %r: %d rows shown, %d expected" % (chain, shown, expected))
-    chain_select.select_by_value("")
+    choose_option(driver, "filter-chain", chains[0])
+    choose_option(driver, "filter-section", "nonplanar_protein")
+    expected = sum(1 for r in records if r["section"] == "nonplanar_protein" and
+                   chains[0] in (str(r["donor_chain"]), str(r["acceptor_chain"])))
+    require(len(visible_column(driver, "section")) == expected, "section and chain filters do not combine")
+    choose_option(driver, "filter-chain", "")
+    choose_option(driver, "filter-section", "")
     require(len(visible_column(driver, "section")) == len(records), "clearing the filters does not show every row")
+    timings["slowest filter"] = "%.0f ms" % max(times)
 
 
 def check_choosing(driver, records):
@@ -270,8 +320,48 @@ def check_choosing(driver, records):
     require("selected" in row.get_attribute("class"), "the chosen row is not marked")
 
 
+def check_serials(data):
+    """Each bond's serials name the n-th atom record of the coordinates, and
+    that record holds the atom the bond names."""
+    atoms = [l for l in data["coordinates"].splitlines() if l.startswith(("ATOM  ", "HETATM"))]
+
+    def atom(serial, what, record):
+        require(isinstance(serial, int) and 1 <= serial <= len(atoms),
+                "%s serial %r of bond %r is not an atom record" % (what, serial, record))
+        return atoms[serial - 1]
+
+    for r in data["records"]:
+        for side in ("donor", "acceptor"):
+            line = atom(r[side + "_serial"], side, r)
+            require(line[12:16].strip() == r[side + "_atom"] and line[17:20].strip() == r[side + "_residue"],
+                    "%s serial %d holds %r, not %s %s" % (side, r[side + "_serial"], line[12:20],
+                                                          r[side + "_residue"], r[side + "_atom"]))
+        modelled = r["section"] in SECTIONS[2:]
+        require((r["hydrogen_serial"] is not None) == modelled and (r["h_x"] is not None) == modelled,
+                "bond %r: a modelled hydrogen belongs to the best-position sections only" % r)
+        if modelled:
+            line = atom(r["hydrogen_serial"], "hydrogen", r)
+            xyz = [float(line[30 + 8 * k:38 + 8 * k]) for k in range(3)]
+            require(line.startswith("HETATM") and line[12:16].strip() == r["hydrogen"] and
+                    all(abs(a - b) < 0.0015 for a, b in zip(xyz, (r["h_x"], r["h_y"], r["h_z"]))),
+                    "hydrogen serial %d holds %r, not %s at %r" % (r["hydrogen_serial"], line[:54], r["hydrogen"],
+                                                                   (r["h_x"], r["h_y"], r["h_z"])))
+
+
+def check_switches(driver):
+    before = canvas_png(driver)
+    driver.execute_script("document.querySelectorAll('#section-switches input').forEach(b => b.click())")
+    time.sleep(0.5)
+    hidden = canvas_png(driver)
+    driver.execute_script("document.querySelectorAll('#section-switches input').forEach(b => b.click())")
+    time.sleep(0.5)
+    shown = canvas_png(driver)
+    require(differing_share(before, hidden) > 0.0005, "switching every section off leaves the view as it was")
+    require(differing_share(before, shown) < 0.0005, "switching the sections on again does not restore the view")
+
+
 def check_report(driver, args, timings):
-    data = driver.execute_script("return JSON.parse(document.getElementById('varnelix-data').textContent)")
+    data = page_data(driver)
     records = data["records"]
     if args.records is not None:
         require(len(records) == args.records, "data holds %d bonds, %d expected" % (len(records), args.records))
@@ -296,20 +386,19 @@ def check_report(driver, args, timings):
     timings["canvas drawn"] = "%.1f%% of pixels" % (100 * share)
     require(share > 0.02, "the 3-D view is blank (%.2f%% of pixels drawn)" % (100 * share))
 
+    if not args.hostile:
+        check_serials(data)
     if records:
+        check_switches(driver)
         check_choosing(driver, records)
-        started = time.time()
-        check_sorting(driver, records)
-        timings["sorting (4 clicks)"] = "%.2f s" % (time.time() - started)
-        started = time.time()
-        check_filtering(driver, records)
-        timings["filtering"] = "%.2f s" % (time.time() - started)
+        check_sorting(driver, records, timings)
+        check_filtering(driver, records, timings)
 
 
 # ---- index page -------------------------------------------------------------
 
 def check_index(driver, args, timings):
-    data = driver.execute_script("return JSON.parse(document.getElementById('varnelix-data').textContent)")
+    data = page_data(driver)
     structures = data["structures"]
     if args.structures is not None:
         require(len(structures) == args.structures,
@@ -366,6 +455,7 @@ def main():
         try:
             driver = start_browser(profile)
             driver.set_page_load_timeout(max(10, args.timeout - 10))
+            driver.set_script_timeout(max(10, args.timeout - 10))
             page_url = "file://" + path
             driver.get_log("performance")  # what the empty first tab did
             started = time.time()
