@@ -41,7 +41,7 @@ struct Outcome {
     bool compressed = false;
     long atoms = 0;
     std::size_t chains = 0, models = 0;
-    int counts[5] = {0, 0, 0, 0, 0};
+    int counts[6] = {0, 0, 0, 0, 0, 0};
     int chainCount = 0;
     long hydrogens = 0;
     double seconds = 0.0;
@@ -184,13 +184,17 @@ private:
         std::lock_guard<std::mutex> lock(printing_);
         clearProgress();
         if (o.status == Outcome::Status::kOk) {
-            std::printf("%s  HB %d %d %d %d %d  chains %d\n", name.c_str(), o.counts[0], o.counts[1], o.counts[2],
-                        o.counts[3], o.counts[4], o.chainCount);
+            std::string counts;
+            for (std::size_t n = 0; n < sections(); ++n) counts.append(" ").append(std::to_string(o.counts[n]));
+            std::printf("%s  HB%s  chains %d\n", name.c_str(), counts.c_str(), o.chainCount);
         } else {
             std::printf("%s  failed: %s\n", name.c_str(), o.error.c_str());
         }
         std::fflush(stdout);
     }
+
+    // The report sections of every structure of the batch.
+    std::size_t sections() const { return cmd_.settings.allDonors ? 6 : 5; }
 
     // Called with mutex_ held.
     void showProgress() {
@@ -237,9 +241,9 @@ private:
 
     void writeSummary(const std::string& path) {
         Writer out = Writer::createWhole(path);
-        out.text(
-            "file\tformat\tatoms\tchains\tmodels\tplanar_protein\tplanar_nucleic\tnonplanar_protein\t"
-            "nonplanar_nucleic\trotatable_protein\thydrogens_skipped\tseconds\tstatus\terror\n");
+        std::string header = "file\tformat\tatoms\tchains\tmodels";
+        for (std::size_t n = 0; n < sections(); ++n) header.append("\t").append(kSectionNames[n]);
+        out.text(header + "\thydrogens_skipped\tseconds\tstatus\terror\n");
         for (std::size_t k = 0; k < files_.size(); ++k) {
             const Outcome& o = outcomes_[k];
             const bool ok = o.status == Outcome::Status::kOk;
@@ -253,10 +257,10 @@ private:
                 cell(std::to_string(o.atoms));
                 cell(std::to_string(o.chains));
                 cell(std::to_string(o.models));
-                for (int c : o.counts) cell(std::to_string(c));
+                for (std::size_t n = 0; n < sections(); ++n) cell(std::to_string(o.counts[n]));
                 cell(std::to_string(o.hydrogens));
             } else {
-                for (int c = 0; c < 10; ++c) cell({});
+                for (std::size_t c = 0; c < sections() + 5; ++c) cell({});
             }
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.3f", o.seconds);
@@ -281,6 +285,7 @@ private:
             e.error = o.status == Outcome::Status::kNotRun ? "not run" : o.error;
             if (e.ok) e.report = fs::absolute(outputNames(files_[k], cmd_.outDir).html).lexically_relative(folder).string();
             std::copy(std::begin(o.counts), std::end(o.counts), e.counts);
+            e.sections = sections();
             e.proteinDeviations = o.proteinDeviations;
             e.nucleicDeviations = o.nucleicDeviations;
         }
