@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cctype>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -234,8 +233,10 @@ InputFormat sniffFormat(const char* data, std::size_t size) {
     }
     static constexpr std::string_view kData = "data_";
     if (size - k < kData.size()) return InputFormat::kPdb;
-    for (std::size_t i = 0; i < kData.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(data[k + i])) != kData[i]) return InputFormat::kPdb;
+    for (std::size_t i = 0; i < kData.size(); ++i) {
+        const char c = data[k + i];
+        if (kData[i] == '_' ? c != '_' : (c | 0x20) != kData[i]) return InputFormat::kPdb;
+    }
     return InputFormat::kMmcif;
 }
 

@@ -1,9 +1,16 @@
 #include "input/cif_reader.hpp"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "text/error.hpp"
 
@@ -13,9 +20,9 @@ namespace {
 
 constexpr std::size_t kBlockBytes = 64 * 1024;
 // Bytes after the data: one for the line break put after a last line that
-// has none, the rest zeroed so that a keyword test may look a few bytes past
-// a short line without leaving the buffer.
-constexpr std::size_t kSlack = 16;
+// has none, the rest so that reads of up to 64 bytes from a line's end stay
+// inside the buffer.
+constexpr std::size_t kSlack = 72;
 
 // How a byte can begin a token.
 enum CharClass : unsigned char {
@@ -53,9 +60,72 @@ constexpr std::array<bool, 256> makeNonblank() {
 constexpr std::array<bool, 256> kNonblank = makeNonblank();
 
 inline unsigned char byte(char c) { return static_cast<unsigned char>(c); }
-inline bool isWhite(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+constexpr std::array<bool, 256> makeWhite() {
+    std::array<bool, 256> t{};
+    t[' '] = t['\n'] = t['\t'] = t['\r'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kIsWhite = makeWhite();
+
+inline bool isWhite(char c) { return kIsWhite[static_cast<unsigned char>(c)]; }
 // What may follow a closing quote or a reserved word: white space or a comment.
 inline bool endsWord(char c) { return isWhite(c) || c == '#'; }
+
+// The end of a run of name characters (printable ASCII but blank) from p:
+// its first byte below '!' or above '~'. Reads eight bytes at a time; a line
+// always ends in a line break and the buffer has slack after its data, so
+// the reads stay inside it.
+inline const char* bareEnd(const char* p) {
+    static_assert(std::endian::native == std::endian::little, "the lowest byte is the first");
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    for (;; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        // Bytes below 0x21, bytes with the high bit, and 0x7f. Borrows only
+        // run upward from a byte that is found, so the lowest one is exact.
+        const std::uint64_t del = w ^ (kOnes * 0x7f);
+        const std::uint64_t stop = ((w - kOnes * 0x21) & ~w & kHighs) | (w & kHighs) | ((del - kOnes) & ~del & kHighs);
+        if (stop) return p + (__builtin_ctzll(stop) >> 3);
+    }
+}
+
+// The first byte from p that is not a space, eight at a time (a line ends in
+// a line break, so this stops within it).
+inline char* skipSpaces(char* p) {
+    constexpr std::uint64_t kSpaces = 0x2020202020202020u;
+    for (;; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (const std::uint64_t other = w ^ kSpaces) return p + (__builtin_ctzll(other) >> 3);
+    }
+}
+
+#if defined(__SSE2__)
+// Bit i of each mask tells what byte p[i] of 64 is: white space, or a name
+// character (printable ASCII but blank). Bytes that are neither are
+// control characters or outside ASCII.
+struct ByteMasks {
+    std::uint64_t white;
+    std::uint64_t name;
+};
+
+inline ByteMasks classify64(const char* p) {
+    const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    const __m128i belowName = _mm_set1_epi8(' '), aboveName = _mm_set1_epi8(0x7f);
+    ByteMasks m{0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i white = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, space), _mm_cmpeq_epi8(c, tab)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(c, cr), _mm_cmpeq_epi8(c, lf)));
+        // Signed compares: bytes above 127 are negative and fall out.
+        const __m128i name = _mm_and_si128(_mm_cmpgt_epi8(c, belowName), _mm_cmplt_epi8(c, aboveName));
+        m.white |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(white))) << (16 * i);
+        m.name |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(name))) << (16 * i);
+    }
+    return m;
+}
+#endif
 
 // Whether p begins with the reserved word `word` (lower case, '_' exact), in
 // any letter case. Stops at the first difference, so a line break ends it.
@@ -147,6 +217,7 @@ private:
         lineStart_ = cur_ = lineEnd_ + 1;
         ++line_;
         if (!findLineEnd()) {
+            --line_;  // no line there: messages name the last one
             ended_ = true;
             return false;
         }
@@ -353,10 +424,17 @@ private:
         if (!blockTags_.insert(scratch_).second) fail(line, "duplicate tag " + shown(tag));
     }
 
-    // The category of a lower-cased tag: up to its first '.', or all of it.
+    // The category of a lower-cased tag: up to its first '.'; none for a
+    // tag without one.
     static std::string_view categoryOf(std::string_view tag) {
         const std::size_t dot = tag.find('.');
-        return dot == std::string_view::npos ? tag : tag.substr(0, dot);
+        return dot == std::string_view::npos ? std::string_view() : tag.substr(0, dot);
+    }
+
+    // A tag's name within its category: after "<category>.", or the whole
+    // tag when it has no category.
+    static std::string_view nameIn(std::string_view category, std::string_view tag) {
+        return category.empty() ? tag : tag.substr(category.size() + 1);
     }
 
     // A tag (already read) and its value; inside a frame nothing is kept.
@@ -378,7 +456,7 @@ private:
             pairLine_ = valueLine;
             pairNames_.clear();
         }
-        pairNames_.emplace_back(category.size() < pairTag_.size() ? pairTag_.substr(category.size() + 1) : std::string());
+        pairNames_.emplace_back(nameIn(category, pairTag_));
         if (pairTexts_.size() <= pairCount_) {
             pairTexts_.emplace_back();
             pairValues_.emplace_back();
@@ -417,37 +495,129 @@ private:
             const std::string category(categoryOf(loopTags_[0]));
             const std::string prefix = category + ".";
             CifTableKind kind = CifTableKind::kLoop;
-            for (std::string& tag : loopTags_) {
-                if (tag.compare(0, prefix.size(), prefix) == 0) tag.erase(0, prefix.size());
-                else kind = CifTableKind::kMixedLoop;
+            if (!category.empty()) {
+                for (std::string& tag : loopTags_) {
+                    if (tag.compare(0, prefix.size(), prefix) == 0) tag.erase(0, prefix.size());
+                    else kind = CifTableKind::kMixedLoop;
+                }
             }
             keep = visitor_.beginTable(category, loopTags_, kind);
         }
         if (row_.size() < width) row_.resize(width);
 
+        const long values = keep ? readLoopValues<true>(width) : readLoopValues<false>(width);
+        if (values % static_cast<long>(width) != 0)
+            fail(loopLine, "the loop has " + std::to_string(values) + " values for its " + std::to_string(width) +
+                               " tags, not a whole number of rows");
+        if (keep) visitor_.endTable();
+    }
+
+    // The values of a loop up to the next tag, reserved word or the end,
+    // handed out row by row when `kKeep`; returns how many there were.
+    template <bool kKeep>
+    long readLoopValues(std::size_t width) {
         std::size_t column = 0;
         long values = 0;
         long rowLine = 0;
         CifValue skipped;
+        char* p = cur_;
         for (;;) {
-            if (!skipBlank()) break;
-            const unsigned char cls = kClass[byte(*cur_)];
-            if (cls == kUnderscore || (cls == kKeywordInitial && isReservedWord(cur_))) break;
-            if (keep) {
-                if (column == 0) {
-                    anchor_ = cur_;
+#if defined(__SSE2__)
+            // Fastest: the bare values among the next 64 bytes of the line,
+            // found at once by their edges in two masks, so that one value
+            // need not wait for the end of the one before it. It stops at a
+            // value that needs a closer look (a quote, a tag, a reserved
+            // word, a comment) or that runs past the 64 bytes. p is at white
+            // space or at a value's first byte.
+            {
+                const std::size_t span = std::min<std::size_t>(64, static_cast<std::size_t>(lineEnd_ - p) + 1);
+                const std::uint64_t inLine = span == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << span) - 1;
+                const ByteMasks m = classify64(p);
+                const std::uint64_t white = m.white & inLine, name = m.name & inLine;
+                if ((white | name) == inLine) {
+                    std::uint64_t starts = name & ~(name << 1);
+                    std::uint64_t ends = white & (name << 1);  // the byte after each value
+                    std::size_t done = 0;
+                    while (starts && ends) {
+                        const std::size_t start = static_cast<std::size_t>(__builtin_ctzll(starts));
+                        const std::size_t end = static_cast<std::size_t>(__builtin_ctzll(ends));
+                        const char* v = p + start;
+                        const std::size_t n = end - start;
+                        const unsigned char cls = kClass[byte(*v)];
+                        if (cls != kPlain && (cls != kKeywordInitial || (n >= 5 && isReservedWord(v)))) break;
+                        if (kKeep && column == 0) {
+                            anchor_ = const_cast<char*>(v);
+                            rowLine = line_;
+                        }
+                        CifValue& value = kKeep ? row_[column] : skipped;
+                        const bool single = n == 1;
+                        value.text = std::string_view(v, n);
+                        value.quoted = false;
+                        value.unknown = single & (*v == '?');
+                        value.inapplicable = single & (*v == '.');
+                        starts &= starts - 1;
+                        ends &= ends - 1;
+                        done = end;
+                        ++values;
+                        if (++column == width) {
+                            column = 0;
+                            if (kKeep) {
+                                anchor_ = nullptr;
+                                visitor_.row(row_.data(), rowLine);
+                            }
+                        }
+                    }
+                    if (done > 0) {
+                        p += done;
+                        continue;
+                    }
+                }
+            }
+#endif
+            CifValue& value = kKeep ? row_[column] : skipped;
+            // One value at a time: blanks on the same line, then a bare
+            // value that is not a reserved word (those all have a '_' at
+            // their fifth or seventh byte). Nothing here reads more of the
+            // source, so the row's views need no tracking.
+            p = skipSpaces(p);
+            const unsigned char cls = kClass[byte(*p)];
+            const char* end;
+            if ((cls == kPlain || cls == kKeywordInitial) && kIsWhite[byte(*(end = bareEnd(p + 1)))] &&
+                (cls == kPlain || end - p < 5 || !isReservedWord(p))) {
+                if (kKeep && column == 0) {
+                    anchor_ = p;
                     rowLine = line_;
                 }
-                readValue(row_[column]);
-                keptValues_ = column + 1;
+                const std::size_t n = static_cast<std::size_t>(end - p);
+                const bool single = n == 1;
+                const char first = *p;
+                value.text = std::string_view(p, n);
+                value.quoted = false;
+                value.unknown = single & (first == '?');
+                value.inapplicable = single & (first == '.');
+                p = const_cast<char*>(end);
+            } else if (cls == kWhite || cls == kComment) {
+                // Blanks past the line's end: read on, then look again.
+                cur_ = p;
+                keptValues_ = kKeep ? column : 0;
+                if (!skipBlank()) break;
+                p = cur_;
+                continue;
             } else {
-                readValue(skipped);
+                cur_ = p;
+                keptValues_ = kKeep ? column : 0;
+                if (cls == kUnderscore || (cls == kKeywordInitial && isReservedWord(p))) break;
+                if (kKeep && column == 0) {
+                    anchor_ = p;
+                    rowLine = line_;
+                }
+                readValue(value);
+                p = cur_;
             }
             ++values;
             if (++column == width) {
                 column = 0;
-                if (keep) {
-                    keptValues_ = 0;
+                if (kKeep) {
                     anchor_ = nullptr;
                     visitor_.row(row_.data(), rowLine);
                 }
@@ -455,11 +625,7 @@ private:
         }
         keptValues_ = 0;
         anchor_ = nullptr;
-        if (column != 0)
-            fail(loopLine, "the loop has " + std::to_string(values) + " values for its " + std::to_string(width) +
-                               " tags, not a whole number of rows");
-        if (values == 0 && !ended_ && *cur_ == '_') fail(loopLine, "loop_ without values");
-        if (keep) visitor_.endTable();
+        return values;
     }
 
     // save_<name> ... save_: items read and checked, none reported.

@@ -42,8 +42,9 @@ public:
     // first tag up to its first '.', lower-cased (e.g. "_atom_site"); each
     // tag is the part after "<category>.", lower-cased. A loop tag of another
     // category keeps its whole name ("_other.tag") and makes the table a
-    // kMixedLoop. Return false to have the rows skipped without being handed
-    // out; endTable is then not called either.
+    // kMixedLoop. Tags without a '.' (CIF 1.1 core style) have no category:
+    // "" and their whole names. Return false to have the rows skipped
+    // without being handed out; endTable is then not called either.
     virtual bool beginTable(std::string_view category, const std::vector<std::string>& tags,
                             CifTableKind kind) = 0;
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <string>
 
 #include "input/cif_atom_site.hpp"
@@ -17,44 +19,100 @@ namespace {
 
 class TableSink final : public CifAtomSink {
 public:
-    TableSink(Structure& s, const std::string& source) : build_(s), summary_(s.summary), source_(source) {}
+    TableSink(Structure& s, const std::string& source, const ReadOptions& options, const ModifiedResidues* declared)
+        : build_(s, options.modified), summary_(s.summary), source_(source) {
+        if (declared) build_.modified() = *declared;
+    }
+
+    void onModifiedResidue(const CifModifiedResidue& m) override {
+        int number = 0;
+        if (!readInteger(m.seqId, number)) return;  // names no residue
+        build_.modified().declare(m.chain, number, m.insCode.empty() ? ' ' : m.insCode[0], m.residue, m.parent);
+        if (summary_.lines > 0 && build_.readsModified()) late_ = true;
+    }
 
     void onAtom(const CifAtom& a) override {
         ++summary_.lines;
         ++summary_.atomRecords;
-        if (!a.group.empty() && a.group != "ATOM") return;
         if (!a.insCode.empty()) return;
-        if (a.residue.size() > 3 || a.residue.empty()) return;
         // Right-justified in columns 18-20, column 21 blank.
-        char resField[4] = {' ', ' ', ' ', ' '};
-        a.residue.copy(resField + 3 - a.residue.size(), a.residue.size());
+        char resField[4];
+        if (a.residue.empty() || !residueField(a.residue, resField)) return;
         const ResidueKind kind = residueKind(resField);
-        if (kind == ResidueKind::kNone) return;
-        // Columns 13-16: a name of four characters fills them; a shorter one
-        // starts in column 14, unless its element has two letters.
-        char nameField[4] = {' ', ' ', ' ', ' '};
-        const std::size_t n = a.atomName.size() < 4 ? a.atomName.size() : 4;
-        const std::size_t at = n < 4 && a.element.size() != 2 ? 1 : 0;
-        a.atomName.copy(nameField + at, n < 4 - at ? n : 4 - at);
+        if (kind == ResidueKind::kNone) {
+            modifiedAtom(a);
+            return;
+        }
+        if (!a.group.empty() && a.group != "ATOM") return;
+        char nameField[4];
+        placeName(a, nameField);
         if (isHydrogen(a.element, nameField)) {
             ++summary_.hydrogens;
             return;
         }
         int resNo = 0;
-        if (!readInteger(a.seqId, resNo)) bad(a, "residue number", a.seqId);
         Vec3 pos;
+        numbers(a, resNo, pos);
+        build_.add(kind, resField, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos);
+    }
+
+    void finish() {
+        for (auto& [key, e] : build_.modified().entriesToResolve()) {
+            if (!e.seen && std::get<2>(key) == ' ')
+                e.seen = otherResidues_.count(std::make_tuple(std::get<0>(key), std::get<1>(key), e.name)) > 0;
+        }
+        build_.finish();
+    }
+    // Modified residues were declared after atoms of theirs may have passed.
+    bool late() const { return late_; }
+    const ModifiedResidues& declared() { return build_.modified(); }
+
+private:
+    void numbers(const CifAtom& a, int& resNo, Vec3& pos) {
+        if (!readInteger(a.seqId, resNo)) bad(a, "residue number", a.seqId);
         if (!readReal(a.x, pos.x)) bad(a, "Cartn_x", a.x);
         if (!readReal(a.y, pos.y)) bad(a, "Cartn_y", a.y);
         if (!readReal(a.z, pos.z)) bad(a, "Cartn_z", a.z);
         int model = 1;
         if (!a.model.empty() && !readInteger(a.model, model)) bad(a, "pdbx_PDB_model_num", a.model);
         build_.setModel(model);
-        build_.add(kind, resField, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos);
     }
 
-    void finish() { build_.finish(); }
+    // An atom of a residue that is not standard: read when the file declares
+    // it modified, its parent is standard and the run asks for it.
+    void modifiedAtom(const CifAtom& a) {
+        int resNo = 0;
+        if (!readInteger(a.seqId, resNo)) return;
+        // Declarations may come after the atoms: which residues there were.
+        if (resNo != lastOther_.number || a.residue != lastOther_.name || a.chain != lastOther_.chain) {
+            lastOther_ = {std::string(a.chain), resNo, std::string(a.residue)};
+            otherResidues_.insert(std::make_tuple(lastOther_.chain, resNo, lastOther_.name));
+        }
+        if (build_.modified().empty() || !build_.modified().mayName(a.residue)) return;
+        ModifiedResidues::Entry* e = build_.modified().find(a.chain, resNo, ' ', a.residue);
+        if (!e) return;
+        e->seen = true;
+        if (!build_.readsModified() || e->kind == ResidueKind::kNone) return;
+        char nameField[4];
+        placeName(a, nameField);
+        if (isHydrogen(a.element, nameField)) {
+            ++summary_.hydrogens;
+            return;
+        }
+        Vec3 pos;
+        numbers(a, resNo, pos);
+        build_.addModified(*e, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos);
+    }
 
-private:
+    // Columns 13-16: a name of four characters fills them; a shorter one
+    // starts in column 14, unless its element has two letters.
+    static void placeName(const CifAtom& a, char (&nameField)[4]) {
+        nameField[0] = nameField[1] = nameField[2] = nameField[3] = ' ';
+        const std::size_t n = a.atomName.size() < 4 ? a.atomName.size() : 4;
+        const std::size_t at = n < 4 && a.element.size() != 2 ? 1 : 0;
+        a.atomName.copy(nameField + at, n < 4 - at ? n : 4 - at);
+    }
+
     static bool readInteger(std::string_view text, int& value) {
         if (!text.empty() && text[0] == '+') text.remove_prefix(1);
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -74,30 +132,46 @@ private:
     StructureBuilder build_;
     ReadSummary& summary_;
     const std::string& source_;
+    bool late_ = false;
+    struct OtherResidue {
+        std::string chain;
+        int number = 0;
+        std::string name;
+    } lastOther_;
+    std::set<std::tuple<std::string, int, std::string>> otherResidues_;
 };
 
 }  // namespace
 
-void readMmcif(ByteSource& in, Structure& s) {
-    TableSink sink(s, in.name());
-    readCifAtoms(in, sink);
-    sink.finish();
+void readMmcif(ByteSource& in, Structure& s, const ReadOptions& options, const std::function<OpenedInput()>& reopen) {
+    auto sink = std::make_unique<TableSink>(s, in.name(), options, nullptr);
+    readCifAtoms(in, *sink);
+    if (sink->late() && reopen) {
+        // Once more, with every declaration known from the start.
+        const ModifiedResidues declared = sink->declared();
+        const OpenedInput again = reopen();
+        if (!again.source) throw Error("varnelix: cannot open '" + in.name() + "' again");
+        sink = std::make_unique<TableSink>(s, in.name(), options, &declared);
+        readCifAtoms(*again.source, *sink);
+    }
+    sink->finish();
 }
 
-void readStructure(const OpenedInput& in, Structure& s) {
+void readStructure(const OpenedInput& in, Structure& s, const ReadOptions& options,
+                   const std::function<OpenedInput()>& reopen) {
     switch (in.format) {
-        case InputFormat::kPdb: return readPdb(*in.source, s);
-        case InputFormat::kMmcif: return readMmcif(*in.source, s);
+        case InputFormat::kPdb: return readPdb(*in.source, s, options);
+        case InputFormat::kMmcif: return readMmcif(*in.source, s, options, reopen);
         case InputFormat::kBinaryCif:
             throw Error("varnelix: " + in.source->name() +
                         ": BinaryCIF is not read; give varnelix the mmCIF (.cif) file of the entry");
     }
 }
 
-void readStructureFile(const std::string& path, Structure& s) {
+void readStructureFile(const std::string& path, Structure& s, const ReadOptions& options) {
     const OpenedInput in = openInputFile(path);
     if (!in.source) throw Error("varnelix: cannot open '" + path + "'");
-    readStructure(in, s);
+    readStructure(in, s, options, [&path] { return openInputFile(path); });
 }
 
 }  // namespace varnelix

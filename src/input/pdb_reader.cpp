@@ -123,24 +123,64 @@ int modelNumber(const char* line, int last) {
     return readIntField(std::string_view(line + 10, 4), n) && n != 0 ? n : last + 1;
 }
 
+// A name of a fixed field without its blanks.
+std::string_view trimmedField(const char* p, std::size_t n) {
+    std::string_view v(p, n);
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return v;
+}
+
+// A MODRES record: the residue (columns 13-15, chain 17, number 19-22,
+// insertion code 23) and its standard parent (25-27). One whose number
+// cannot be read names no residue.
+void declareModified(const char* line, StructureBuilder& build) {
+    int number = 0;
+    if (!readIntField(std::string_view(line + 18, 4), number)) return;
+    build.modified().declare(std::string_view(line + 16, 1), number, line[22], trimmedField(line + 12, 3),
+                             trimmedField(line + 24, 3));
+}
+
 }  // namespace
 
-void readPdb(ByteSource& in, Structure& s) {
+void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
     // The reader holds a 64 KiB buffer: keep it off the stack.
     auto reader = std::make_unique<LineReader>(in);
-    StructureBuilder build(s);
+    StructureBuilder build(s, options.modified);
     ReadSummary& summary = s.summary;
     const std::string& source = in.name();
     int model = 1;
     long lineNo = 0;
+    // An atom of a residue that is not standard: read when the file declares
+    // it modified, its parent is standard and the run asks for it.
+    auto modifiedAtom = [&](const char* line) {
+        if (line[26] != ' ' || build.modified().empty()) return;
+        const std::string_view name = trimmedField(line + 17, 3);
+        if (!build.modified().mayName(name)) return;
+        int resNo;
+        Vec3 pos;
+        readNumbers(line, source, lineNo, resNo, pos);
+        ModifiedResidues::Entry* e = build.modified().find(std::string_view(line + 21, 1), resNo, line[26], name);
+        if (!e) return;
+        e->seen = true;
+        if (!build.readsModified() || e->kind == ResidueKind::kNone) return;
+        if (isHydrogen(std::string_view(line + 76, 2), line + 12)) {
+            ++summary.hydrogens;
+            return;
+        }
+        build.addModified(*e, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos);
+    };
     while (const char* line = reader->next()) {
         ++lineNo;
         if (std::memcmp(line, "ATOM", 4) != 0) {
             if (std::memcmp(line, "HETATM", 6) == 0) {
                 ++summary.atomRecords;
+                if (residueKind(line + 17) == ResidueKind::kNone) modifiedAtom(line);
             } else if (std::memcmp(line, "MODEL ", 6) == 0) {
                 model = modelNumber(line, model);
                 build.setModel(model);
+            } else if (std::memcmp(line, "MODRES", 6) == 0) {
+                declareModified(line, build);
             }
             continue;
         }
@@ -149,6 +189,7 @@ void readPdb(ByteSource& in, Structure& s) {
         const ResidueKind kind = residueKind(line + 17);
         if (kind == ResidueKind::kNone) {
             if (isLeftJustifiedNucleotide(line + 17)) ++summary.leftJustified;
+            modifiedAtom(line);
             continue;
         }
         if (isHydrogen(std::string_view(line + 76, 2), line + 12)) {

@@ -1,20 +1,30 @@
 #pragma once
 // Reads a structure into the atom tables, from either format; every rule of
 // what is kept is the builder's (structure/builder.hpp).
+#include <functional>
+
 #include "input/byte_source.hpp"
 #include "structure/atoms.hpp"
 
 namespace varnelix {
 
+struct ReadOptions {
+    bool modified = false;  // declared modified residues read as their parents
+};
+
 // Raises Error naming the file (and the line where there is one) for input
 // that cannot be read: a number that is not one, a corrupt stream, an mmCIF
 // syntax error or one without atoms, BinaryCIF.
-void readStructure(const OpenedInput& in, Structure& s);
+void readStructure(const OpenedInput& in, Structure& s, const ReadOptions& options = {},
+                   const std::function<OpenedInput()>& reopen = {});
 
 // Opens and reads a file; raises Error when it cannot be opened.
-void readStructureFile(const std::string& path, Structure& s);
+void readStructureFile(const std::string& path, Structure& s, const ReadOptions& options = {});
 
-void readPdb(ByteSource& in, Structure& s);
-void readMmcif(ByteSource& in, Structure& s);
+void readPdb(ByteSource& in, Structure& s, const ReadOptions& options = {});
+// Modified residues declared after the atoms are found by reading the input
+// a second time, through `reopen`.
+void readMmcif(ByteSource& in, Structure& s, const ReadOptions& options = {},
+               const std::function<OpenedInput()>& reopen = {});
 
 }  // namespace varnelix

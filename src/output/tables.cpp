@@ -82,6 +82,8 @@ void writeTsvRows(Writer& out, const Structure& s, const ResultLists& lists, std
                                      &f.deviation, &f.hx, &f.hy, &f.hz}) {
             cell(*v);
         }
+        cell(tsvEscape(f.donor.modified));
+        cell(tsvEscape(f.acceptor.modified));
         row.back() = '\n';
         out.text(row);
     });
@@ -110,7 +112,8 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
                    {{"max_hydrogen_acceptor", number(detail::decimals(run.settings.maxHydrogenAcceptor, 2))},
                     {"min_angle", number(detail::decimals(run.settings.minAngle, 2))},
                     {"max_donor_acceptor", number(detail::decimals(run.settings.maxDonorAcceptor, 2))},
-                    {"protein_protein", run.settings.proteinProtein}}}};
+                    {"protein_protein", run.settings.proteinProtein},
+                    {"modified", run.settings.readModified}}}};
     Json chains = Json::array();
     for (const Chain& c : s.chains) {
         chains.push_back({{"name", c.name == " " ? std::string() : c.name}, {"short", std::string(1, c.shortName)}});
@@ -120,7 +123,8 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
                         {"models", s.models},
                         {"chains", chains},
                         {"protein_chain_count", s.chainCount},
-                        {"hydrogens_skipped", s.summary.hydrogens}};
+                        {"hydrogens_skipped", s.summary.hydrogens},
+                        {"modified_residues_read", s.summary.modifiedRead}};
     Json counts;
     const auto all = lists.all();
     for (std::size_t n = 0; n < all.size(); ++n) counts[std::string(kSectionNames[n])] = all[n]->count();
@@ -144,6 +148,8 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
         r["h_x"] = number(f.hx);
         r["h_y"] = number(f.hy);
         r["h_z"] = number(f.hz);
+        r["donor_modified"] = std::string(f.donor.modified);
+        r["acceptor_modified"] = std::string(f.acceptor.modified);
         if (serials) {
             const ResultList& l = *all[static_cast<std::size_t>(f.section)];
             const HBondRecord& rec = l[k];

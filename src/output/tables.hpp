@@ -26,6 +26,7 @@ struct AtomFields {
     int number = 0;
     std::string altLoc;      // empty for none
     std::string atom;
+    std::string_view modified;  // the file's name of a modified residue read as its parent; empty otherwise
 };
 
 // One record with every column of the tables; numbers as the report prints
@@ -48,7 +49,7 @@ inline constexpr std::string_view kTsvColumns[] = {
     "hydrogen",
     "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_altloc", "acceptor_atom",
     "donor_acceptor", "hydrogen_acceptor", "angle", "torsion", "planar_torsion", "deviation",
-    "h_x", "h_y", "h_z"};
+    "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified"};
 
 // A value for a TSV cell: backslash, tab, line breaks and other control
 // characters written as \\, \t, \n, \r and \xHH.
@@ -119,6 +120,7 @@ inline void atomFields(const Structure& s, const AtomTable& t, int i, AtomFields
     out.number = t.res[k];
     out.altLoc = t.altLoc[k] == ' ' ? std::string() : std::string(1, t.altLoc[k]);
     out.atom = trimmed(t.atom[k].view());
+    out.modified = s.modifiedNames[t.modified[k]];
 }
 
 }  // namespace detail

@@ -44,6 +44,7 @@ struct Outcome {
     int counts[6] = {0, 0, 0, 0, 0, 0};
     int chainCount = 0;
     long hydrogens = 0;
+    long modified = 0;
     double seconds = 0.0;
     std::vector<double> proteinDeviations, nucleicDeviations;  // for the index page
 };
@@ -137,6 +138,7 @@ private:
             o.models = s.models.size();
             o.chainCount = s.chainCount;
             o.hydrogens = s.summary.hydrogens;
+            o.modified = s.summary.modifiedRead;
             const auto lists = p.lists.all();
             for (std::size_t n = 0; n < lists.size(); ++n) o.counts[n] = lists[n]->count();
             if (cmd_.outputs.html) {
@@ -243,7 +245,7 @@ private:
         Writer out = Writer::createWhole(path);
         std::string header = "file\tformat\tatoms\tchains\tmodels";
         for (std::size_t n = 0; n < sections(); ++n) header.append("\t").append(kSectionNames[n]);
-        out.text(header + "\thydrogens_skipped\tseconds\tstatus\terror\n");
+        out.text(header + "\thydrogens_skipped\tmodified_residues\tseconds\tstatus\terror\n");
         for (std::size_t k = 0; k < files_.size(); ++k) {
             const Outcome& o = outcomes_[k];
             const bool ok = o.status == Outcome::Status::kOk;
@@ -259,8 +261,9 @@ private:
                 cell(std::to_string(o.models));
                 for (std::size_t n = 0; n < sections(); ++n) cell(std::to_string(o.counts[n]));
                 cell(std::to_string(o.hydrogens));
+                cell(std::to_string(o.modified));
             } else {
-                for (std::size_t c = 0; c < sections() + 5; ++c) cell({});
+                for (std::size_t c = 0; c < sections() + 6; ++c) cell({});
             }
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.3f", o.seconds);

@@ -93,6 +93,7 @@ constexpr std::string_view kLongUsage[] = {
     " --json         also write <stem>_HB.json: the run, the structure and the records",
     " --pymol        also write <stem>_HB.pml: a PyMOL script that shows the bonds",
     " --html         also write <stem>_HB.html: a report with a 3-D view and plots",
+    " --modified     read the modified residues the file declares as their standard parents",
     " --batch        run every structure named (any number of them)",
     " --from LIST    take the structure names from LIST, one per line (- for standard input); a batch",
     " --jobs N       run N structures of a batch at once [DEFAULT = the number of cores]",
@@ -101,7 +102,9 @@ constexpr std::string_view kLongUsage[] = {
     " --help         print this text",
 };
 
-enum class LongOption { kAllDonors, kTsv, kJson, kPymol, kHtml, kBatch, kFrom, kJobs, kOutDir, kVersion, kHelp };
+enum class LongOption {
+    kAllDonors, kTsv, kJson, kPymol, kHtml, kModified, kBatch, kFrom, kJobs, kOutDir, kVersion, kHelp
+};
 
 struct LongOptionRow {
     std::string_view name;
@@ -113,6 +116,7 @@ constexpr LongOptionRow kLongOptions[] = {
     {"--all-donors", LongOption::kAllDonors, false},
     {"--tsv", LongOption::kTsv, false},       {"--json", LongOption::kJson, false},
     {"--pymol", LongOption::kPymol, false},   {"--html", LongOption::kHtml, false},
+    {"--modified", LongOption::kModified, false},
     {"--batch", LongOption::kBatch, false},   {"--from", LongOption::kFrom, true},
     {"--jobs", LongOption::kJobs, true},      {"--out-dir", LongOption::kOutDir, true},
     {"--version", LongOption::kVersion, false}, {"--help", LongOption::kHelp, false},
@@ -179,6 +183,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 case LongOption::kJson: c.outputs.json = true; break;
                 case LongOption::kPymol: c.outputs.pymol = true; break;
                 case LongOption::kHtml: c.outputs.html = true; break;
+                case LongOption::kModified: c.settings.readModified = true; break;
                 case LongOption::kBatch: break;
                 case LongOption::kFrom: c.fromList = value; break;
                 case LongOption::kOutDir: c.outDir = value; break;

@@ -86,6 +86,17 @@ void noteWhatWasRead(const Structure& s, const OpenedInput& input, const std::st
              " chains, more than the fixed-column files can tell apart; these chain names stand for several: " +
              names);
     }
+    if (r.modifiedUnread > 0) {
+        std::string names;
+        for (const std::string& n : r.modifiedUnreadNames) names += (names.empty() ? "" : ", ") + n;
+        note(file + "note: " + name + ": " + std::to_string(r.modifiedUnread) +
+             " modified residues declared by the file were not read (" + names +
+             "); --modified reads them as their standard parents");
+    }
+    if (!r.modifiedConflict.empty()) {
+        note(file + "warning: " + name + ": residue " + r.modifiedConflict +
+             " is declared modified with different parents; the first declaration is taken");
+    }
     if (s.protein.count == 0 && s.nucleic.count == 0) {
         const bool cif = input.format == InputFormat::kMmcif;
         note(file + "warning: " + name + ": no atom of a standard amino acid or nucleotide was read (the " +
@@ -107,7 +118,8 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
     Writer report = open(job.names.report);
     writeHeader(report, {job.input, who.login, who.host, who.date});
     try {
-        readStructure(input, p.structure);
+        readStructure(input, p.structure, ReadOptions{p.settings.readModified},
+                      [&job] { return openInputFile(job.input); });
         noteWhatWasRead(p.structure, input, job.input, note);
         p.analyse();
     } catch (const std::bad_alloc&) {

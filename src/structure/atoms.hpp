@@ -43,9 +43,11 @@ struct AtomTable {
     std::vector<char> chain;        // the chain's one-character name
     std::vector<int> model;         // index into Structure::models
     std::vector<char> altLoc;       // ' ' for none
+    std::vector<std::uint16_t> modified;  // into Structure::modifiedNames; 0 for a standard residue
 
     void clear();
-    void append(Vec3 p, int resNo, Name3 atomName, Name3 residue, int chainAt, int modelAt, char alt);
+    void append(Vec3 p, int resNo, Name3 atomName, Name3 residue, int chainAt, int modelAt, char alt,
+                std::uint16_t modifiedAt = 0);
 };
 
 struct Chain {
@@ -61,6 +63,10 @@ struct ReadSummary {
     long leftJustified = 0;       // ATOM records of nucleotide names left-justified (PDB)
     std::vector<std::size_t> renamedChains;  // chains given a one-character name
     std::vector<char> repeatedShortNames;    // one-character names that stand for several chains
+    long modifiedRead = 0;                   // modified residues read as their parents
+    long modifiedUnread = 0;                 // declared, present, with a standard parent, not asked for
+    std::vector<std::string> modifiedUnreadNames;
+    std::string modifiedConflict;            // the first residue declared with two parents
 };
 
 struct Structure {
@@ -68,6 +74,7 @@ struct Structure {
     AtomTable nucleic;
     std::vector<Chain> chains;  // in order of first appearance
     std::vector<int> models;    // model numbers, in order of first appearance
+    std::vector<std::string> modifiedNames{""};  // names of modified residues read as parents
     int chainCount = 0;         // changes of chain name along the protein atoms
     ReadSummary summary;
 

@@ -1,5 +1,6 @@
 #include "structure/builder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -56,7 +57,45 @@ bool isHydrogen(std::string_view element, const char* nameField) {
     return false;
 }
 
-StructureBuilder::StructureBuilder(Structure& s) : s_(s) {
+bool residueField(std::string_view name, char (&field)[4]) {
+    if (name.size() > 3) return false;
+    field[0] = field[1] = field[2] = field[3] = ' ';
+    name.copy(field + 3 - name.size(), name.size());
+    return true;
+}
+
+void ModifiedResidues::declare(std::string_view chain, int number, char insertion, std::string_view name,
+                               std::string_view parent) {
+    Entry e;
+    e.name = std::string(name);
+    if (residueField(parent, e.parentField)) e.kind = residueKind(e.parentField);
+    const auto key = std::make_tuple(std::string(chain), number, insertion);
+    const auto [it, added] = entries_.try_emplace(key, e);
+    if (added) {
+        if (std::find(names_.begin(), names_.end(), e.name) == names_.end()) names_.push_back(e.name);
+        return;
+    }
+    const bool sameParent = std::string_view(it->second.parentField, 4) == std::string_view(e.parentField, 4);
+    if (!sameParent && conflict_.empty()) {
+        conflict_ = it->second.name + " " + std::to_string(number) + (insertion == ' ' ? "" : std::string(1, insertion)) +
+                    " of chain " + std::string(chain);
+    }
+}
+
+ModifiedResidues::Entry* ModifiedResidues::find(std::string_view chain, int number, char insertion,
+                                                std::string_view name) {
+    const auto it = entries_.find(std::make_tuple(std::string(chain), number, insertion));
+    if (it == entries_.end() || it->second.name != name) return nullptr;
+    return &it->second;
+}
+
+bool ModifiedResidues::mayName(std::string_view name) const {
+    for (const std::string& n : names_)
+        if (n == name) return true;
+    return false;
+}
+
+StructureBuilder::StructureBuilder(Structure& s, bool readModified) : s_(s), readModified_(readModified) {
     s_.clear();
     setModel(1);
 }
@@ -88,7 +127,28 @@ void StructureBuilder::proteinChainChanges(int chainAt) {
     lastProteinChain_ = chainAt;
 }
 
+void StructureBuilder::addModified(ModifiedResidues::Entry& e, const char* nameField, int chainAt, int resNo, char alt,
+                                   Vec3 pos) {
+    if (e.nameAt == 0) {
+        const auto at = std::find(s_.modifiedNames.begin(), s_.modifiedNames.end(), e.name);
+        e.nameAt = static_cast<std::uint16_t>(at - s_.modifiedNames.begin());
+        if (at == s_.modifiedNames.end()) s_.modifiedNames.push_back(e.name);
+    }
+    e.read = true;
+    add(e.kind, e.parentField, nameField, chainAt, resNo, alt, pos, e.nameAt);
+}
+
 void StructureBuilder::finish() {
+    ReadSummary& r = s_.summary;
+    for (const auto& [key, e] : modified_.entries()) {
+        if (e.read) ++r.modifiedRead;
+        if (!e.seen || e.read || e.kind == ResidueKind::kNone) continue;
+        ++r.modifiedUnread;
+        if (std::find(r.modifiedUnreadNames.begin(), r.modifiedUnreadNames.end(), e.name) == r.modifiedUnreadNames.end())
+            r.modifiedUnreadNames.push_back(e.name);
+    }
+    r.modifiedConflict = modified_.conflict();
+
     // A chain of one character keeps it; every other chain takes, in order
     // of first appearance, the first name no chain has. Past the names there
     // are, they are handed out again.
@@ -136,9 +196,11 @@ void AtomTable::clear() {
     chain.clear();
     model.clear();
     altLoc.clear();
+    modified.clear();
 }
 
-void AtomTable::append(Vec3 p, int resNo, Name3 atomName, Name3 residue, int chainAt, int modelAt, char alt) {
+void AtomTable::append(Vec3 p, int resNo, Name3 atomName, Name3 residue, int chainAt, int modelAt, char alt,
+                       std::uint16_t modifiedAt) {
     pos.push_back(p);
     res.push_back(resNo);
     atom.push_back(atomName);
@@ -147,6 +209,7 @@ void AtomTable::append(Vec3 p, int resNo, Name3 atomName, Name3 residue, int cha
     chain.push_back(' ');
     model.push_back(modelAt);
     altLoc.push_back(alt);
+    modified.push_back(modifiedAt);
     ++count;
 }
 
@@ -155,6 +218,7 @@ void Structure::clear() {
     nucleic.clear();
     chains.clear();
     models.clear();
+    modifiedNames.assign(1, std::string());
     chainCount = 0;
     summary = ReadSummary{};
 }

@@ -3,8 +3,12 @@
 // same tables whichever format it came in: standard residues only, names in
 // the PDB columns the comparisons expect, hydrogens left out, chains and
 // models numbered in order of first appearance.
+#include <map>
+#include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "structure/atoms.hpp"
 
@@ -23,9 +27,48 @@ bool isLeftJustifiedNucleotide(const char* field18to20);
 // blank nor a digit is H or D.
 bool isHydrogen(std::string_view element, const char* nameField);
 
+// A residue name as columns 18-21 hold it: right-justified in 18-20, column
+// 21 blank; false for a name longer than three characters.
+bool residueField(std::string_view name, char (&field)[4]);
+
+// The residues a file declares modified, each with the standard residue it
+// stands for (PDB MODRES records, the mmCIF _pdbx_struct_mod_residue table).
+class ModifiedResidues {
+public:
+    struct Entry {
+        std::string name;    // as the file has it
+        char parentField[4]; // the parent's name in columns 18-21
+        ResidueKind kind = ResidueKind::kNone;  // of the parent; kNone when it is not standard
+        std::uint16_t nameAt = 0;  // into Structure::modifiedNames, once read
+        bool seen = false;   // atoms of it were met
+        bool read = false;   // read as its parent
+    };
+
+    // The first declaration of a residue holds; a second with another parent
+    // is remembered as a conflict.
+    void declare(std::string_view chain, int number, char insertion, std::string_view name, std::string_view parent);
+    // The declaration of this residue when it is one of this name.
+    Entry* find(std::string_view chain, int number, char insertion, std::string_view name);
+    bool empty() const { return entries_.empty(); }
+    // Whether any declaration names a residue of this name: a cheap first test.
+    bool mayName(std::string_view name) const;
+    const std::string& conflict() const { return conflict_; }
+    const std::map<std::tuple<std::string, int, char>, Entry>& entries() const { return entries_; }
+    std::map<std::tuple<std::string, int, char>, Entry>& entriesToResolve() { return entries_; }
+
+private:
+    std::map<std::tuple<std::string, int, char>, Entry> entries_;
+    std::vector<std::string> names_;
+    std::string conflict_;
+};
+
 class StructureBuilder {
 public:
-    explicit StructureBuilder(Structure& s);
+    // With `readModified`, declared modified residues are read as their parents.
+    StructureBuilder(Structure& s, bool readModified);
+
+    ModifiedResidues& modified() { return modified_; }
+    bool readsModified() const { return readModified_; }
 
     // The index of the chain of this name.
     int chain(std::string_view name) {
@@ -40,14 +83,18 @@ public:
     // An atom of a standard residue, its names in PDB columns: `resField`
     // columns 18-21, `nameField` columns 13-16.
     void add(ResidueKind kind, const char* resField, const char* nameField, int chainAt, int resNo, char alt,
-             Vec3 pos) {
+             Vec3 pos, std::uint16_t modifiedAt = 0) {
         AtomTable& t = kind == ResidueKind::kProtein ? s_.protein : s_.nucleic;
         const char* res = kind == ResidueKind::kProtein ? resField : resField + 1;
-        t.append(pos, resNo, Name3::from(nameField + 1), Name3::from(res), chainAt, model_, alt);
+        t.append(pos, resNo, Name3::from(nameField + 1), Name3::from(res), chainAt, model_, alt, modifiedAt);
         if (kind == ResidueKind::kProtein && chainAt != lastProteinChain_) proteinChainChanges(chainAt);
     }
 
-    // Gives every chain its one-character name once all are known.
+    // An atom of a declared modified residue, read as its parent.
+    void addModified(ModifiedResidues::Entry& e, const char* nameField, int chainAt, int resNo, char alt, Vec3 pos);
+
+    // Gives every chain its one-character name once all are known, and
+    // sums up the modified residues.
     void finish();
 
 private:
@@ -56,6 +103,8 @@ private:
     void proteinChainChanges(int chainAt);
 
     Structure& s_;
+    bool readModified_;
+    ModifiedResidues modified_;
     std::unordered_map<std::string, int> chainByName_;
     int lastChain_ = -1;
     int lastProteinChain_ = -1;
