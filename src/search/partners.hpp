@@ -23,8 +23,8 @@ public:
 
     // Fills `acceptors` with the candidate acceptors of protein atom i (the
     // ten nearest, the nearest first) and models every nucleic-acid donor
-    // within reach against i, the hydroxyls only when i can accept. Partners come from the atom's own model only.
-    // Returns the number of candidates.
+    // within reach against i, the hydroxyls only when i can accept. Partners
+    // come from the atom's own model only. Returns the number of candidates.
     int find(int i, DonorModelling& m, Candidates& acceptors) const;
 
 private:
