@@ -1,7 +1,8 @@
 // libFuzzer target: the input is a structure file in any format varnelix
 // reads (PDB, mmCIF, either gzip-compressed). It is read from memory and
 // taken through the whole analysis, report and coordinate file included.
-// The parity of the last byte turns protein-protein mode on.
+// The last byte's lowest bit turns protein-protein mode on, its next bit
+// the extra donors (--all-donors).
 #include <cstdint>
 #include <memory>
 
@@ -30,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static Pipeline* pipeline = new Pipeline(Settings{});  // reused, as a batch worker reuses its own
     pipeline->settings = Settings{};
     pipeline->settings.proteinProtein = size > 0 && (data[size - 1] & 1) != 0;
+    pipeline->settings.allDonors = size > 0 && (data[size - 1] & 2) != 0;
     try {
         const OpenedInput in = openInputMemory(data, size, "fuzz input");
         analyse(*pipeline, in);

@@ -14,8 +14,8 @@ struct Analysis {
              IndexFactory makeIndex = makeGridIndex)
         : structure(s), settings(set), search(makeIndex), modelling(s, lists, warnings) {}
 
-    // Indexes the tables for the search and takes the cut-offs from the
-    // settings; called once after reading.
+    // Indexes the tables for the search and takes the cut-offs and the donor
+    // set from the settings; called once after reading.
     void prepare();
     bool proteinPass() const { return settings.proteinProtein && structure.chainCount > 1; }
     // The partners of protein atom i; its candidates land in `candidates`.

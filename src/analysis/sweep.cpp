@@ -6,6 +6,8 @@ namespace varnelix {
 
 void Analysis::prepare() {
     modelling.cutoffs = {settings.maxHydrogenAcceptor, settings.minAngle};
+    modelling.allDonors = settings.allDonors;
+    modelling.lists.nucleicHydroxyls = settings.allDonors;
     search.prepare(structure, settings.maxDonorAcceptor, proteinPass());
 }
 

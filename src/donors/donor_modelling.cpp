@@ -26,6 +26,11 @@ bool findRefs(const AtomTable& t, int i, int window, const RefAtom* refs, int n,
 
 }  // namespace
 
+int findRefAtom(const AtomTable& t, int i, int window, RefAtom ref) {
+    int found = -1;
+    return findRefs(t, i, window, &ref, 1, &found) ? found : -1;
+}
+
 void Candidates::add(float dist, int acceptor, Table t) {
     int slot = count;
     if (count == kMaxCandidates) {

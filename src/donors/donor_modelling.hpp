@@ -54,10 +54,16 @@ struct DonorModelling {
     ResultLists& lists;
     Warnings& warnings;
     Cutoffs cutoffs{};
+    bool allDonors = false;  // nucleic-acid hydroxyls and N-terminal amines too
     ScanWork proteinWork;   // a protein hydrogen against its candidates
     ScanWork nucleicWork;   // a nucleic-acid hydrogen against one protein atom
     Candidates partner;     // that protein atom, as the only candidate
 };
+
+// The atom named `ref` in the residue ref.resOffset from atom i's, among its
+// neighbours within `window` table positions, of its own model (the last
+// match wins); -1 for none.
+int findRefAtom(const AtomTable& t, int i, int window, RefAtom ref);
 
 // Sets up the scan of donor i of table t from its reference atoms, found
 // within `window` table positions; `extra` (when given) is found the same way

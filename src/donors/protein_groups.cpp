@@ -30,7 +30,7 @@ constexpr RefAtom kNoExtra{};
 enum GroupId {
     kAmideAsn, kAmideGln, kGuanidiniumNh1, kGuanidiniumNh2,
     kSerine, kThreonine, kTyrosine, kCysteine, kLysine,
-    kHisNd1, kHisNe2, kTrpNe1, kArgNe, kBackbone,
+    kHisNd1, kHisNe2, kTrpNe1, kArgNe, kBackbone, kTerminalAmine,
 };
 
 constexpr ProteinGroup kGroups[] = {
@@ -49,6 +49,9 @@ constexpr ProteinGroup kGroups[] = {
     {"NE ", {"CD ", "CG ", 1.0f, 120.0f, kPyramidal}, Planar::kMeasured, {"CZ ", 0}, 20, 1, {{" HE ", -30.0f, 0.0f}}},
     // C of the previous residue sets phi.
     {"N  ", {"CA ", "C  ", 0.997f, 117.0f, kPyramidal}, Planar::kMeasured, {"C  ", -1}, 40, 1, {{" HN ", -30.0f, 0.0f}}},
+    // With --all-donors, a backbone N without that C (a chain start or the
+    // residue after a gap) is an amine turned like lysine's.
+    {"N  ", {"CA ", "C  ", 1.0f, 120.0f, kFullTurn}, Planar::kNone, kNoExtra, 40, 1, {{" H1 ", 0.0f, 0.0f}}},
 };
 
 constexpr int kHandOff = -1;
@@ -93,8 +96,11 @@ ProteinRole proteinRoleOf(Name3 residue, Name3 atom) {
     return {};
 }
 
-void modelProteinGroup(DonorModelling& m, const ProteinGroup& g, int i, const Candidates& c) {
+void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, const Candidates& c) {
     const AtomTable& p = m.structure.protein;
+    const bool terminal = m.allDonors && &group == &kGroups[kBackbone] &&
+                          findRefAtom(p, i, group.window, group.extra) < 0;
+    const ProteinGroup& g = terminal ? kGroups[kTerminalAmine] : group;
     const bool measured = g.planar == Planar::kMeasured;
     ScanSpec scan;
     int extraAt = -1;

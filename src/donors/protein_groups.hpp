@@ -1,8 +1,8 @@
 #pragma once
 // The donor groups of the protein: side-chain amides, guanidinium, imino
-// and ring hydrogens, rotatable hydroxyls, thiols and amines, and the
-// backbone amide; and the acceptor atoms that only hand themselves to the
-// nucleic-acid donors near them.
+// and ring hydrogens, rotatable hydroxyls, thiols and amines, the backbone
+// amide and, with --all-donors, the amine of a chain start; and the acceptor
+// atoms that only hand themselves to the nucleic-acid donors near them.
 #include "donors/donor_modelling.hpp"
 
 namespace varnelix {

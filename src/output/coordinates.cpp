@@ -93,7 +93,9 @@ CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists
     std::vector<int> before[2];
     before[0].assign(static_cast<std::size_t>(s.protein.count), 0);
     before[1].assign(static_cast<std::size_t>(s.nucleic.count), 0);
-    const ResultList* best[3] = {&lists.nonplanarProtein, &lists.rotatable, &lists.nonplanarNucleic};
+    // A donor's hydrogens: those of its first list, then of its second.
+    const ResultList* best[4] = {&lists.nonplanarProtein, &lists.rotatable, &lists.nonplanarNucleic,
+                                 &lists.rotatableNucleic};
     for (const ResultList* l : best) {
         std::vector<int>& b = before[l->donorTable() == Table::kProtein ? 0 : 1];
         for (int k = 0; k < l->count(); ++k) ++b[static_cast<std::size_t>((*l)[k].donor)];
@@ -115,6 +117,7 @@ CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists
     const auto all = lists.all();
     for (const ResultList* l : best) {
         const std::size_t n = static_cast<std::size_t>(std::find(all.begin(), all.end(), l) - all.begin());
+        if (n == all.size()) continue;  // not a section of this run
         std::vector<int>& next = firstHydrogen[l->donorTable() == Table::kProtein ? 0 : 1];
         c.hydrogen[n].resize(static_cast<std::size_t>(l->count()));
         for (int k = 0; k < l->count(); ++k) c.hydrogen[n][static_cast<std::size_t>(k)] = next[static_cast<std::size_t>((*l)[k].donor)]++;
@@ -134,7 +137,7 @@ void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lis
     }
 
     const AtomTable& n = s.nucleic;
-    order.build(lists.nonplanarNucleic, nullptr);
+    order.build(lists.nonplanarNucleic, &lists.rotatableNucleic);
     for (int i = 0; i < n.count; ++i) {
         order.forEach(i, [&](const HBondRecord& r) { w.hydrogen(r, n, i); });
         w.atom(n, i);

@@ -17,7 +17,8 @@ struct HeaderData {
 };
 
 void writeHeader(Writer& report, const HeaderData& h);
-// The five sections; each count line goes to the report and then the console.
+// The sections (five, or six with the nucleic-acid hydroxyls); each count
+// line goes to the report and then the console.
 void writeSections(Writer& report, Writer& console, const Structure& s, const ResultLists& lists);
 void writeChainCount(Writer& console, int chainCount);
 
@@ -29,7 +30,7 @@ void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lis
 // hydrogen, for the files that point into it.
 struct CoordinateSerials {
     std::vector<int> protein, nucleic;  // per atom of each table
-    std::vector<int> hydrogen[5];       // per record of each list, in report order; 0 in the planar lists
+    std::vector<int> hydrogen[6];       // per record of each section, in report order; 0 in the planar lists
     int atom(Table t, int i) const {
         return (t == Table::kProtein ? protein : nucleic)[static_cast<std::size_t>(i)];
     }

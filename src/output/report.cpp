@@ -23,21 +23,24 @@ struct Section {
     std::string_view heading;
     bool emptyLineAfterHeading;
     std::string_view countText;
-    bool countInI4;  // the last section prints its count as I4
+    bool countInI4;       // the rotatable protein groups print their count as I4
+    bool emptyLineAfter;  // after the closing line of equals signs
 };
 
 // In the order of ResultLists::all().
 constexpr Section kSections[] = {
     {"Hydrogen bonds with planar amino groups of protein", true,
-     "No of HB with planar amino groups of protein is", false},
+     "No of HB with planar amino groups of protein is", false, true},
     {"Hydrogen bonds with planar amino groups of DNA", true,
-     "No of HB with planar amino groups of DNA is", false},
+     "No of HB with planar amino groups of DNA is", false, true},
     {"Hydrogen bonds with nonplanar amino groups of protein", true,
-     "No of HB with nonplanar amino groups of protein is", false},
+     "No of HB with nonplanar amino groups of protein is", false, true},
     {"Hydrogen bonds with nonplanar amino groups of DNA", false,
-     "No of HB with nonplanar amino groups of DNA is", false},
+     "No of HB with nonplanar amino groups of DNA is", false, true},
     {"Hydrogen bonds with rotatable OH or NH3(+) groups of protein", true,
-     "No of HB with rotatable OH or NH3(+) groups of protein is", true},
+     "No of HB with rotatable OH or NH3(+) groups of protein is", true, false},
+    {"Hydrogen bonds with rotatable OH groups of nucleic acid", true,
+     "No of HB with rotatable OH groups of nucleic acid is", false, true},
 };
 
 void atomFields(Line& line, const AtomTable& t, int i) {
@@ -61,7 +64,7 @@ void writeHeader(Writer& report, const HeaderData& h) {
 void writeSections(Writer& report, Writer& console, const Structure& s, const ResultLists& lists) {
     Line line;
     const auto all = lists.all();
-    for (int n = 0; n < 5; ++n) {
+    for (std::size_t n = 0; n < all.size(); ++n) {
         const Section& sec = kSections[n];
         const ResultList& list = *all[n];
         report.put(line.clear().freeText(sec.heading));
@@ -81,7 +84,7 @@ void writeSections(Writer& report, Writer& console, const Structure& s, const Re
         report.put(line);
         console.put(line);
         report.put(line.clear().freeText(kEquals51));
-        if (n < 4) report.put(line.clear().freeText(" "));
+        if (sec.emptyLineAfter) report.put(line.clear().freeText(" "));
     }
 }
 

@@ -168,7 +168,7 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
     for (std::size_t n = 0; n < all.size(); ++n) counts[std::string(kSectionNames[n])] = all[n]->count();
     doc["counts"] = counts;
     Json records = Json::array();
-    int index[5] = {0, 0, 0, 0, 0};
+    int index[6] = {0, 0, 0, 0, 0, 0};
     forEachRecord(s, lists, [&](const RecordFields& f) {
         Json r;
         const int k = index[f.section]++;
@@ -242,7 +242,7 @@ std::string indexData(const std::vector<IndexEntry>& entries) {
     Json structures = Json::array();
     for (const IndexEntry& e : entries) {
         Json counts;
-        for (std::size_t n = 0; n < 5; ++n) counts[std::string(kSectionNames[n])] = e.counts[n];
+        for (std::size_t n = 0; n < e.sections; ++n) counts[std::string(kSectionNames[n])] = e.counts[n];
         structures.push_back({{"name", e.name},
                               {"report", e.report},
                               {"status", e.ok ? "ok" : "failed"},

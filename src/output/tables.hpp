@@ -14,9 +14,10 @@
 
 namespace varnelix {
 
-// The report sections as the tables name them, in report order.
-inline constexpr std::string_view kSectionNames[] = {
-    "planar_protein", "planar_nucleic", "nonplanar_protein", "nonplanar_nucleic", "rotatable_protein"};
+// The report sections as the tables name them, in report order; the last
+// only in a run with --all-donors.
+inline constexpr std::string_view kSectionNames[] = {"planar_protein",    "planar_nucleic",    "nonplanar_protein",
+                                                     "nonplanar_nucleic", "rotatable_protein", "rotatable_nucleic"};
 
 // One side of a bond.
 struct AtomFields {
@@ -85,7 +86,8 @@ struct IndexEntry {
     std::string report;  // its HTML report, relative to the index
     bool ok = false;
     std::string error;
-    int counts[5] = {0, 0, 0, 0, 0};
+    int counts[6] = {0, 0, 0, 0, 0, 0};
+    std::size_t sections = 5;  // the counts that are sections of the run
     std::vector<double> proteinDeviations, nucleicDeviations;
 };
 std::string indexData(const std::vector<IndexEntry>& entries);
@@ -129,7 +131,7 @@ template <class Fn>
 void forEachRecord(const Structure& s, const ResultLists& lists, Fn fn) {
     RecordFields f;
     const auto all = lists.all();
-    for (int n = 0; n < 5; ++n) {
+    for (int n = 0; n < static_cast<int>(all.size()); ++n) {
         const ResultList& list = *all[static_cast<std::size_t>(n)];
         const AtomTable& donors = s.table(list.donorTable());
         const bool planar = n < 2, nonplanar = n == 2 || n == 3;

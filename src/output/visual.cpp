@@ -14,7 +14,7 @@ struct BondGroup {
     int section;  // index in report order
     const char* colour;
 };
-constexpr BondGroup kBondGroups[] = {{2, "orange"}, {3, "magenta"}, {4, "cyan"}};
+constexpr BondGroup kBondGroups[] = {{2, "orange"}, {3, "magenta"}, {4, "cyan"}, {5, "violet"}};
 
 // A Python expression for a name of any bytes: hexadecimal, so nothing in
 // it can end the string or become code.
@@ -106,6 +106,7 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
     // Each best-position bond a distance object from its hydrogen to its
     // acceptor, one group per section.
     for (const BondGroup& g : kBondGroups) {
+        if (static_cast<std::size_t>(g.section) >= all.size()) continue;  // not a section of this run
         const ResultList& l = *all[static_cast<std::size_t>(g.section)];
         const std::string name(kSectionNames[g.section]);
         for (int k = 0; k < l.count(); ++k) {

@@ -41,7 +41,7 @@ struct Outcome {
     bool compressed = false;
     long atoms = 0;
     std::size_t chains = 0, models = 0;
-    int counts[5] = {0, 0, 0, 0, 0};
+    int counts[6] = {0, 0, 0, 0, 0, 0};
     int chainCount = 0;
     long hydrogens = 0;
     long modified = 0;
@@ -189,13 +189,17 @@ private:
         clearProgress();
         const std::string shownName = tsvEscape(name);
         if (o.status == Outcome::Status::kOk) {
-            std::printf("%s  HB %d %d %d %d %d  chains %d\n", shownName.c_str(), o.counts[0], o.counts[1],
-                        o.counts[2], o.counts[3], o.counts[4], o.chainCount);
+            std::string counts;
+            for (std::size_t n = 0; n < sections(); ++n) counts.append(" ").append(std::to_string(o.counts[n]));
+            std::printf("%s  HB%s  chains %d\n", shownName.c_str(), counts.c_str(), o.chainCount);
         } else {
             std::printf("%s  failed: %s\n", shownName.c_str(), tsvEscape(o.error).c_str());
         }
         std::fflush(stdout);
     }
+
+    // The report sections of every structure of the batch.
+    std::size_t sections() const { return cmd_.settings.allDonors ? 6 : 5; }
 
     // Called with mutex_ held.
     void showProgress() {
@@ -242,9 +246,9 @@ private:
 
     void writeSummary(const std::string& path) {
         Writer out = Writer::createWhole(path);
-        out.text(
-            "file\tformat\tatoms\tchains\tmodels\tplanar_protein\tplanar_nucleic\tnonplanar_protein\t"
-            "nonplanar_nucleic\trotatable_protein\thydrogens_skipped\tmodified_residues\tseconds\tstatus\terror\n");
+        std::string header = "file\tformat\tatoms\tchains\tmodels";
+        for (std::size_t n = 0; n < sections(); ++n) header.append("\t").append(kSectionNames[n]);
+        out.text(header + "\thydrogens_skipped\tmodified_residues\tseconds\tstatus\terror\n");
         for (std::size_t k = 0; k < files_.size(); ++k) {
             const Outcome& o = outcomes_[k];
             const bool ok = o.status == Outcome::Status::kOk;
@@ -258,11 +262,11 @@ private:
                 cell(std::to_string(o.atoms));
                 cell(std::to_string(o.chains));
                 cell(std::to_string(o.models));
-                for (int c : o.counts) cell(std::to_string(c));
+                for (std::size_t n = 0; n < sections(); ++n) cell(std::to_string(o.counts[n]));
                 cell(std::to_string(o.hydrogens));
                 cell(std::to_string(o.modified));
             } else {
-                for (int c = 0; c < 11; ++c) cell({});
+                for (std::size_t c = 0; c < sections() + 6; ++c) cell({});
             }
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.3f", o.seconds);
@@ -287,6 +291,7 @@ private:
             e.error = o.status == Outcome::Status::kNotRun ? "not run" : o.error;
             if (e.ok) e.report = fs::absolute(outputNames(files_[k], cmd_.outDir).html).lexically_relative(folder).string();
             std::copy(std::begin(o.counts), std::end(o.counts), e.counts);
+            e.sections = sections();
             e.proteinDeviations = o.proteinDeviations;
             e.nucleicDeviations = o.nucleicDeviations;
         }

@@ -88,6 +88,7 @@ constexpr std::string_view kUsage[] = {
 constexpr std::string_view kLongUsage[] = {
     "",
     "Long options:",
+    " --all-donors   also model the 2'-, 3'- and 5'-hydroxyls of nucleic acids and N-terminal amines",
     " --tsv          also write <stem>_HB.tsv: every record as a row of a table",
     " --json         also write <stem>_HB.json: the run, the structure and the records",
     " --pymol        also write <stem>_HB.pml: a PyMOL script that shows the bonds",
@@ -101,7 +102,9 @@ constexpr std::string_view kLongUsage[] = {
     " --help         print this text",
 };
 
-enum class LongOption { kTsv, kJson, kPymol, kHtml, kModified, kBatch, kFrom, kJobs, kOutDir, kVersion, kHelp };
+enum class LongOption {
+    kAllDonors, kTsv, kJson, kPymol, kHtml, kModified, kBatch, kFrom, kJobs, kOutDir, kVersion, kHelp
+};
 
 struct LongOptionRow {
     std::string_view name;
@@ -110,6 +113,7 @@ struct LongOptionRow {
 };
 
 constexpr LongOptionRow kLongOptions[] = {
+    {"--all-donors", LongOption::kAllDonors, false},
     {"--tsv", LongOption::kTsv, false},       {"--json", LongOption::kJson, false},
     {"--pymol", LongOption::kPymol, false},   {"--html", LongOption::kHtml, false},
     {"--modified", LongOption::kModified, false},
@@ -174,6 +178,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 value = argv[++i];
             }
             switch (row->option) {
+                case LongOption::kAllDonors: c.settings.allDonors = true; break;
                 case LongOption::kTsv: c.outputs.tsv = true; break;
                 case LongOption::kJson: c.outputs.json = true; break;
                 case LongOption::kPymol: c.outputs.pymol = true; break;

@@ -25,6 +25,7 @@ public:
     // Empties the lists and the warning count, then runs the protein sweep.
     void analyse() {
         lists.reset();
+        lists.nucleicHydroxyls = settings.allDonors;  // its section is written even with no protein
         warnings = Warnings{};
         if (structure.protein.count < 1) return;
         analysis.prepare();

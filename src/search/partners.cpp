@@ -37,6 +37,9 @@ int PartnerSearch::find(int i, DonorModelling& m, Candidates& c) const {
     const Vec3 at = p.pos[i];
     const int model = p.model[i];
     c.count = 0;
+    // The sugar hydroxyls donate only to atoms that accept by the rule of the
+    // protein pass; their oxygens stay candidate acceptors all the same.
+    const bool hydroxylPartner = m.allDonors && isProteinAcceptor(p.atom[i], p.resName[i]);
 
     const NeighbourIndex::Hits near = nucleic_->within(at, model);
     for (int h = 0; h < near.count; ++h) {
@@ -44,9 +47,12 @@ int PartnerSearch::find(int i, DonorModelling& m, Candidates& c) const {
         const float d = near.hit[h].dist;
         if (const NucleicGroup* g = nucleicGroupOf(n.atom[j], n.resName[j])) {
             modelNucleicDonor(m, *g, j, i, d);
-        } else {
-            c.add(d, j, Table::kNucleic);
+            continue;
         }
+        if (hydroxylPartner) {
+            if (const NucleicHydroxyl* g = nucleicHydroxylOf(n, j)) modelNucleicHydroxyl(m, *g, j, i, d);
+        }
+        c.add(d, j, Table::kNucleic);
     }
     if (proteinPass_) {
         const NeighbourIndex::Hits other = protein_->within(at, model);

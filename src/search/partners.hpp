@@ -1,7 +1,8 @@
 #pragma once
 // The partners of one protein atom: the acceptors near it become the
 // candidates of its donor group, and the nucleic-acid donors near it get
-// their hydrogens modelled against it as acceptor.
+// their hydrogens modelled against it as acceptor (with --all-donors the
+// sugar hydroxyls too, when the atom can accept).
 #include "donors/donor_modelling.hpp"
 #include "search/neighbour_search.hpp"
 
@@ -22,8 +23,8 @@ public:
 
     // Fills `acceptors` with the candidate acceptors of protein atom i (the
     // ten nearest, the nearest first) and models every nucleic-acid donor
-    // within reach against i. Partners come from the atom's own model only.
-    // Returns the number of candidates.
+    // within reach against i, the hydroxyls only when i can accept. Partners
+    // come from the atom's own model only. Returns the number of candidates.
     int find(int i, DonorModelling& m, Candidates& acceptors) const;
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
-// The five append-only lists of accepted hydrogen bonds. They grow with the
-// structure and never drop a record.
+// The append-only lists of accepted hydrogen bonds, one per report section.
+// They grow with the structure and never drop a record.
 #include <array>
 #include <vector>
 
@@ -38,23 +38,48 @@ private:
     std::vector<HBondRecord> records_;
 };
 
+// The lists of a run in report order: the first five always, the sixth only
+// in a run that models the nucleic-acid hydroxyls.
+template <class List>
+class Sections {
+public:
+    Sections(std::array<List*, 6> lists, std::size_t count) : lists_(lists), count_(count) {}
+    List* const* begin() const { return lists_.data(); }
+    List* const* end() const { return lists_.data() + count_; }
+    std::size_t size() const { return count_; }
+    List* operator[](std::size_t n) const { return lists_[n]; }
+
+private:
+    std::array<List*, 6> lists_;
+    std::size_t count_;
+};
+
 struct ResultLists {
     ResultList planarProtein{"planar protein", Table::kProtein};
     ResultList planarNucleic{"planar nucleic-acid", Table::kNucleic};
     ResultList nonplanarProtein{"nonplanar protein", Table::kProtein};
     ResultList nonplanarNucleic{"nonplanar nucleic-acid", Table::kNucleic};
     ResultList rotatable{"rotatable-group", Table::kProtein};
+    ResultList rotatableNucleic{"rotatable nucleic-acid", Table::kNucleic};
+    // Whether the sixth list is a section of the outputs (--all-donors). A
+    // run without it writes the five sections it always wrote.
+    bool nucleicHydroxyls = false;
 
     void reset() {
-        for (ResultList* l : all()) l->reset();
+        for (ResultList* l : {&planarProtein, &planarNucleic, &nonplanarProtein, &nonplanarNucleic, &rotatable,
+                              &rotatableNucleic})
+            l->reset();
     }
-    // In report order.
-    std::array<ResultList*, 5> all() {
-        return {&planarProtein, &planarNucleic, &nonplanarProtein, &nonplanarNucleic, &rotatable};
+    // The sections of the outputs, in report order.
+    Sections<ResultList> all() {
+        return {{&planarProtein, &planarNucleic, &nonplanarProtein, &nonplanarNucleic, &rotatable, &rotatableNucleic},
+                sectionCount()};
     }
-    std::array<const ResultList*, 5> all() const {
-        return {&planarProtein, &planarNucleic, &nonplanarProtein, &nonplanarNucleic, &rotatable};
+    Sections<const ResultList> all() const {
+        return {{&planarProtein, &planarNucleic, &nonplanarProtein, &nonplanarNucleic, &rotatable, &rotatableNucleic},
+                sectionCount()};
     }
+    std::size_t sectionCount() const { return nucleicHydroxyls ? 6 : 5; }
 };
 
 }  // namespace varnelix

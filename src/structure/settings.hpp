@@ -8,6 +8,7 @@ struct Settings {
     float minAngle = 90.0f;            // donor-hydrogen-acceptor angle, strictly above (-HA)
     bool proteinProtein = false;       // protein acceptors of other chains (-PP)
     bool readModified = false;         // declared modified residues read as their parents (--modified)
+    bool allDonors = false;            // also nucleic-acid hydroxyls and N-terminal amines (--all-donors)
 };
 
 }  // namespace varnelix

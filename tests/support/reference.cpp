@@ -31,10 +31,10 @@ void writeCoordinatesLiteral(Writer& out, const Structure& s, const ResultLists&
         w.atom(p, i);
     }
     const AtomTable& n = s.nucleic;
-    const ResultList& l = lists.nonplanarNucleic;
     for (int i = 0; i < n.count; ++i) {
-        for (int k = 0; k < l.count(); ++k)
-            if (l[k].donor == i) w.hydrogen(l[k], n, i);
+        for (const ResultList* l : {&lists.nonplanarNucleic, &lists.rotatableNucleic})
+            for (int k = 0; k < l->count(); ++k)
+                if ((*l)[k].donor == i) w.hydrogen((*l)[k], n, i);
         w.atom(n, i);
     }
 }

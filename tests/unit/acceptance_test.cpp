@@ -37,7 +37,7 @@ namespace fs = std::filesystem;
 enum class Planar { kFixed, kMeasured, kNone };
 
 struct GroupRow {
-    const char* residue;  // "*": any residue but proline (backbone N)
+    const char* residue;  // "*": any residue but proline (backbone N, sugar hydroxyls)
     const char* donor;
     const char* hydrogen;
     float bond;
@@ -65,6 +65,11 @@ constexpr GroupRow kGroups[] = {
     {"TRP", "NE1", " HE1", 0.976f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
     {"ARG", "NE ", " HE ", 1.0f, Planar::kMeasured, 0.0f, 0.0f, 0.0f},
     {"*", "N  ", " HN ", 0.997f, Planar::kMeasured, 0.0f, 0.0f, 0.0f},
+    // --all-donors
+    {"*", "N  ", " H1 ", 1.0f, Planar::kNone, 0.0f, 0.0f, 360.0f},
+    {"*", "O2'", "HO2'", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
+    {"*", "O5'", "HO5'", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
+    {"*", "O3'", "HO3'", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
     {"DG ", "N2 ", " H21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
     {" G ", "N2 ", " H21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
     {"DG ", "N2 ", " H22", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
@@ -193,6 +198,9 @@ void checkRecords(const Analysed& a) {
             ASSERT_LT(r.donor, donors.count);
             if (l->donorTable() == Table::kNucleic) {
                 EXPECT_EQ(r.acceptorTable, Table::kProtein);
+                if (l == &a.lists.rotatableNucleic) {
+                    EXPECT_TRUE(isProteinAcceptor(s.protein.atom[r.acceptor], s.protein.resName[r.acceptor]));
+                }
             } else if (r.acceptorTable == Table::kProtein) {
                 EXPECT_TRUE(proteinAcceptors);
                 EXPECT_NE(s.protein.chain[r.acceptor], s.protein.chain[r.donor]);
@@ -205,7 +213,8 @@ void checkRecords(const Analysed& a) {
             const GroupRow* g =
                 groupOf(donors.resName[r.donor].view(), donors.atom[r.donor].view(), r.name.view());
             ASSERT_NE(g, nullptr) << "no such hydrogen on this donor";
-            EXPECT_EQ(l == &a.lists.rotatable, g->planar == Planar::kNone) << "rotatable groups have a list of their own";
+            EXPECT_EQ(l == &a.lists.rotatable || l == &a.lists.rotatableNucleic, g->planar == Planar::kNone)
+                << "rotatable groups have lists of their own";
 
             const std::pair<int, std::string> key{r.donor, std::string(r.name.view())};
             if (planarList) {
@@ -283,7 +292,7 @@ void checkCoordinateFile(const std::string& text, const Analysed& a) {
     EXPECT_TRUE(pending.empty()) << "hydrogen records after the last atom";
     EXPECT_EQ(atomsSeen, s.protein.count + s.nucleic.count);
     EXPECT_EQ(hydrogens, a.lists.nonplanarProtein.count() + a.lists.rotatable.count() +
-                             a.lists.nonplanarNucleic.count());
+                             a.lists.nonplanarNucleic.count() + a.lists.rotatableNucleic.count());
 }
 
 // The report's record lines per section, the counts it prints, and the
@@ -374,7 +383,8 @@ TEST_P(Acceptance, RealComplexesKeepEveryInvariant) {
 INSTANTIATE_TEST_SUITE_P(Settings, Acceptance,
                          testing::Values(Variant{"Default", {}}, Variant{"ProteinProtein", {"-PP", "1"}},
                                          Variant{"HB3_5", {"-HB", "3.5"}}, Variant{"HA120", {"-HA", "120"}},
-                                         Variant{"NH4_0", {"-NH", "4.0"}}),
+                                         Variant{"NH4_0", {"-NH", "4.0"}}, Variant{"AllDonors", {"--all-donors"}},
+                                         Variant{"AllDonorsProteinProtein", {"--all-donors", "-PP", "1"}}),
                          [](const testing::TestParamInfo<Variant>& i) { return i.param.name; });
 
 }  // namespace

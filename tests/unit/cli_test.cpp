@@ -97,6 +97,18 @@ TEST(CommandLine, BatchTakesEveryNameAndTheLongOptions) {
     EXPECT_EQ(outputNames("data/1abc.cif.gz", "out").tsv, "out/1abc_HB.tsv");
 }
 
+TEST(CommandLine, AllDonorsIsALongOptionWithoutValue) {
+    EXPECT_FALSE(parse({"x.pdb"}).settings.allDonors);
+    const CommandLine c = parse({"--all-donors", "x.pdb"});
+    EXPECT_TRUE(c.settings.allDonors);
+    EXPECT_EQ(c.fileName, "x.pdb");
+    // After a short flag, a long option is still an option, not the flag's value.
+    const CommandLine pp = parse({"-PP", "--all-donors", "x.pdb"});
+    EXPECT_TRUE(pp.settings.allDonors && pp.settings.proteinProtein);
+    EXPECT_EQ(pp.fileName, "x.pdb");
+    EXPECT_TRUE(parse({"--batch", "--all-donors", "a.pdb", "b.pdb"}).settings.allDonors);
+}
+
 TEST(CommandLine, DiagnosticsNameTheFlagAndTheText) {
     EXPECT_EQ(parse({"-HB", "abc", "x.pdb"}).diagnostic, "varnelix: -HB: 'abc' is not a number");
     EXPECT_EQ(parse({"x.pdb", "-nh"}).diagnostic, "varnelix: -nh needs a number after it");

@@ -51,6 +51,7 @@ struct Variant {
     const char* label;
     bool proteinProtein;
     float maxDonorAcceptor;
+    bool allDonors = false;
 };
 
 // A large cut-off makes more than ten candidates and coarse cells; zero
@@ -61,6 +62,8 @@ constexpr Variant kVariants[] = {
     {"-NH 12", false, 12.0f},
     {"-PP -NH 12", true, 12.0f},
     {"-NH 0", false, 0.0f},
+    {"--all-donors", false, 3.5f, true},
+    {"--all-donors -PP -NH 12", true, 12.0f, true},
 };
 
 // One analysis per search mode over the same structure.
@@ -107,6 +110,7 @@ void expectEquivalent(const Structure& s, const Variant& v, const std::string& n
     Settings set;
     set.proteinProtein = v.proteinProtein;
     set.maxDonorAcceptor = v.maxDonorAcceptor;
+    set.allDonors = v.allDonors;
     const std::string where = name + " " + v.label;
     auto grid = std::make_unique<Side>(s, set, makeGridIndex);
     auto literal = std::make_unique<Side>(s, set, makeLiteralIndex);
@@ -290,7 +294,8 @@ TEST(SearchEquivalence, BoundariesAndOutliers) {
     auto add = [](AtomTable& t, const char* atom, const char* res, char chain, Vec3 p) {
         addAtom(t, atom, res, chain, t.count / 8, p);
     };
-    const char* nucleicNames[] = {"OP1", "N6 ", "N7 ", "C8 ", "N3 ", "O4 ", "P  ", "N1 "};
+    // C2', C1' and O2' of a residue: a hydroxyl with its reference atoms.
+    const char* nucleicNames[] = {"OP1", "N6 ", "N7 ", "C2'", "C1'", "O2'", "P  ", "N1 "};
     const char* nucleicRes[] = {"DA ", "DA ", "DG ", "DG ", "DT ", "DT ", "DC ", "DG "};
     int n = 0;
     for (int x = 0; x < 8; ++x)
@@ -406,7 +411,8 @@ namespace varnelix {
 namespace {
 
 // The coordinate file from lists in any order: donors out of order, repeated,
-// shared by both protein lists, and past the end of neither table.
+// shared by both lists of a table, and past the end of neither table; and the
+// serial numbers that point into it.
 TEST(CoordinateOrder, ListsInAnyOrderWriteAsTheListScan) {
     auto s = std::make_unique<Structure>();
     for (AtomTable* t : {&s->protein, &s->nucleic}) {
@@ -419,15 +425,19 @@ TEST(CoordinateOrder, ListsInAnyOrderWriteAsTheListScan) {
     std::uniform_int_distribution<int> donor(0, 39), coin(0, 3);
     for (int round = 0; round < 40; ++round) {
         auto lists = std::make_unique<ResultLists>();
+        lists->nucleicHydroxyls = true;
         const bool sorted = round % 2 == 0;
-        for (ResultList* l : {&lists->nonplanarProtein, &lists->rotatable, &lists->nonplanarNucleic}) {
+        float listNo = 0.0f;  // in the hydrogen's y, so that every hydrogen line is its own
+        for (ResultList* l : {&lists->nonplanarProtein, &lists->rotatable, &lists->nonplanarNucleic,
+                              &lists->rotatableNucleic}) {
+            listNo += 1.0f;
             std::vector<int> donors(static_cast<std::size_t>(coin(rng) == 0 ? 0 : 30 + round));
             for (int& d : donors) d = donor(rng);
             if (sorted) std::sort(donors.begin(), donors.end());
             for (std::size_t k = 0; k < donors.size(); ++k) {
                 HBondRecord r;
                 r.donor = donors[k];
-                r.hydrogen = {static_cast<float>(k), 1.0f, static_cast<float>(round)};
+                r.hydrogen = {static_cast<float>(k), listNo, static_cast<float>(round)};
                 r.name = Name4(k % 2 ? " HZ1" : " HZ2");
                 l->append(r);
             }
@@ -447,6 +457,39 @@ TEST(CoordinateOrder, ListsInAnyOrderWriteAsTheListScan) {
         fs::remove_all(dir);
         ASSERT_TRUE(a == b) << "round " << round << (sorted ? ", lists in donor order" : ", lists in any order");
         ASSERT_FALSE(a.empty());
+
+        // The serials that the tables and scripts point with name these lines.
+        const std::vector<std::string> lines = linesOf(a);
+        const CoordinateSerials serials = coordinateSerials(*s, *lists);
+        auto line = [&](int serial) { return lines.at(static_cast<std::size_t>(serial - 1)); };
+        for (Table t : {Table::kProtein, Table::kNucleic}) {
+            const AtomTable& atoms = s->table(t);
+            for (int i = 0; i < atoms.count; ++i) {
+                Line expected;
+                expected.f(8, 3, atoms.pos[i].x).f(8, 3, atoms.pos[i].y).f(8, 3, atoms.pos[i].z);
+                ASSERT_EQ(line(serials.atom(t, i)).substr(0, 6), "ATOM  ");
+                ASSERT_EQ(line(serials.atom(t, i)).substr(30), expected.view()) << "atom " << i;
+            }
+        }
+        const auto all = lists->all();
+        ASSERT_EQ(all.size(), 6u);
+        for (std::size_t n = 0; n < all.size(); ++n) {
+            const ResultList& l = *all[n];
+            ASSERT_EQ(serials.hydrogen[n].size(), static_cast<std::size_t>(l.count()));
+            for (int k = 0; k < l.count(); ++k) {
+                const int serial = serials.hydrogen[n][static_cast<std::size_t>(k)];
+                if (n < 2) {
+                    EXPECT_EQ(serial, 0);
+                    continue;
+                }
+                Line expected;
+                expected.f(8, 3, l[k].hydrogen.x).f(8, 3, l[k].hydrogen.y).f(8, 3, l[k].hydrogen.z);
+                ASSERT_EQ(line(serial).substr(0, 6), "HETATM") << l.label() << " record " << k;
+                ASSERT_EQ(line(serial).substr(30), expected.view()) << l.label() << " record " << k;
+                ASSERT_EQ(line(serial).substr(17, 10), line(serials.atom(l.donorTable(), l[k].donor)).substr(17, 10))
+                    << "the hydrogen's residue is its donor's";
+            }
+        }
     }
 }
 

@@ -25,6 +25,7 @@ public:
         return add(s_->nucleic, atom, res, chain, resno, p);
     }
     void chains(int n) { s_->chainCount = n; }
+    AtomTable& nucleicTable() { return s_->nucleic; }
     Settings settings;
 
     Analysis& analysis(IndexFactory mode) {
@@ -229,6 +230,111 @@ TEST_P(Partners, CandidateCountNeverExceedsTen) {
     for (int k = 0; k < 10; ++k) EXPECT_EQ(m.candidates().atom[k], k);
 }
 
+// A sugar hydroxyl with its two reference atoms, and the point on the line of
+// its hydrogen at torsion `tor`, `dist` from the oxygen.
+struct Hydroxyl {
+    const char* third;
+    const char* bonded;
+    const char* oxygen;
+    Vec3 thirdAt{2.0f, 1.0f, 0.5f}, bondedAt{3.2f, 1.8f, 0.9f}, oxygenAt{4.4f, 1.2f, 0.4f};
+    Vec3 facing(float tor, float dist) const {  // along() counts in bond lengths
+        return along(oxygenAt, placeAtom(thirdAt, bondedAt, oxygenAt, 106.0f, tor, 0.96f), dist / 0.96f);
+    }
+    void add(Model& m, const char* residue, char chain, int resno) const {
+        m.nucleic(third, residue, chain, resno, thirdAt);
+        m.nucleic(bonded, residue, chain, resno, bondedAt);
+        m.nucleic(oxygen, residue, chain, resno, oxygenAt);
+    }
+};
+constexpr Hydroxyl kO2{"C1'", "C2'", "O2'"};
+constexpr Hydroxyl kO5{"C4'", "C5'", "O5'"};
+constexpr Hydroxyl kO3{"C4'", "C3'", "O3'"};
+
+TEST_P(Partners, HydroxylsDonateToEveryAtomThatCanAcceptAndStayAcceptors) {
+    struct Case {
+        const char* atom;
+        const char* residue;
+        bool accepts;
+    };
+    // Donors that accept too, hand-offs, and donors that cannot accept.
+    const Case cases[] = {
+        {"OD1", "ASP", true},  {"O  ", "GLY", true},  {"OG ", "SER", true},  {"OH ", "TYR", true},
+        {"SG ", "CYS", true},  {"ND1", "HIS", true},  {"NE2", "HIS", true},  {"NE2", "GLN", false},
+        {"NZ ", "LYS", false}, {"ND2", "ASN", false}, {"N  ", "ALA", false}, {"NH1", "ARG", false},
+    };
+    for (const Case& c : cases) {
+        for (const bool allDonors : {false, true}) {
+            Model m;
+            kO2.add(m, " U ", 'B', 5);
+            const int i = m.protein(c.atom, c.residue, 'A', 12, kO2.facing(140.0f, 2.7f));
+            m.settings.allDonors = allDonors;
+            const std::string label = std::string(c.atom) + " " + c.residue + (allDonors ? " --all-donors" : "");
+            // Without reference atoms the protein atom models nothing itself.
+            EXPECT_EQ(m.partnersOf(i, GetParam()), 1) << label << ": O2' stays a candidate acceptor";
+            const ResultLists& lists = m.sweep(GetParam());
+            const bool expected = allDonors && c.accepts;
+            ASSERT_EQ(lists.rotatableNucleic.count(), expected ? 1 : 0) << label;
+            if (!expected) continue;
+            const HBondRecord& r = lists.rotatableNucleic[0];
+            EXPECT_EQ(r.name, Name4("HO2'"));
+            EXPECT_EQ(r.donor, 2);
+            EXPECT_EQ(r.acceptor, i);
+            EXPECT_EQ(r.acceptorTable, Table::kProtein);
+            EXPECT_EQ(r.torsion, 140.0f);
+            EXPECT_NEAR(r.hdist, 1.74f, 1e-4f);
+            EXPECT_GT(r.angle, 179.9f);
+            EXPECT_NEAR(atomDistance(r.hydrogen, kO2.oxygenAt), 0.96f, 1e-5f);
+        }
+    }
+}
+
+TEST_P(Partners, TerminalHydroxylsDonateWhereNoPhosphateEstersThem) {
+    struct Case {
+        const char* what;
+        const Hydroxyl* group;
+        // A P atom: none when resOffset is kNone; else in the residue that far
+        // from the hydroxyl's, of this chain and model.
+        int resOffset;
+        char chain;
+        int model;
+        int gap;  // atoms between the hydroxyl's oxygen and the P
+        bool donates;
+    };
+    constexpr int kNone = 99;
+    const Case cases[] = {
+        {"2'-OH beside its own P", &kO2, 0, 'B', 0, 0, true},
+        {"5' end", &kO5, kNone, 'B', 0, 0, true},
+        {"5' ester", &kO5, 0, 'B', 0, 0, false},
+        {"5' with the P of the next residue", &kO5, 1, 'B', 0, 0, true},
+        {"5' with a P of that number in another chain", &kO5, 0, 'C', 0, 0, true},
+        {"5' with a P of that number in another model", &kO5, 0, 'B', 1, 0, true},
+        // The reference atoms' window: 30 table positions either side.
+        {"5' ester, its P 30 positions on", &kO5, 0, 'B', 0, 29, false},
+        {"5' with its P 31 positions on, out of reach", &kO5, 0, 'B', 0, 30, true},
+        {"3' end", &kO3, kNone, 'B', 0, 0, true},
+        {"3' ester", &kO3, 1, 'B', 0, 0, false},
+        {"3' with the P of its own residue", &kO3, 0, 'B', 0, 0, true},
+        {"3' with a P of the next number in another chain", &kO3, 1, 'C', 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        Model m;
+        m.settings.allDonors = true;
+        c.group->add(m, "DA ", 'B', 5);
+        for (int k = 0; k < c.gap; ++k) m.nucleic("C8 ", "DA ", 'B', 5, {40.0f, 40.0f, float(k)});
+        if (c.resOffset != kNone) {
+            test::addAtom(m.nucleicTable(), "P  ", "DA ", c.chain, 5 + c.resOffset, {-20.0f, 0, 0}, c.model);
+        }
+        m.protein("OD1", "ASP", 'A', 12, c.group->facing(250.0f, 2.8f));
+        const ResultLists& lists = m.sweep(GetParam());
+        ASSERT_EQ(lists.rotatableNucleic.count(), c.donates ? 1 : 0) << c.what;
+        if (c.donates) {
+            EXPECT_EQ(lists.rotatableNucleic[0].torsion, 250.0f) << c.what;
+            EXPECT_EQ(lists.rotatableNucleic[0].name.view().substr(0, 3), std::string("HO") + c.group->oxygen[1])
+                << c.what;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothSearches, Partners, ::testing::Values(makeGridIndex, makeLiteralIndex));
 
 std::vector<int> order(std::initializer_list<float> dists) {
@@ -401,6 +507,53 @@ TEST(Sweep, ArginineNePlanarRecordSurvivesAMeasuredTorsionBelowThirty) {
     EXPECT_GT(lists.planarProtein[0].angle, 179.9f);
     ASSERT_EQ(lists.nonplanarProtein.count(), 1);
     EXPECT_NEAR(lists.nonplanarProtein[0].torsion, t0, 1e-3f);
+}
+
+TEST(Sweep, BackboneNitrogenWithoutAPreviousCarbonylIsAnAmineOnRequest) {
+    // N, CA and C of a residue 7 with an acceptor on the line of " H1 " at
+    // torsion C-CA-N-H = 100, 2.9 A from N.
+    const Vec3 n{0.0f, 0.0f, 0.0f}, ca{1.458f, 0.0f, 0.0f}, c{2.003f, 0.71f, -1.229f};
+    const Vec3 acceptor = along(n, placeAtom(c, ca, n, 120.0f, 100.0f, 1.0f), 2.9f);
+    struct Case {
+        const char* what;
+        const char* residue;
+        int previousResidue;  // of a C atom before the residue; 0 for none
+        int gap;              // atoms between that C and the N
+        bool allDonors;
+        const char* hydrogen;  // of the rotatable record; null for none
+    };
+    const Case cases[] = {
+        {"chain start", "GLY", 0, 0, true, " H1 "},
+        {"chain start without the option", "GLY", 0, 0, false, nullptr},
+        {"proline at a chain start", "PRO", 0, 0, true, nullptr},
+        {"after a gap in the numbering", "ALA", 5, 0, true, " H1 "},
+        // The backbone's window: 40 table positions either side.
+        {"C of the residue before, 40 positions back", "ALA", 6, 39, true, nullptr},
+        {"C of the residue before, 41 positions back", "ALA", 6, 40, true, " H1 "},
+    };
+    for (const Case& k : cases) {
+        Model m;
+        m.settings.allDonors = k.allDonors;
+        if (k.previousResidue) m.protein("C  ", "GLY", 'A', k.previousResidue, {-1.0f, 1.2f, 0.4f});
+        for (int g = 0; g < k.gap; ++g) m.protein("CB ", "GLY", 'A', k.previousResidue, {-30.0f, 0.0f, float(g)});
+        const int ni = m.protein("N  ", k.residue, 'A', 7, n);
+        m.protein("CA ", k.residue, 'A', 7, ca);
+        m.protein("C  ", k.residue, 'A', 7, c);
+        m.nucleic("OP1", "DT ", 'B', 3, acceptor);
+        const ResultLists& lists = m.sweep(makeGridIndex);
+        if (!k.hydrogen) {
+            EXPECT_EQ(lists.rotatable.count(), 0) << k.what;
+            continue;
+        }
+        ASSERT_EQ(lists.rotatable.count(), 1) << k.what;
+        const HBondRecord& r = lists.rotatable[0];
+        EXPECT_EQ(r.name, Name4::from(k.hydrogen)) << k.what;
+        EXPECT_EQ(r.donor, ni) << k.what;
+        EXPECT_EQ(r.torsion, 100.0f) << k.what;
+        EXPECT_NEAR(r.hdist, 1.9f, 1e-4f) << k.what;
+        EXPECT_GT(r.angle, 179.9f) << k.what;
+        EXPECT_EQ(lists.planarProtein.count() + lists.nonplanarProtein.count(), 0) << k.what;
+    }
 }
 
 }  // namespace

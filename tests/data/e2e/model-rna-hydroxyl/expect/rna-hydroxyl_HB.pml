@@ -1,0 +1,19 @@
+# varnelix: the hydrogen bonds of the coordinate file beside this script.
+# Run it with: pymol <this file>. Atoms are chosen by their serial numbers.
+python
+import os
+from pymol import cmd
+cmd.load(os.path.join(os.path.dirname(os.path.abspath(__script__)), bytes.fromhex("726e612d687964726f78796c5f48422e706462").decode("utf-8", "surrogateescape")), "varnelix")
+python end
+hide everything, varnelix
+show cartoon, varnelix
+set cartoon_ring_mode, 3
+show sticks, byres (varnelix and id 2+7+11)
+distance rotatable_protein_1, varnelix and id 6, varnelix and id 11
+group rotatable_protein, rotatable_protein_*
+set dash_color, cyan, rotatable_protein_*
+distance rotatable_nucleic_1, varnelix and id 10, varnelix and id 2
+group rotatable_nucleic, rotatable_nucleic_*
+set dash_color, violet, rotatable_nucleic_*
+hide labels
+orient varnelix
