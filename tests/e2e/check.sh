@@ -45,22 +45,7 @@ compare() {  # expected actual label
   fi
 }
 
-# A name as the report writes it: its first 30 characters, blank-padded, up
-# to and including the first blank; nothing when those 30 hold none.
-header_field() {
-  local padded
-  padded=$(printf '%-30s' "${1:0:30}")
-  case "$padded" in *" "*) printf '%s ' "${padded%%" "*}" ;; esac
-}
-login=$(logname 2>/dev/null) || login=$(id -un)
-user_line=" by user: $(header_field "$login") on Computer: $(header_field "$(uname -n)")"
-
-# The report with its user line replaced by a placeholder when it names this
-# login and host, and its date line when it has the right shape.
-mask_header() {
-  awk -v want="$user_line" 'NR == 2 && $0 == want { $0 = " by user: <user> on Computer: <host>" } { print }' "$1" |
-    sed -E '3s/^ {40}[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4} {6}$/<date>/'
-}
+source "$(dirname "$0")/report_header.sh"
 
 if [ -f "$case_dir/expect/stdout" ]; then compare "$case_dir/expect/stdout" "$work/.stdout" stdout
 elif [ -s "$work/.stdout" ]; then echo "unexpected standard output:"; head -5 "$work/.stdout"; fail=1; fi
@@ -73,9 +58,7 @@ while IFS= read -r -d '' want; do
   got="$work/$rel"
   if [ ! -f "$got" ]; then echo "missing output $rel"; fail=1; continue; fi
   if [[ "$rel" == *_HB.out ]]; then
-    if [ "$(sed -n 2p "$got")" != "$user_line" ]; then
-      echo "$rel line 2 is '$(sed -n 2p "$got")', expected '$user_line'"
-    fi
+    check_user_line "$got"
     compare "$want" <(mask_header "$got") "$rel"
   else
     compare "$want" "$got" "$rel"
