@@ -26,11 +26,11 @@
 #include "capacity_input.hpp"
 #include "run/pipeline.hpp"
 #include "run/run.hpp"
+#include "reference.hpp"
 #include "text/error.hpp"
 
 namespace {
 
-using varnelix::SearchMode;
 using Clock = std::chrono::steady_clock;
 
 double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
@@ -106,10 +106,10 @@ struct Stages {
 };
 
 struct StagedRun {
-    explicit StagedRun(const varnelix::Settings& set) : pipeline(set) {}
+    StagedRun(const varnelix::Settings& set, const varnelix::Engine& engine) : pipeline(set, engine) {}
     varnelix::Pipeline pipeline;
 
-    Stages run(const std::string& input, const std::string& dir, SearchMode mode) {
+    Stages run(const std::string& input, const std::string& dir) {
         varnelix::Pipeline& p = pipeline;
         Stages t;
         Clock::time_point start = Clock::now();
@@ -120,7 +120,7 @@ struct StagedRun {
         t.read = seconds(start);
 
         start = Clock::now();
-        p.analyse(mode);
+        p.analyse();
         t.sweep = seconds(start);
 
         start = Clock::now();
@@ -137,7 +137,7 @@ struct StagedRun {
         start = Clock::now();
         {
             varnelix::Writer out = varnelix::Writer::create(dir + "/stage_HB.pdb");
-            p.writeCoordinateFile(out, mode);
+            p.writeCoordinateFile(out);
             out.close();
         }
         t.coordinates = seconds(start);
@@ -145,11 +145,10 @@ struct StagedRun {
     }
 };
 
-Stages measureStages(StagedRun& p, const std::string& input, const std::string& dir, SearchMode mode,
-                     Repeat rep) {
+Stages measureStages(StagedRun& p, const std::string& input, const std::string& dir, Repeat rep) {
     std::vector<double> read, sweep, report, coords;
     while (rep.again()) {
-        const Stages s = p.run(input, dir, mode);
+        const Stages s = p.run(input, dir);
         read.push_back(s.read);
         sweep.push_back(s.sweep);
         report.push_back(s.report);
@@ -203,14 +202,15 @@ Figures benchCase(const Case& c, const std::string& binary, const std::string& s
     const Process z = measureProcess(quiet, dir, {runs, 30.0});
 
     varnelix::Settings set;
-    set.ipp = pp;
-    auto staged = std::make_unique<StagedRun>(set);
-    const Stages sg = measureStages(*staged, c.input, dir, SearchMode::kGrid, {runs, 30.0});
-    const Stages sl = measureStages(*staged, c.input, dir, SearchMode::kLiteral, {runs, 30.0});
+    set.proteinProtein = pp;
+    auto staged = std::make_unique<StagedRun>(set, varnelix::Engine{});
+    const Stages sg = measureStages(*staged, c.input, dir, {runs, 30.0});
+    const Stages sl = measureStages(*std::make_unique<StagedRun>(set, varnelix::literalEngine()), c.input, dir,
+                                    {runs, 30.0});
     const varnelix::Structure& s = staged->pipeline.structure;
 
     std::printf("\n%s%s: %d protein atoms, %d nucleic-acid atoms, %d chains\n", c.title.c_str(),
-                pp ? ", -PP" : "", s.protein.count, s.nucleic.count, s.nchain);
+                pp ? ", -PP" : "", s.protein.count, s.nucleic.count, s.chainCount);
     std::printf("  %-22s %13s %13s %10s\n", "", "grid", "literal", "lit/grid");
     std::printf("  %-22s %13s %13s %s\n", "whole run, wall", ms(g.wall).c_str(), ms(l.wall).c_str(),
                 ratio(l.wall, g.wall).c_str());
@@ -258,7 +258,7 @@ std::string selfPath() {
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--literal") {
         // The whole run with the literal algorithm, as its own process.
-        return varnelix::run(argc - 1, argv + 1, SearchMode::kLiteral);
+        return varnelix::run(argc - 1, argv + 1, varnelix::literalEngine());
     }
     if (argc == 4 && std::string(argv[1]) == "--capacity-input") {
         // Only the input, for profiling a run by hand.

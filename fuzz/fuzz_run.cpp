@@ -15,11 +15,11 @@ using namespace varnelix;
 void analyse(Pipeline& p, std::FILE* in) {
     Writer sink = Writer::create("/dev/null");
     p.read(in, "fuzz input");
-    p.analyse(SearchMode::kGrid);
+    p.analyse();
     writeHeader(sink, {"fuzz.pdb", "user", "host", "Thu Jan  1 00:00:00 1970"});
     writeSections(sink, sink, p.structure, p.lists);
-    p.writeCoordinateFile(sink, SearchMode::kGrid);
-    writeChainCount(sink, p.structure.nchain);
+    p.writeCoordinateFile(sink);
+    writeChainCount(sink, p.structure.chainCount);
     sink.close();
 }
 
@@ -28,7 +28,7 @@ void analyse(Pipeline& p, std::FILE* in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Pipeline* pipeline = new Pipeline(Settings{});  // sized once, as in a real run
     pipeline->settings = Settings{};
-    pipeline->settings.ipp = size > 0 && (data[size - 1] & 1) != 0;
+    pipeline->settings.proteinProtein = size > 0 && (data[size - 1] & 1) != 0;
 
     // fmemopen refuses an empty buffer; an empty file reads the same as "".
     static const char kEmpty[1] = {0};

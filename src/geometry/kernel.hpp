@@ -32,18 +32,27 @@ struct Mat3 {
     float operator()(int i, int j) const { return r[i + 3 * j]; }
 };
 
-float sqrtf(float x);                      // 0 for negative x
-float acosf(float c, Warnings& warnings);  // degrees, guarded
-Vec3 unitv(Vec3 a, Vec3 b);                // zero vector when a x b is degenerate
-Vec3 cr23a(Vec3 a, Vec3 b);                // degenerate a x b scaled by its own length
-Vec3 crs77(Vec3 v);
-Mat3 crs63(Vec3 axis, float angle);
-Vec3 crs65(const Mat3& r, Vec3 v);
-Vec3 crs32(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float torsion, float dist);
+// Square root that gives 0 for a negative argument (rounding can make a
+// squared length slightly negative).
+float sqrtOrZero(float x);
+// Arc-cosine in degrees. A cosine beyond +-1 by more than the tolerance is
+// counted in `warnings` and gives 0 or 180; a smaller excess is clamped.
+float guardedAcosDegrees(float c, Warnings& warnings);
+// Unit normal a x b; the zero vector when a x b is degenerate.
+Vec3 unitCross(Vec3 a, Vec3 b);
+// Unit normal a x b; a degenerate one is scaled by its own length instead.
+Vec3 placementNormal(Vec3 a, Vec3 b);
+Vec3 normalized(Vec3 v);
+// Rotation by `angle` degrees about a unit axis.
+Mat3 rotationAbout(Vec3 axis, float angle);
+Vec3 rotate(const Mat3& r, Vec3 v);
+// The atom bonded to x3 at `dist`, with angle x2-x3-atom and torsion
+// x1-x2-x3-atom in degrees.
+Vec3 placeAtom(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float torsion, float dist);
 
-// crs32 in two steps, for a scan that places one atom at many torsions: the
+// placeAtom in two steps, for a scan that places one atom at many torsions: the
 // frame does not depend on the torsion and is computed once; each placement
-// then takes one rotation. The values are those of crs32, bit for bit.
+// then takes one rotation. The values are those of placeAtom, bit for bit.
 struct PlacementFrame {
     Vec3 origin;  // x3
     Vec3 axis;    // unit vector x2 -> x3, the torsion axis
@@ -52,7 +61,8 @@ struct PlacementFrame {
 };
 PlacementFrame placementFrame(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float dist);
 Vec3 place(const PlacementFrame& frame, float torsion);
-float toran(Vec3 p1, Vec3 p2, Vec3 p3, Vec3 p4, Warnings& warnings);
+// Torsion angle p1-p2-p3-p4 in degrees.
+float torsionAngle(Vec3 p1, Vec3 p2, Vec3 p3, Vec3 p4, Warnings& warnings);
 
 // Hydrogen-acceptor distance and donor-hydrogen-acceptor angle of a hydrogen
 // placed at bond length `bond` from `donor`.

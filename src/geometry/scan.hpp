@@ -25,32 +25,34 @@ struct ScanSpec {
 struct ScanWork {
     int count = 0;
     Vec3 acceptor[kMaxCandidates];
-    float dispro[kMaxCandidates];   // at the current position
+    float dist[kMaxCandidates];        // at the current position
     float angle[kMaxCandidates];
     float planarDist[kMaxCandidates];   // at the planar position
     float planarAngle[kMaxCandidates];
-    float bestang[kMaxCandidates];  // 0 until a position qualified
-    float bestdst[kMaxCandidates];
-    float besttng[kMaxCandidates];
+    float bestAngle[kMaxCandidates];   // 0 until a position qualified
+    float bestDist[kMaxCandidates];
+    float bestTorsion[kMaxCandidates];
     Vec3 best[kMaxCandidates];
 };
 
-void angdispro(const ScanSpec& scan, Vec3 hydrogen, ScanWork& work, Warnings& warnings);
-void bestfind(ScanWork& work, Vec3 hydrogen, float torsion);
+// Distance and angle of the hydrogen at one position to every candidate.
+void measureCandidates(const ScanSpec& scan, Vec3 hydrogen, ScanWork& work, Warnings& warnings);
+// Each candidate keeps the position of its widest angle so far.
+void keepWidestAngles(ScanWork& work, Vec3 hydrogen, float torsion);
 void scanHydrogen(const ScanSpec& scan, ScanWork& work, Warnings& warnings);
 
 // Acceptance of a measured pair as a hydrogen bond.
 struct Cutoffs {
-    float hbcut;  // hydrogen-acceptor, upper
-    float hacut;  // angle, strictly above
+    float maxHydrogenAcceptor;  // hydrogen-acceptor, upper
+    float minAngle;  // angle, strictly above
 };
 inline bool planarAccepted(const ScanWork& w, int k, Cutoffs c) {
-    return w.planarDist[k] <= c.hbcut && w.planarDist[k] >= kMinHDist && w.planarAngle[k] > c.hacut;
+    return w.planarDist[k] <= c.maxHydrogenAcceptor && w.planarDist[k] >= kMinHDist && w.planarAngle[k] > c.minAngle;
 }
 // An acceptor that no position reached keeps angle 0 and is never accepted,
 // whatever the angle cut-off, so no stale position can be reported.
 inline bool bestAccepted(const ScanWork& w, int k, Cutoffs c) {
-    return w.bestang[k] > 0.0f && w.bestdst[k] <= c.hbcut && w.bestang[k] > c.hacut;
+    return w.bestAngle[k] > 0.0f && w.bestDist[k] <= c.maxHydrogenAcceptor && w.bestAngle[k] > c.minAngle;
 }
 
 }  // namespace varnelix

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <vector>
 
 #include "output/output.hpp"
 
@@ -65,41 +66,30 @@ private:
     const ResultList* lists_[2] = {nullptr, nullptr};
 };
 
-class RecordWriter {
-public:
-    explicit RecordWriter(Writer& out) : out_(out) {}
-
-    void hydrogen(const HBondRecord& r, const AtomTable& t, int i) {
-        line_.clear().lit("HETATM").i(5, ++serial_).x(1).a(4, r.name.view()).x(1);
-        residue(t, i);
-        coordinates(r.hydrogen);
-    }
-    void atom(const AtomTable& t, int i) {
-        line_.clear().lit("ATOM").x(2).i(5, ++serial_).x(2).a(3, t.atom[i].view()).x(1);
-        residue(t, i);
-        coordinates(t.pos[i]);
-    }
-
-private:
-    void residue(const AtomTable& t, int i) {
-        line_.a(3, t.resName[i].view()).x(1).a(1, std::string_view(&t.chain[i], 1)).i(4, t.res[i]).x(4);
-    }
-    void coordinates(Vec3 v) {
-        out_.put(line_.f(8, 3, v.x).f(8, 3, v.y).f(8, 3, v.z));
-    }
-    Writer& out_;
-    Line line_;
-    int serial_ = 0;
-};
-
 }  // namespace
 
-CoordinateWriter::CoordinateWriter() : entries_(new int[2 * kListCapacity]) {}
+void CoordinateRecords::hydrogen(const HBondRecord& r, const AtomTable& t, int i) {
+    line_.clear().lit("HETATM").i(5, ++serial_).x(1).a(4, r.name.view()).x(1);
+    residue(t, i);
+    coordinates(r.hydrogen);
+}
 
-void CoordinateWriter::write(Writer& out, const Structure& s, const ResultLists& lists) {
-    RecordWriter w(out);
-    DonorOrder order(entries_.get());
+void CoordinateRecords::atom(const AtomTable& t, int i) {
+    line_.clear().lit("ATOM").x(2).i(5, ++serial_).x(2).a(3, t.atom[i].view()).x(1);
+    residue(t, i);
+    coordinates(t.pos[i]);
+}
 
+void CoordinateRecords::residue(const AtomTable& t, int i) {
+    line_.a(3, t.resName[i].view()).x(1).a(1, std::string_view(&t.chain[i], 1)).i(4, t.res[i]).x(4);
+}
+
+void CoordinateRecords::coordinates(Vec3 v) { out_.put(line_.f(8, 3, v.x).f(8, 3, v.y).f(8, 3, v.z)); }
+
+void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lists) {
+    CoordinateRecords w(out);
+    std::vector<int> entries(2 * kListCapacity);
+    DonorOrder order(entries.data());
     const AtomTable& p = s.protein;
     order.build(lists.nonplanarProtein, &lists.rotatable);
     for (int i = 0; i < p.count; ++i) {
@@ -111,24 +101,6 @@ void CoordinateWriter::write(Writer& out, const Structure& s, const ResultLists&
     order.build(lists.nonplanarNucleic, nullptr);
     for (int i = 0; i < n.count; ++i) {
         order.forEach(i, [&](const HBondRecord& r) { w.hydrogen(r, n, i); });
-        w.atom(n, i);
-    }
-}
-
-void writeCoordinatesLiteral(Writer& out, const Structure& s, const ResultLists& lists) {
-    RecordWriter w(out);
-    const AtomTable& p = s.protein;
-    for (int i = 0; i < p.count; ++i) {
-        for (const ResultList* l : {&lists.nonplanarProtein, &lists.rotatable})
-            for (int k = 0; k < l->count(); ++k)
-                if ((*l)[k].donor == i) w.hydrogen((*l)[k], p, i);
-        w.atom(p, i);
-    }
-    const AtomTable& n = s.nucleic;
-    const ResultList& l = lists.nonplanarNucleic;
-    for (int i = 0; i < n.count; ++i) {
-        for (int k = 0; k < l.count(); ++k)
-            if (l[k].donor == i) w.hydrogen(l[k], n, i);
         w.atom(n, i);
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
 // The report, the console summary and the coordinate file with the modelled
 // hydrogens.
-#include <memory>
 #include <string>
 
 #include "structure/results.hpp"
@@ -19,23 +18,25 @@ struct HeaderData {
 void writeHeader(Writer& report, const HeaderData& h);
 // The five sections; each count line goes to the report and then the console.
 void writeSections(Writer& report, Writer& console, const Structure& s, const ResultLists& lists);
-void writeChainCount(Writer& console, int nchain);
+void writeChainCount(Writer& console, int chainCount);
 
-// Hydrogen records of each heavy atom, found through the best-position
-// lists put in donor order (list order kept within a donor).
-class CoordinateWriter {
+// Every atom read, protein first, each donor atom preceded by the modelled
+// hydrogens of its best-position records (list order kept within a donor).
+void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lists);
+
+// The records of the coordinate file, numbered as they are written.
+class CoordinateRecords {
 public:
-    CoordinateWriter();
-    void write(Writer& out, const Structure& s, const ResultLists& lists);
+    explicit CoordinateRecords(Writer& out) : out_(out) {}
+    void hydrogen(const HBondRecord& r, const AtomTable& t, int i);  // of atom i
+    void atom(const AtomTable& t, int i);
 
 private:
-    // Small: kept apart from the capacity tables, so that it does not
-    // touch a large page of its own.
-    std::unique_ptr<int[]> entries_;
+    void residue(const AtomTable& t, int i);
+    void coordinates(Vec3 v);
+    Writer& out_;
+    Line line_;
+    int serial_ = 0;
 };
-
-// The same file found by scanning the three lists for every heavy atom: the
-// reference the indexed writer is tested and measured against.
-void writeCoordinatesLiteral(Writer& out, const Structure& s, const ResultLists& lists);
 
 }  // namespace varnelix

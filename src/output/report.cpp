@@ -85,9 +85,9 @@ void writeSections(Writer& report, Writer& console, const Structure& s, const Re
     }
 }
 
-void writeChainCount(Writer& console, int nchain) {
+void writeChainCount(Writer& console, int chainCount) {
     Line line;
-    console.put(line.clear().freeText("No of chains present in the file").freeInt(nchain));
+    console.put(line.clear().freeText("No of chains present in the file").freeInt(chainCount));
 }
 
 }  // namespace varnelix

@@ -39,9 +39,9 @@ const FlagRow* findFlag(std::string_view word) {
 
 float* valueOf(Flag f, Settings& s) {
     switch (f) {
-        case Flag::kHB: return &s.hbcut;
-        case Flag::kHA: return &s.hacut;
-        case Flag::kNH: return &s.nhcut;
+        case Flag::kHB: return &s.maxHydrogenAcceptor;
+        case Flag::kHA: return &s.minAngle;
+        case Flag::kNH: return &s.maxDonorAcceptor;
         case Flag::kPP: return nullptr;
     }
     return nullptr;
@@ -66,7 +66,7 @@ constexpr std::string_view kUsage[] = {
     " The varnelix project",
     " Contact: see the README of varnelix",
     "",
-    " varnelix version 1.0 (2026-12-13)",
+    " varnelix version " VARNELIX_VERSION " (2026-12-13)",
     " ----------------------------------",
     "",
     "[USAGE]: varnelix [-flags] filename",
@@ -85,6 +85,11 @@ constexpr std::string_view kUsage[] = {
 
 }  // namespace
 
+void printVersion(Writer& out) {
+    Line line;
+    out.put(line.clear().lit("varnelix ").lit(VARNELIX_VERSION));
+}
+
 void printUsage(Writer& out) {
     Line line;
     for (std::string_view text : kUsage) out.put(line.clear().lit(text));
@@ -99,11 +104,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         const std::string_view arg = argv[i];
         if (!arg.empty() && arg[0] == '-') {
             if (arg == "-h" || arg == "--help") return stop(Action::kUsage, kExitOk);
+            if (arg == "--version") return stop(Action::kVersion, kExitOk);
             const FlagRow* row = findFlag(flagWord(arg));
             if (!row) return stop(Action::kUsage, kExitUsage);
             float* target = valueOf(row->flag, c.settings);
             if (!target) {
-                c.settings.ipp = true;
+                c.settings.proteinProtein = true;
                 continue;
             }
             if (i == n) {

@@ -8,9 +8,9 @@
 namespace varnelix {
 
 struct CommandLine {
-    enum class Action { kRun, kUsage, kError };
+    enum class Action { kRun, kUsage, kVersion, kError };
     Action action = Action::kRun;
-    int status = 0;           // exit status for kUsage and kError
+    int status = 0;           // exit status for kUsage, kVersion and kError
     std::string diagnostic;   // for kError, one line for standard error
     Settings settings;
     std::string fileName;     // empty when no name was given
@@ -29,5 +29,6 @@ struct OutputNames {
 OutputNames outputNames(const std::string& input);
 
 void printUsage(Writer& out);
+void printVersion(Writer& out);  // "varnelix <version>"
 
 }  // namespace varnelix

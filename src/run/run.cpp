@@ -61,11 +61,12 @@ struct InputFile {
 
 void warn(const std::string& text) { std::fprintf(stderr, "varnelix: warning: %s\n", text.c_str()); }
 
-int runChecked(int argc, const char* const* argv, SearchMode mode) {
+int runChecked(int argc, const char* const* argv, const Engine& engine) {
     Writer console = Writer::standardOutput();
     const CommandLine cmd = parseCommandLine(argc, argv);
-    if (cmd.action == CommandLine::Action::kUsage) {
-        printUsage(console);
+    if (cmd.action == CommandLine::Action::kUsage || cmd.action == CommandLine::Action::kVersion) {
+        if (cmd.action == CommandLine::Action::kUsage) printUsage(console);
+        else printVersion(console);
         console.close();
         return cmd.status;
     }
@@ -73,8 +74,8 @@ int runChecked(int argc, const char* const* argv, SearchMode mode) {
 
     const Settings& set = cmd.settings;
     Line line;
-    console.put(line.clear().x(1).lit("HB dist").f(5, 2, set.hbcut).lit(" HB angle").f(7, 2, set.hacut)
-                    .lit(" Heavy Atom Dist").f(5, 2, set.nhcut).lit(" Input File ").field(50, cmd.fileName));
+    console.put(line.clear().x(1).lit("HB dist").f(5, 2, set.maxHydrogenAcceptor).lit(" HB angle").f(7, 2, set.minAngle)
+                    .lit(" Heavy Atom Dist").f(5, 2, set.maxDonorAcceptor).lit(" Input File ").field(50, cmd.fileName));
 
     HeaderData header{cmd.fileName, loginName(), hostName(), dateText()};
     const OutputNames names = outputNames(cmd.fileName);
@@ -85,7 +86,7 @@ int runChecked(int argc, const char* const* argv, SearchMode mode) {
         console.close();
         return kExitFailure;
     }
-    auto pipeline = std::make_unique<Pipeline>(set);
+    auto pipeline = std::make_unique<Pipeline>(set, engine);
     Writer coordinates = Writer::create(names.coordinates);
     Writer report = Writer::create(names.report);
 
@@ -96,7 +97,7 @@ int runChecked(int argc, const char* const* argv, SearchMode mode) {
              "; later lines were not read");
     }
 
-    pipeline->analyse(mode);
+    pipeline->analyse();
     for (std::int64_t k = 0; k < pipeline->warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
     for (const ResultList* l : std::as_const(pipeline->lists).all()) {
         if (l->dropped() > 0) {
@@ -105,21 +106,21 @@ int runChecked(int argc, const char* const* argv, SearchMode mode) {
         }
     }
     writeSections(report, console, pipeline->structure, pipeline->lists);
-    pipeline->writeCoordinateFile(coordinates, mode);
+    pipeline->writeCoordinateFile(coordinates);
     // Output files that did not reach the disk stop the run before the chain
     // count, which closes a finished run.
     coordinates.close();
     report.close();
-    writeChainCount(console, pipeline->structure.nchain);
+    writeChainCount(console, pipeline->structure.chainCount);
     console.close();
     return kExitOk;
 }
 
 }  // namespace
 
-int run(int argc, const char* const* argv, SearchMode mode) {
+int run(int argc, const char* const* argv, const Engine& engine) {
     try {
-        return runChecked(argc, argv, mode);
+        return runChecked(argc, argv, engine);
     } catch (const Error& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());

@@ -65,7 +65,7 @@ struct AtomTable {
 struct Structure {
     AtomTable protein;
     AtomTable nucleic;
-    int nchain = 0;  // changes of chain identifier along the protein atoms
+    int chainCount = 0;  // changes of chain identifier along the protein atoms
 
     const AtomTable& table(Table t) const { return t == Table::kProtein ? protein : nucleic; }
 };

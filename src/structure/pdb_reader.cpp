@@ -145,7 +145,7 @@ ReadResult readPdb(std::FILE* in, const std::string& source, Structure& s) {
     AtomTable& p = s.protein;
     AtomTable& n = s.nucleic;
     p.count = n.count = 0;
-    s.nchain = 0;
+    s.chainCount = 0;
     char chold = ' ';
     long lineNo = 0;
     while (lineNo < kMaxInputLines) {
@@ -160,7 +160,7 @@ ReadResult readPdb(std::FILE* in, const std::string& source, Structure& s) {
             p.chain[i] = line[21];
             readNumbers(line, source, lineNo, p, i);
             if (p.chain[i] != chold) {
-                ++s.nchain;
+                ++s.chainCount;
                 chold = p.chain[i];
             }
         } else if (among(kNucleotides, line + 18)) {

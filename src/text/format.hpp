@@ -12,12 +12,13 @@
 
 namespace varnelix {
 
-// One output record. Fields that do not fit print as asterisks.
+// One output record. Fields that do not fit print as asterisks. A line that
+// runs past its capacity is marked, and a writer refuses to write it.
 class Line {
 public:
     static constexpr std::size_t kCapacity = 512;
 
-    Line& clear() { len_ = 0; return *this; }
+    Line& clear() { len_ = 0; overflowed_ = false; return *this; }
     Line& lit(std::string_view text);
     Line& x(int n);
     Line& i(int w, int value);                  // Iw
@@ -33,6 +34,7 @@ public:
     Line& freeInt(int value) { return i(12, value); }
 
     std::string_view view() const { return {buf_, len_}; }
+    bool overflowed() const { return overflowed_; }
 
 private:
     Line& fill(int w, char c);
@@ -41,6 +43,7 @@ private:
     void placeDigits8(int w, int d, int n, bool negative, std::uint64_t q);
     char buf_[kCapacity];
     std::size_t len_ = 0;
+    bool overflowed_ = false;
 };
 
 // A text stream written line by line. A write that fails raises Error
@@ -63,6 +66,7 @@ public:
 
     void put(const Line& line) {
         const std::string_view text = line.view();
+        if (line.overflowed()) tooLong();
         if (fd_ >= 0 && text.size() < kBufferSize - used_) {
             std::memcpy(buf_.get() + used_, text.data(), text.size());
             used_ += text.size();
@@ -82,6 +86,7 @@ private:
     void putSlow(std::string_view text);
     bool drain();  // false, with errno set, when a write fails
     [[noreturn]] void fail() const;
+    [[noreturn]] void tooLong() const;
     int fd_ = -1;                    // an owned file, or -1
     std::FILE* stream_ = nullptr;    // standard output, not owned
     std::unique_ptr<char[]> buf_;    // for fd_

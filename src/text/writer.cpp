@@ -53,6 +53,11 @@ void Writer::fail() const {
                 (code ? std::strerror(code) : "write error"));
 }
 
+void Writer::tooLong() const {
+    throw Error("varnelix: cannot write '" + name_ + "': a line is longer than " +
+                std::to_string(Line::kCapacity) + " characters");
+}
+
 bool Writer::drain() {
     std::size_t done = 0;
     while (done < used_) {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "protein/sweep.hpp"
+#include "analysis/analysis.hpp"
 #include "run/cli.hpp"
 #include "run/run.hpp"
 #include "support.hpp"
@@ -152,7 +152,7 @@ std::unique_ptr<Analysed> analyse(const Settings& settings, const fs::path& inpu
     std::fclose(in);
     a->lists.reset();
     if (a->structure.protein.count > 0) {
-        a->analysis->prepare(SearchMode::kGrid);
+        a->analysis->prepare();
         sweep(*a->analysis);
     }
     return a;
@@ -177,7 +177,7 @@ std::string describe(const ResultList& l, int k, const Structure& s) {
 void checkRecords(const Analysed& a) {
     const Structure& s = a.structure;
     const Settings& set = a.settings;
-    const bool proteinAcceptors = set.ipp && s.nchain > 1;
+    const bool proteinAcceptors = set.proteinProtein && s.chainCount > 1;
     // The measured planar torsion of each donor's hydrogen, from its planar records.
     std::map<std::pair<int, std::string>, float> measured;
 
@@ -189,9 +189,9 @@ void checkRecords(const Analysed& a) {
             const HBondRecord& r = (*l)[k];
             SCOPED_TRACE(describe(*l, k, s));
             EXPECT_GE(r.hdist, 1.6f);
-            EXPECT_LE(r.hdist, set.hbcut);
-            EXPECT_GT(r.angle, set.hacut);
-            EXPECT_LE(r.dist, set.nhcut);
+            EXPECT_LE(r.hdist, set.maxHydrogenAcceptor);
+            EXPECT_GT(r.angle, set.minAngle);
+            EXPECT_LE(r.dist, set.maxDonorAcceptor);
 
             ASSERT_GE(r.donor, 0);
             ASSERT_LT(r.donor, donors.count);
@@ -336,7 +336,7 @@ class Acceptance : public testing::TestWithParam<Variant> {};
 
 TEST_P(Acceptance, RealComplexesKeepEveryInvariant) {
     const std::vector<fs::path> files = complexes();
-    ASSERT_FALSE(files.empty()) << "no complexes in " << VARNELIX_SHARED_DATA;
+    ASSERT_FALSE(files.empty()) << "no complexes in " << VARNELIX_COMPLEXES;
 
     const fs::path dir = fs::temp_directory_path() / ("varnelix-acceptance-" + std::to_string(getpid()));
     fs::create_directories(dir);

@@ -22,8 +22,8 @@ struct Case {
     std::initializer_list<const char*> args;
     Action action;
     int status;
-    float hbcut, hacut, nhcut;
-    bool ipp;
+    float maxHydrogenAcceptor, minAngle, maxDonorAcceptor;
+    bool proteinProtein;
     const char* file;
 };
 
@@ -32,6 +32,7 @@ TEST(CommandLine, ArgumentListsGiveSettingsNamesAndStatuses) {
         {{}, Action::kUsage, kExitOk, 3.0f, 90.0f, 3.5f, false, ""},
         {{"-h"}, Action::kUsage, kExitOk, 3.0f, 90.0f, 3.5f, false, ""},
         {{"--help"}, Action::kUsage, kExitOk, 3.0f, 90.0f, 3.5f, false, ""},
+        {{"--version", "complex.pdb"}, Action::kVersion, kExitOk, 3.0f, 90.0f, 3.5f, false, ""},
         {{"complex.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, false, "complex.pdb"},
         {{"-hB", "2.5", "complex.pdb"}, Action::kRun, 0, 2.5f, 90.0f, 3.5f, false, "complex.pdb"},
         {{"complex.pdb", "-HB", "2.5"}, Action::kRun, 0, 2.5f, 90.0f, 3.5f, false, "complex.pdb"},
@@ -62,10 +63,10 @@ TEST(CommandLine, ArgumentListsGiveSettingsNamesAndStatuses) {
         EXPECT_EQ(cmd.action, c.action) << label;
         EXPECT_EQ(cmd.status, c.status) << label;
         if (cmd.action != Action::kRun) continue;
-        EXPECT_EQ(cmd.settings.hbcut, c.hbcut) << label;
-        EXPECT_EQ(cmd.settings.hacut, c.hacut) << label;
-        EXPECT_EQ(cmd.settings.nhcut, c.nhcut) << label;
-        EXPECT_EQ(cmd.settings.ipp, c.ipp) << label;
+        EXPECT_EQ(cmd.settings.maxHydrogenAcceptor, c.maxHydrogenAcceptor) << label;
+        EXPECT_EQ(cmd.settings.minAngle, c.minAngle) << label;
+        EXPECT_EQ(cmd.settings.maxDonorAcceptor, c.maxDonorAcceptor) << label;
+        EXPECT_EQ(cmd.settings.proteinProtein, c.proteinProtein) << label;
         EXPECT_EQ(cmd.fileName, c.file) << label;
     }
 }

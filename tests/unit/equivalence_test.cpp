@@ -21,7 +21,8 @@
 
 #include "capacity_input.hpp"
 #include "output/output.hpp"
-#include "protein/sweep.hpp"
+#include "analysis/analysis.hpp"
+#include "reference.hpp"
 #include "text/format.hpp"
 #include "support.hpp"
 
@@ -45,8 +46,8 @@ bool sameBits(Vec3 a, Vec3 b) { return sameBits(a.x, b.x) && sameBits(a.y, b.y) 
 
 struct Variant {
     const char* label;
-    bool ipp;
-    float nhcut;
+    bool proteinProtein;
+    float maxDonorAcceptor;
 };
 
 // A large cut-off makes more than ten candidates and coarse cells; zero
@@ -61,8 +62,8 @@ constexpr Variant kVariants[] = {
 
 // One analysis per search mode over the same structure.
 struct Side {
-    Side(const Structure& s, const Settings& set, SearchMode mode) : analysis(s, set, lists, warnings) {
-        analysis.prepare(mode);
+    Side(const Structure& s, const Settings& set, IndexFactory mode) : analysis(s, set, lists, warnings, mode) {
+        analysis.prepare();
     }
     ResultLists lists;
     Warnings warnings;
@@ -102,29 +103,29 @@ void expectSameLists(const ResultLists& grid, const ResultLists& literal, const 
 // file, under both searches.
 void expectEquivalent(const Structure& s, const Variant& v, const std::string& name) {
     Settings set;
-    set.ipp = v.ipp;
-    set.nhcut = v.nhcut;
+    set.proteinProtein = v.proteinProtein;
+    set.maxDonorAcceptor = v.maxDonorAcceptor;
     const std::string where = name + " " + v.label;
-    auto grid = std::make_unique<Side>(s, set, SearchMode::kGrid);
-    auto literal = std::make_unique<Side>(s, set, SearchMode::kLiteral);
+    auto grid = std::make_unique<Side>(s, set, makeGridIndex);
+    auto literal = std::make_unique<Side>(s, set, makeLiteralIndex);
 
     long candidates = 0;
     for (int i = 0; i < s.protein.count; ++i) {
-        const int ng = distcal(grid->analysis, i);
-        const int nl = distcal(literal->analysis, i);
+        const int ng = grid->analysis.findPartners(i);
+        const int nl = literal->analysis.findPartners(i);
         ASSERT_EQ(ng, nl) << where << ", protein atom " << i;
         const Candidates& a = grid->analysis.candidates;
         const Candidates& b = literal->analysis.candidates;
         for (int k = 0; k < ng; ++k) {
-            ASSERT_TRUE(a.iacc[k] == b.iacc[k] && a.table[k] == b.table[k] && sameBits(a.dadist[k], b.dadist[k]))
-                << where << ", protein atom " << i << ", candidate " << k << ": grid " << a.iacc[k] << " at "
-                << a.dadist[k] << ", literal " << b.iacc[k] << " at " << b.dadist[k];
+            ASSERT_TRUE(a.atom[k] == b.atom[k] && a.table[k] == b.table[k] && sameBits(a.distance[k], b.distance[k]))
+                << where << ", protein atom " << i << ", candidate " << k << ": grid " << a.atom[k] << " at "
+                << a.distance[k] << ", literal " << b.atom[k] << " at " << b.distance[k];
         }
         candidates += ng;
     }
     expectSameLists(grid->lists, literal->lists, where + ", every atom as acceptor");
     if (::testing::Test::HasFatalFailure()) return;
-    if (v.nhcut > 0.0f) {
+    if (v.maxDonorAcceptor > 0.0f) {
         EXPECT_GT(candidates, 0) << where;
     }
 
@@ -142,9 +143,8 @@ void expectEquivalent(const Structure& s, const Variant& v, const std::string& n
     const std::string indexed = (dir / "indexed_HB.pdb").string();
     const std::string scanned = (dir / "scanned_HB.pdb").string();
     {
-        auto writer = std::make_unique<CoordinateWriter>();
         Writer out = Writer::create(indexed);
-        writer->write(out, s, grid->lists);
+        writeCoordinateFile(out, s, grid->lists);
         out.close();
         Writer ref = Writer::create(scanned);
         writeCoordinatesLiteral(ref, s, literal->lists);
@@ -167,7 +167,7 @@ std::unique_ptr<Structure> readText(const std::string& text, const std::string& 
 
 TEST(SearchEquivalence, RealComplexes) {
     const std::vector<fs::path> files = complexes();
-    ASSERT_GE(files.size(), 8u) << "complexes expected in " << VARNELIX_SHARED_DATA;
+    ASSERT_GE(files.size(), 8u) << "complexes expected in " << VARNELIX_COMPLEXES;
     for (const fs::path& f : files) {
         const std::unique_ptr<Structure> s = readText(slurp(f.string()), f.filename().string());
         ASSERT_GT(s->protein.count, 0) << f;
@@ -184,7 +184,7 @@ TEST(SearchEquivalence, RealComplexes) {
 TEST(SearchEquivalence, CapacityInput) {
     if (VARNELIX_SANITIZED) GTEST_SKIP() << "too slow under the sanitizers; run by the release build";
     const bench::CapacityInput cap =
-        bench::makeCapacityInput(std::string(VARNELIX_SHARED_DATA) + "/1Z9C.pdb");
+        bench::makeCapacityInput(std::string(VARNELIX_COMPLEXES) + "/1Z9C.pdb");
     const std::unique_ptr<Structure> s = readText(cap.text, "capacity.pdb");
     ASSERT_EQ(s->protein.count + s->nucleic.count, bench::kCapacityLines);
     for (const Variant& v : {kVariants[0], kVariants[1], kVariants[2]}) {
@@ -225,7 +225,7 @@ TEST(SearchEquivalence, BoundariesAndOutliers) {
                 add(s->protein, proteinNames[p % 8], proteinRes[p % 8], p % 16 < 8 ? 'A' : 'B',
                     {1.75f * x + (p % 3 == 0 ? 0.0f : 0.5f), 1.75f * y, 1.75f * z});
     add(s->protein, "O  ", "GLY", 'C', {9999.999f, 9999.999f, 9994.0f});
-    s->nchain = 3;
+    s->chainCount = 3;
     for (const Variant& v : kVariants) {
         expectEquivalent(*s, v, "lattice");
         if (HasFatalFailure()) return;
@@ -356,9 +356,8 @@ TEST(CoordinateOrder, ListsInAnyOrderWriteAsTheListScan) {
         fs::create_directories(dir);
         const std::string indexed = (dir / "a_HB.pdb").string(), scanned = (dir / "b_HB.pdb").string();
         {
-            auto writer = std::make_unique<CoordinateWriter>();
             Writer out = Writer::create(indexed);
-            writer->write(out, *s, *lists);
+            writeCoordinateFile(out, *s, *lists);
             out.close();
             Writer ref = Writer::create(scanned);
             writeCoordinatesLiteral(ref, *s, *lists);

@@ -36,10 +36,10 @@ bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 Vec3 placeInOneGo(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float torsion, float dist) {
     const Vec3 v1 = x3 - x2;
     const Vec3 v2 = x1 - x2;
-    const Vec3 almn1 = cr23a(v1, v2);
-    const Vec3 almn2 = crs77(v1);
-    const Vec3 v4 = crs65(crs63(almn1, 180.0f - angle), almn2);
-    const Vec3 v5 = crs65(crs63(almn2, torsion), v4);
+    const Vec3 normal = placementNormal(v1, v2);
+    const Vec3 axis = normalized(v1);
+    const Vec3 v4 = rotate(rotationAbout(normal, 180.0f - angle), axis);
+    const Vec3 v5 = rotate(rotationAbout(axis, torsion), v4);
     return {x3.x + dist * v5.x, x3.y + dist * v5.y, x3.z + dist * v5.z};
 }
 
@@ -59,7 +59,7 @@ TEST(Placement, FrameThenTorsionIsBitForBitTheOneFormula) {
         for (int step = 0; step < 181; ++step) {
             const Vec3 want = placeInOneGo(x1, x2, x3, a, torsion, dist);
             ASSERT_TRUE(sameBits(place(frame, torsion), want)) << "case " << k << ", torsion " << torsion;
-            ASSERT_TRUE(sameBits(crs32(x1, x2, x3, a, torsion, dist), want)) << "case " << k;
+            ASSERT_TRUE(sameBits(placeAtom(x1, x2, x3, a, torsion, dist), want)) << "case " << k;
             torsion = torsion + 2.0f;
         }
     }
@@ -67,10 +67,10 @@ TEST(Placement, FrameThenTorsionIsBitForBitTheOneFormula) {
 
 TEST(Placement, FollowsTheIupacSignOnTheWorkedAxes) {
     const Vec3 x1{1, 0, 0}, x2{0, 0, 0}, x3{0, 0, 1};
-    expectNear(crs32(x1, x2, x3, 90.0f, 0.0f, 1.0f), {1, 0, 1}, 1e-5f, "cis");
-    expectNear(crs32(x1, x2, x3, 90.0f, 90.0f, 1.0f), {0, 1, 1}, 1e-5f, "+90");
-    expectNear(crs32(x1, x2, x3, 90.0f, -90.0f, 1.0f), {0, -1, 1}, 1e-5f, "-90");
-    expectNear(crs32(x1, x2, x3, 90.0f, 180.0f, 1.0f), {-1, 0, 1}, 1e-5f, "trans");
+    expectNear(placeAtom(x1, x2, x3, 90.0f, 0.0f, 1.0f), {1, 0, 1}, 1e-5f, "cis");
+    expectNear(placeAtom(x1, x2, x3, 90.0f, 90.0f, 1.0f), {0, 1, 1}, 1e-5f, "+90");
+    expectNear(placeAtom(x1, x2, x3, 90.0f, -90.0f, 1.0f), {0, -1, 1}, 1e-5f, "-90");
+    expectNear(placeAtom(x1, x2, x3, 90.0f, 180.0f, 1.0f), {-1, 0, 1}, 1e-5f, "trans");
 }
 
 TEST(Placement, AgreesWithMeasurementOverTheTorsionRange) {
@@ -79,8 +79,8 @@ TEST(Placement, AgreesWithMeasurementOverTheTorsionRange) {
     Warnings w;
     for (int t = -178; t <= 178; ++t) {
         const float tor = float(t);
-        const Vec3 x4 = crs32(x1, x2, x3, 117.0f, tor, 0.997f);
-        EXPECT_NEAR(toran(x1, x2, x3, x4, w), tor, 0.001f) << "torsion " << t;
+        const Vec3 x4 = placeAtom(x1, x2, x3, 117.0f, tor, 0.997f);
+        EXPECT_NEAR(torsionAngle(x1, x2, x3, x4, w), tor, 0.001f) << "torsion " << t;
         EXPECT_NEAR(dlen(x3, x4), 0.997, 1e-4) << "bond at " << t;
         EXPECT_NEAR(dangle(x2, x3, x4), 117.0, 1e-3) << "angle at " << t;
     }
@@ -91,7 +91,7 @@ TEST(Placement, CollinearReferencesPutTheAtomOnTheLineForAnyTorsion) {
     // The reference plane has no normal: only the bond angle remains.
     const Vec3 x1{0, 0, -1}, x2{0, 0, 0}, x3{0, 0, 1};
     for (float tor : {-90.0f, 0.0f, 33.0f, 180.0f}) {
-        const Vec3 x4 = crs32(x1, x2, x3, 120.0f, tor, 1.0f);
+        const Vec3 x4 = placeAtom(x1, x2, x3, 120.0f, tor, 1.0f);
         ASSERT_TRUE(std::isfinite(x4.x) && std::isfinite(x4.y) && std::isfinite(x4.z));
         expectNear(x4, {0, 0, 1.5f}, 1e-5f, "collinear");
     }
@@ -100,7 +100,7 @@ TEST(Placement, CollinearReferencesPutTheAtomOnTheLineForAnyTorsion) {
 TEST(Placement, UsesTheProgramsDegreeFactor) {
     // 90 degrees through 0.01745328 falls short of pi/2, so its cosine is
     // about +1.2e-6; through the rounded pi/180 it would be about -4e-8.
-    const Mat3 r = crs63({0, 0, 1}, 90.0f);
+    const Mat3 r = rotationAbout({0, 0, 1}, 90.0f);
     EXPECT_GT(r(0, 0), 1e-6f);
     EXPECT_NEAR(r(1, 0), 1.0f, 1e-6f);  // x turns to +y: right-handed
     EXPECT_NEAR(r(0, 1), -1.0f, 1e-6f);
@@ -123,7 +123,7 @@ TEST(Torsion, SignRuleOnWorkedCases) {
     };
     for (const TorsionCase& c : cases) {
         Warnings w;
-        EXPECT_EQ(toran(c.p1, c.p2, c.p3, c.p4, w), c.expected) << c.what;
+        EXPECT_EQ(torsionAngle(c.p1, c.p2, c.p3, c.p4, w), c.expected) << c.what;
         EXPECT_EQ(w.cosTheta, 0) << c.what;
     }
 }
@@ -149,36 +149,36 @@ TEST(GuardedArcCosine, ClampsWithinToleranceAndWarnsBeyond) {
     };
     for (const AcosCase& c : cases) {
         Warnings w;
-        EXPECT_EQ(acosf(c.c, w), c.expected) << "cos " << c.c;
+        EXPECT_EQ(guardedAcosDegrees(c.c, w), c.expected) << "cos " << c.c;
         EXPECT_EQ(w.cosTheta, c.warnings) << "cos " << c.c;
     }
     Warnings w;
-    EXPECT_NEAR(acosf(0.5f, w), 60.0f, 1e-4f);
-    EXPECT_NEAR(acosf(0.0f, w), 90.0f, 1e-4f);
+    EXPECT_NEAR(guardedAcosDegrees(0.5f, w), 60.0f, 1e-4f);
+    EXPECT_NEAR(guardedAcosDegrees(0.0f, w), 90.0f, 1e-4f);
 }
 
 TEST(SmallVectors, DegenerateNormalsDifferBetweenTheTwoGuards) {
     // |a x b| = 1e-6, below the guard.
     const Vec3 a{1, 0, 0}, b{1, 1e-6f, 0};
-    const Vec3 u = unitv(a, b);
+    const Vec3 u = unitCross(a, b);
     EXPECT_EQ(u.x, 0.0f);
     EXPECT_EQ(u.y, 0.0f);
     EXPECT_EQ(u.z, 0.0f);
-    const Vec3 c = cr23a(a, b);
+    const Vec3 c = placementNormal(a, b);
     EXPECT_GT(c.z, 0.0f);  // scaled by its own length, not zeroed
     EXPECT_LE(std::fabs(c.z), 1e-10f);
     // Just above the guard both give the unit normal.
     const Vec3 b2{1, 2e-5f, 0};
-    EXPECT_NEAR(unitv(a, b2).z, 1.0f, 1e-6f);
-    EXPECT_NEAR(cr23a(a, b2).z, 1.0f, 1e-6f);
-    const Vec3 n = crs77({3, 0, 4});
+    EXPECT_NEAR(unitCross(a, b2).z, 1.0f, 1e-6f);
+    EXPECT_NEAR(placementNormal(a, b2).z, 1.0f, 1e-6f);
+    const Vec3 n = normalized({3, 0, 4});
     EXPECT_NEAR(n.x, 0.6f, 1e-7f);
     EXPECT_NEAR(n.z, 0.8f, 1e-7f);
 }
 
 TEST(SmallVectors, SquareRootOfNegativeIsZero) {
-    EXPECT_EQ(sqrtf(-4.0f), 0.0f);
-    EXPECT_EQ(sqrtf(4.0f), 2.0f);
+    EXPECT_EQ(sqrtOrZero(-4.0f), 0.0f);
+    EXPECT_EQ(sqrtOrZero(4.0f), 2.0f);
 }
 
 TEST(HBondMeasure, HydrogenOnTheDonorAcceptorLineGivesStraightAngleWithoutWarning) {
@@ -208,16 +208,16 @@ TEST(HBondMeasure, HydrogenOnTheAcceptorWarnsAndGivesZero) {
 // Offers one scan position with the given angle and distance to candidate 0.
 void offer(ScanWork& w, float angle, float dist, float torsion) {
     w.angle[0] = angle;
-    w.dispro[0] = dist;
-    bestfind(w, {torsion, 0, 0}, torsion);
+    w.dist[0] = dist;
+    keepWidestAngles(w, {torsion, 0, 0}, torsion);
 }
 
 ScanWork freshWork() {
     ScanWork w;
     w.count = 1;
-    w.bestang[0] = 0.0f;
-    w.bestdst[0] = -1.0f;
-    w.besttng[0] = -999.0f;
+    w.bestAngle[0] = 0.0f;
+    w.bestDist[0] = -1.0f;
+    w.bestTorsion[0] = -999.0f;
     return w;
 }
 
@@ -226,9 +226,9 @@ TEST(BestFind, KeepsWidestAngleAtOrBeyondMinimumDistance) {
         ScanWork w = freshWork();
         offer(w, 179.0f, 1.59f, -30.0f);  // straighter but too close
         offer(w, 120.0f, 1.6f, -28.0f);   // 1.6 itself qualifies
-        EXPECT_EQ(w.bestang[0], 120.0f);
-        EXPECT_EQ(w.bestdst[0], 1.6f);
-        EXPECT_EQ(w.besttng[0], -28.0f);
+        EXPECT_EQ(w.bestAngle[0], 120.0f);
+        EXPECT_EQ(w.bestDist[0], 1.6f);
+        EXPECT_EQ(w.bestTorsion[0], -28.0f);
         EXPECT_EQ(w.best[0].x, -28.0f);
     }
     {
@@ -236,25 +236,25 @@ TEST(BestFind, KeepsWidestAngleAtOrBeyondMinimumDistance) {
         offer(w, 150.0f, 2.0f, 2.0f);
         offer(w, 150.0f, 2.0f, 4.0f);  // equal angle: the earlier stays
         offer(w, 149.9f, 1.9f, 6.0f);
-        EXPECT_EQ(w.besttng[0], 2.0f);
+        EXPECT_EQ(w.bestTorsion[0], 2.0f);
     }
     {
         ScanWork w = freshWork();
         offer(w, 0.0f, 2.0f, 0.0f);  // not strictly above the starting 0
-        EXPECT_EQ(w.bestang[0], 0.0f);
-        EXPECT_EQ(w.besttng[0], -999.0f);
+        EXPECT_EQ(w.bestAngle[0], 0.0f);
+        EXPECT_EQ(w.bestTorsion[0], -999.0f);
     }
     {
         ScanWork w = freshWork();
         w.count = 0;
         offer(w, 170.0f, 2.0f, 0.0f);
-        EXPECT_EQ(w.bestang[0], 0.0f);
+        EXPECT_EQ(w.bestAngle[0], 0.0f);
     }
 }
 
 TEST(BestFind, AcceptanceOfBestIgnoresCandidatesThatNeverQualified) {
     ScanWork w = freshWork();
-    w.bestdst[0] = 2.0f;  // left by an earlier hydrogen
+    w.bestDist[0] = 2.0f;  // left by an earlier hydrogen
     const Cutoffs negative{3.0f, -1.0f};
     EXPECT_FALSE(bestAccepted(w, 0, negative));
     offer(w, 95.0f, 3.0f, 0.0f);
@@ -274,17 +274,17 @@ TEST(Scan, VisitsTheStatedTorsionsAndTakesThePlanarStepInTheMiddle) {
     scan.start = -30.0f;
     scan.steps = 31;
     scan.planarStep = 16;
-    const Vec3 h8 = crs32(scan.third, scan.bonded, scan.donor, 120.0f, 8.0f, 1.0f);
-    const Vec3 h0 = crs32(scan.third, scan.bonded, scan.donor, 120.0f, 0.0f, 1.0f);
+    const Vec3 h8 = placeAtom(scan.third, scan.bonded, scan.donor, 120.0f, 8.0f, 1.0f);
+    const Vec3 h0 = placeAtom(scan.third, scan.bonded, scan.donor, 120.0f, 0.0f, 1.0f);
     const Vec3 d = scan.donor;
     ScanWork w;
     w.count = 1;
     w.acceptor[0] = {d.x + 2.9f * (h8.x - d.x), d.y + 2.9f * (h8.y - d.y), d.z + 2.9f * (h8.z - d.z)};
     Warnings warn;
     scanHydrogen(scan, w, warn);
-    EXPECT_EQ(w.besttng[0], 8.0f);
-    EXPECT_NEAR(w.bestdst[0], 1.9f, 1e-4f);
-    EXPECT_GT(w.bestang[0], 179.9f);
+    EXPECT_EQ(w.bestTorsion[0], 8.0f);
+    EXPECT_NEAR(w.bestDist[0], 1.9f, 1e-4f);
+    EXPECT_GT(w.bestAngle[0], 179.9f);
     EXPECT_NEAR(w.planarDist[0], dlen(h0, w.acceptor[0]), 1e-4);
     EXPECT_NEAR(w.planarAngle[0], dangle(d, h0, w.acceptor[0]), 1e-2);
 
@@ -293,11 +293,11 @@ TEST(Scan, VisitsTheStatedTorsionsAndTakesThePlanarStepInTheMiddle) {
     scan.start = 0.0f;
     scan.steps = 181;
     scan.planarStep = 0;
-    const Vec3 h360 = crs32(scan.third, scan.bonded, scan.donor, 120.0f, 0.0f, 1.0f);
+    const Vec3 h360 = placeAtom(scan.third, scan.bonded, scan.donor, 120.0f, 0.0f, 1.0f);
     w.acceptor[0] = {d.x + 2.9f * (h360.x - d.x), d.y + 2.9f * (h360.y - d.y), d.z + 2.9f * (h360.z - d.z)};
     scanHydrogen(scan, w, warn);
-    EXPECT_TRUE(w.besttng[0] == 0.0f || w.besttng[0] == 360.0f);
-    EXPECT_GT(w.bestang[0], 179.9f);
+    EXPECT_TRUE(w.bestTorsion[0] == 0.0f || w.bestTorsion[0] == 360.0f);
+    EXPECT_GT(w.bestAngle[0], 179.9f);
 }
 
 }  // namespace

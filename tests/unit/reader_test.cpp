@@ -50,7 +50,7 @@ TEST(PdbReader, ReadsAProteinAtomByItsColumns) {
     EXPECT_EQ(p.pos[0].x, 11.104f);
     EXPECT_EQ(p.pos[0].y, 6.134f);
     EXPECT_EQ(p.pos[0].z, -6.504f);
-    EXPECT_EQ(r.s->nchain, 1);
+    EXPECT_EQ(r.s->chainCount, 1);
 }
 
 TEST(PdbReader, IgnoresWhatIsNotAnAcceptedAtomRecord) {
@@ -80,14 +80,14 @@ TEST(PdbReader, NucleotideNamesAreTakenFromColumns19To21) {
     EXPECT_EQ(n.res[0], 1234);
     EXPECT_EQ(n.resName[1], Name3(" G "));
     EXPECT_EQ(n.atom[2], Name3("1' "));  // a name from column 13 loses its first character
-    EXPECT_EQ(r.s->nchain, 0);           // nucleic-acid atoms do not count chains
+    EXPECT_EQ(r.s->chainCount, 0);           // nucleic-acid atoms do not count chains
 }
 
 TEST(PdbReader, CountsChangesOfChainAlongTheProteinAtoms) {
     auto chains = [](const std::string& ids) {
         std::string text;
         for (char c : ids) text += with(kAla, 22, std::string(1, c)) + "\n";
-        return readText(text).s->nchain;
+        return readText(text).s->chainCount;
     };
     EXPECT_EQ(chains("AABB"), 2);
     EXPECT_EQ(chains("ABA"), 3);

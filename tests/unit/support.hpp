@@ -25,10 +25,10 @@ inline std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// The real complexes beside the project, in name order.
+// The real complexes of the repository, in name order.
 inline std::vector<fs::path> complexes() {
     std::vector<fs::path> files;
-    for (const auto& e : fs::directory_iterator(VARNELIX_SHARED_DATA))
+    for (const auto& e : fs::directory_iterator(VARNELIX_COMPLEXES))
         if (e.path().extension() == ".pdb") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     return files;

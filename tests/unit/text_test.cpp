@@ -261,6 +261,30 @@ TEST(Writer, AFileLeftWithoutCloseKeepsItsLines) {
     std::remove(path.c_str());
 }
 
+TEST(Writer, ALineLongerThanItsCapacityIsRefusedNotCut) {
+    const std::string path = testing::TempDir() + "varnelix_writer_long.txt";
+    Writer w = Writer::create(path);
+    Line line;
+    // Each way a line grows: text, blanks and number fields.
+    for (auto grow : {+[](Line& l) { l.lit(std::string(Line::kCapacity + 1, 'x')); },
+                      +[](Line& l) { l.x(static_cast<int>(Line::kCapacity) + 1); },
+                      +[](Line& l) { l.x(static_cast<int>(Line::kCapacity) - 3).i(5, 12345); },
+                      +[](Line& l) { l.x(static_cast<int>(Line::kCapacity) - 3).f(8, 3, 1.5f); }}) {
+        grow(line.clear());
+        try {
+            w.put(line);
+            ADD_FAILURE() << "an over-long line was written";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+    // A line of exactly the capacity still goes out whole.
+    w.put(line.clear().x(static_cast<int>(Line::kCapacity)));
+    w.close();
+    EXPECT_EQ(fileText(path), std::string(Line::kCapacity, ' ') + "\n");
+    std::remove(path.c_str());
+}
+
 TEST(Writer, CreateFailsForAFolderThatDoesNotExist) {
     EXPECT_THROW(Writer::create("/nonexistent-folder/x_HB.out"), Error);
 }

@@ -1,34 +1,38 @@
-#include "nucleic/search.hpp"
+#include "search/neighbour_search.hpp"
 
 #include <algorithm>
 #include <cmath>
 
 namespace varnelix {
 
-NeighbourSearch::NeighbourSearch()
-    : eligible_(zeroedArray<bool>(kMaxAtoms)),
-      members_(zeroedArray<int>(kMaxAtoms)),
+GridIndex::GridIndex()
+    : members_(zeroedArray<int>(kMaxAtoms)),
       cellStart_(zeroedArray<int>(kMaxCells + 1)),
       cellAtoms_(zeroedArray<int>(kMaxAtoms)),
       hits_(zeroedArray<Hit>(kMaxAtoms)) {}
 
 // Cell bookkeeping is done in double: it only decides which atoms are looked
 // at, never a distance, and it must stay monotone for coordinates of any size.
-int NeighbourSearch::cellOf(double v, int axis) const {
+int GridIndex::cellOf(double v, int axis) const {
     double c = std::floor((v - origin_[axis]) / cell_);
     if (!(c >= 0.0)) return 0;
     if (c >= dim_[axis] - 1) return dim_[axis] - 1;
     return static_cast<int>(c);
 }
 
-void NeighbourSearch::index(float cutoff, SearchMode mode) {
+std::unique_ptr<NeighbourIndex> makeGridIndex() { return std::make_unique<GridIndex>(); }
+
+void GridIndex::build(const AtomTable& t, float cutoff, const bool* eligible) {
+    table_ = &t;
+    count_ = 0;
+    for (int i = 0; i < t.count; ++i)
+        if (eligible[i]) members_[count_++] = i;
     cutoff_ = cutoff;
-    mode_ = mode;
     // A float distance at or below the cut-off can exceed it in exact
     // arithmetic only by a few parts in 10^7; the reach covers that.
     reach_ = static_cast<double>(cutoff) * 1.001 + 1e-4;
     dim_[0] = dim_[1] = dim_[2] = 1;
-    if (mode == SearchMode::kLiteral || count_ == 0) return;
+    if (count_ == 0) return;
 
     double lo[3], hi[3];
     for (int a = 0; a < 3; ++a) { lo[a] = HUGE_VAL; hi[a] = -HUGE_VAL; }
@@ -69,18 +73,13 @@ void NeighbourSearch::index(float cutoff, SearchMode mode) {
     for (int m = count_ - 1; m >= 0; --m) cellAtoms_[--cellStart_[cellIndex(members_[m])]] = members_[m];
 }
 
-NeighbourSearch::Hits NeighbourSearch::within(Vec3 p) const {
+NeighbourIndex::Hits GridIndex::within(Vec3 p) const {
     int n = 0;
     auto test = [&](int atom) {
         const float d = atomDistance(p, table_->pos[atom]);
         if (d > cutoff_) return;
         hits_[n++] = {atom, d};
     };
-    if (mode_ == SearchMode::kLiteral) {
-        for (int j = 0; j < table_->count; ++j)
-            if (eligible_[j]) test(j);
-        return {hits_.get(), n};
-    }
     if (dim_[0] * dim_[1] * dim_[2] == 1) {
         for (int m = 0; m < count_; ++m) test(members_[m]);
         return {hits_.get(), n};

@@ -1,8 +1,6 @@
-#include "protein/sweep.hpp"
+#include "donors/protein_groups.hpp"
 
 namespace varnelix {
-
-namespace {
 
 enum class Planar {
     kFixed,     // planar torsions as written in the row
@@ -10,8 +8,8 @@ enum class Planar {
     kNone,      // rotatable: best positions only
 };
 
-// A protein donor group: hydrogens on `donor`, reference atoms searched
-// `window` table positions either side of it.
+// Hydrogens on `donor`, reference atoms searched `window` table positions
+// either side of it.
 struct ProteinGroup {
     Name3 donor;
     GroupGeometry geometry;
@@ -22,9 +20,11 @@ struct ProteinGroup {
     HydrogenRow h[2];
 };
 
-constexpr int kPyramidal = 31;
-constexpr int kRing = 11;
-constexpr int kFullTurn = 181;
+namespace {
+
+constexpr int kPyramidal = 31;  // -30 to +30 about the planar position
+constexpr int kRing = 11;       // -10 to +10
+constexpr int kFullTurn = 181;  // 0 to 360
 constexpr RefAtom kNoExtra{};
 
 enum GroupId {
@@ -69,17 +69,32 @@ constexpr SideChainRow kSideChain[] = {
     {"TRP", "NE1", kTrpNe1},
 };
 
-// Every side-chain row names the donor atom of the group it runs.
+// Every side-chain row names the donor atom of the group it runs, and no
+// side-chain row is a backbone atom, so an atom has one role at most.
 constexpr bool rowsMatchGroups() {
-    for (const SideChainRow& row : kSideChain)
+    for (const SideChainRow& row : kSideChain) {
         if (row.action != kHandOff && !(kGroups[row.action].donor == row.atom)) return false;
+        if (row.atom == Name3("N  ") || row.atom == Name3("O  ")) return false;
+    }
     return kGroups[kBackbone].donor == Name3("N  ");
 }
 static_assert(rowsMatchGroups());
 
-void modelGroup(Analysis& a, const ProteinGroup& g, int i) {
-    if (distcal(a, i) < 1) return;
-    const AtomTable& p = a.structure.protein;
+}  // namespace
+
+ProteinRole proteinRoleOf(Name3 residue, Name3 atom) {
+    for (const SideChainRow& row : kSideChain) {
+        if (!(row.residue == residue && row.atom == atom)) continue;
+        if (row.action == kHandOff) return {nullptr, true};
+        return {&kGroups[row.action], false};
+    }
+    if (atom == Name3("N  ") && !(residue == Name3("PRO"))) return {&kGroups[kBackbone], false};
+    if (atom == Name3("O  ")) return {nullptr, true};
+    return {};
+}
+
+void modelProteinGroup(DonorModelling& m, const ProteinGroup& g, int i, const Candidates& c) {
+    const AtomTable& p = m.structure.protein;
     const bool measured = g.planar == Planar::kMeasured;
     ScanSpec scan;
     int extraAt = -1;
@@ -88,39 +103,19 @@ void modelGroup(Analysis& a, const ProteinGroup& g, int i) {
         return;
     }
     const float base =
-        measured ? toran(p.pos[extraAt], scan.donor, scan.bonded, scan.third, a.warnings) + 180.0f : 0.0f;
+        measured ? torsionAngle(p.pos[extraAt], scan.donor, scan.bonded, scan.third, m.warnings) + 180.0f : 0.0f;
 
-    ScanWork& w = a.work;
-    const Candidates& c = a.candidates;
+    ScanWork& w = m.proteinWork;
     w.count = c.count;
-    for (int k = 0; k < c.count; ++k) w.acceptor[k] = a.structure.table(c.table[k]).pos[c.iacc[k]];
+    for (int k = 0; k < c.count; ++k) w.acceptor[k] = m.structure.table(c.table[k]).pos[c.atom[k]];
 
-    ResultLists& lists = a.lists;
+    ResultLists& lists = m.lists;
     ResultList* planarList = g.planar == Planar::kNone ? nullptr : &lists.planarProtein;
     ResultList& bestList = g.planar == Planar::kNone ? lists.rotatable : lists.nonplanarProtein;
     for (int h = 0; h < g.hydrogenCount; ++h) {
         scan.start = base + g.h[h].start;
-        scanHydrogen(scan, w, a.warnings);
-        appendScanRecords(w, c, a.cutoffs(), g.h[h].name, i, base + g.h[h].planar, planarList, bestList);
-    }
-}
-
-}  // namespace
-
-void sweep(Analysis& a) {
-    const AtomTable& p = a.structure.protein;
-    const bool handOffs = !a.settings.ipp;
-    for (int i = 0; i < p.count; ++i) {
-        const Name3 res = p.resName[i];
-        const Name3 atom = p.atom[i];
-        for (const SideChainRow& row : kSideChain) {
-            if (!(row.residue == res && row.atom == atom)) continue;
-            if (row.action != kHandOff) modelGroup(a, kGroups[row.action], i);
-            else if (handOffs) distcal(a, i);
-            break;
-        }
-        if (atom == Name3("N  ") && !(res == Name3("PRO"))) modelGroup(a, kGroups[kBackbone], i);
-        if (handOffs && atom == Name3("O  ")) distcal(a, i);
+        scanHydrogen(scan, w, m.warnings);
+        appendScanRecords(w, c, m.cutoffs, g.h[h].name, i, base + g.h[h].planar, planarList, bestList);
     }
 }
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "geometry/kernel.hpp"
-#include "nucleic/distcal.hpp"
-#include "protein/sweep.hpp"
+#include "analysis/analysis.hpp"
+#include "reference.hpp"
 
 namespace varnelix {
 namespace {
@@ -23,19 +23,19 @@ public:
     int nucleic(const char* atom, const char* res, char chain, int resno, Vec3 p) {
         return add(s_->nucleic, atom, res, chain, resno, p);
     }
-    void chains(int n) { s_->nchain = n; }
+    void chains(int n) { s_->chainCount = n; }
     Settings settings;
 
-    Analysis& analysis(SearchMode mode) {
+    Analysis& analysis(IndexFactory mode) {
         lists_.reset();
         warnings_ = Warnings{};
-        a_ = std::make_unique<Analysis>(*s_, settings, lists_, warnings_);
-        a_->prepare(mode);
+        a_ = std::make_unique<Analysis>(*s_, settings, lists_, warnings_, mode);
+        a_->prepare();
         return *a_;
     }
-    int distcalOf(int i, SearchMode mode) { return distcal(analysis(mode), i); }
+    int partnersOf(int i, IndexFactory mode) { return analysis(mode).findPartners(i); }
     const Candidates& candidates() const { return a_->candidates; }
-    const ResultLists& sweep(SearchMode mode) {
+    const ResultLists& sweep(IndexFactory mode) {
         varnelix::sweep(analysis(mode));
         return lists_;
     }
@@ -69,7 +69,7 @@ struct Entry {
 
 std::vector<Entry> entries(const Candidates& c) {
     std::vector<Entry> v;
-    for (int k = 0; k < c.count; ++k) v.push_back({c.iacc[k], c.table[k]});
+    for (int k = 0; k < c.count; ++k) v.push_back({c.atom[k], c.table[k]});
     return v;
 }
 
@@ -83,9 +83,9 @@ std::string show(const std::vector<Entry>& v) {
     return s;
 }
 
-class Distcal : public ::testing::TestWithParam<SearchMode> {};
+class Partners : public ::testing::TestWithParam<IndexFactory> {};
 
-TEST_P(Distcal, CollectsAcceptorsByNameWithinTheCutoffInclusive) {
+TEST_P(Partners, CollectsAcceptorsByNameWithinTheCutoffInclusive) {
     Model m;
     const int i = m.protein("OG ", "SER", 'A', 1, {0, 0, 0});
     const int near = m.nucleic("O3'", "DA ", 'B', 1, {0, 0, 0.5f});  // nearest first: no exchange
@@ -99,12 +99,12 @@ TEST_P(Distcal, CollectsAcceptorsByNameWithinTheCutoffInclusive) {
     const int n3a = m.nucleic("N3 ", "DA ", 'B', 3, {-1.5f, -1.5f, 0});
     const int n1a = m.nucleic("N1 ", "DA ", 'B', 3, {1.5f, -1.5f, 0});
     const int n9 = m.nucleic("N9 ", "DA ", 'B', 3, {0, 2.0f, 1.0f});
-    EXPECT_EQ(m.distcalOf(i, GetParam()), 7);
+    EXPECT_EQ(m.partnersOf(i, GetParam()), 7);
     EXPECT_EQ(show(entries(m.candidates())),
               show({{near, Table::kNucleic}, {atCut, Table::kNucleic}, {n7, Table::kNucleic},
                     {n2a, Table::kNucleic}, {n3a, Table::kNucleic}, {n1a, Table::kNucleic},
                     {n9, Table::kNucleic}}));
-    EXPECT_EQ(m.candidates().dadist[1], 3.5f);
+    EXPECT_EQ(m.candidates().distance[1], 3.5f);
 }
 
 struct DispatchCase {
@@ -113,7 +113,7 @@ struct DispatchCase {
     bool donor;
 };
 
-TEST_P(Distcal, DonorAtomsOfTheBasesAreModelledNotCollected) {
+TEST_P(Partners, DonorAtomsOfTheBasesAreModelledNotCollected) {
     const DispatchCase cases[] = {
         {"N2 ", "DG ", true},  {"N2 ", " G ", true},  {"N2 ", "DA ", false}, {"N1 ", "DG ", true},
         {"N1 ", " G ", true},  {"N1 ", "DA ", false}, {"N3 ", "DT ", true},  {"N3 ", " T ", true},
@@ -125,7 +125,7 @@ TEST_P(Distcal, DonorAtomsOfTheBasesAreModelledNotCollected) {
         Model m;
         const int i = m.protein("OG ", "SER", 'A', 1, {0, 0, 0});
         m.nucleic(c.atom, c.residue, 'B', 1, {2.0f, 0, 0});  // no reference atoms: nothing placed
-        EXPECT_EQ(m.distcalOf(i, GetParam()), c.donor ? 0 : 1) << c.atom << " in '" << c.residue << "'";
+        EXPECT_EQ(m.partnersOf(i, GetParam()), c.donor ? 0 : 1) << c.atom << " in '" << c.residue << "'";
     }
 }
 
@@ -141,12 +141,12 @@ void adenineAt(Model& m, float x) {
     m.nucleic("N6 ", "DA ", 'B', 7, n6);
 }
 
-TEST_P(Distcal, DonorAtTheCutoffIsModelledAndBeyondItIsNot) {
+TEST_P(Partners, DonorAtTheCutoffIsModelledAndBeyondItIsNot) {
     {
         Model m;
         const int i = m.protein("O  ", "GLY", 'A', 1, {0, 0, 0});
         adenineAt(m, 3.5f);
-        EXPECT_EQ(m.distcalOf(i, GetParam()), 0);
+        EXPECT_EQ(m.partnersOf(i, GetParam()), 0);
         const ResultLists& lists = m.sweep(GetParam());
         ASSERT_EQ(lists.planarNucleic.count(), 1);
         const HBondRecord& r = lists.planarNucleic[0];
@@ -171,7 +171,7 @@ TEST_P(Distcal, DonorAtTheCutoffIsModelledAndBeyondItIsNot) {
     }
 }
 
-TEST_P(Distcal, CytosineUnderEitherResidueNameGivesTheSameRecords) {
+TEST_P(Partners, CytosineUnderEitherResidueNameGivesTheSameRecords) {
     std::vector<HBondRecord> got[2];
     const char* names[2] = {"DC ", " C "};
     for (int n = 0; n < 2; ++n) {
@@ -180,7 +180,7 @@ TEST_P(Distcal, CytosineUnderEitherResidueNameGivesTheSameRecords) {
         m.nucleic("N3 ", names[n], 'B', 4, n3);
         m.nucleic("C4 ", names[n], 'B', 4, c4);
         m.nucleic("N4 ", names[n], 'B', 4, n4);
-        const Vec3 h41 = crs32(n3, c4, n4, 121.5f, 6.0f, 1.0f);
+        const Vec3 h41 = placeAtom(n3, c4, n4, 121.5f, 6.0f, 1.0f);
         m.protein("OD1", "ASP", 'A', 9, along(n4, h41, 2.95f));
         const ResultLists& lists = m.sweep(GetParam());
         for (const ResultList* l : {&lists.planarNucleic, &lists.nonplanarNucleic})
@@ -197,7 +197,7 @@ TEST_P(Distcal, CytosineUnderEitherResidueNameGivesTheSameRecords) {
     EXPECT_EQ(got[0].back().torsion, 6.0f);  // the best of " H41"
 }
 
-TEST_P(Distcal, ProteinPassTakesAcceptorsOfOtherChainsOnly) {
+TEST_P(Partners, ProteinPassTakesAcceptorsOfOtherChainsOnly) {
     Model m;
     const int i = m.protein("ND2", "ASN", 'A', 1, {0, 0, 0});
     m.protein("O  ", "ASN", 'A', 1, {2.0f, 0, 0});  // own chain
@@ -211,8 +211,8 @@ TEST_P(Distcal, ProteinPassTakesAcceptorsOfOtherChainsOnly) {
     const int op1 = m.nucleic("OP1", "DA ", 'C', 1, {3.0f, 0, 0});
     m.chains(2);
 
-    m.settings.ipp = true;
-    EXPECT_EQ(m.distcalOf(i, GetParam()), 5);
+    m.settings.proteinProtein = true;
+    EXPECT_EQ(m.partnersOf(i, GetParam()), 5);
     // Nucleic-acid pass first, then the protein pass; the nearest is
     // exchanged with the first entry.
     EXPECT_EQ(show(entries(m.candidates())),
@@ -220,21 +220,21 @@ TEST_P(Distcal, ProteinPassTakesAcceptorsOfOtherChainsOnly) {
                     {nd1, Table::kProtein}, {ne2, Table::kProtein}}));
 
     m.chains(1);
-    EXPECT_EQ(m.distcalOf(i, GetParam()), 1);
+    EXPECT_EQ(m.partnersOf(i, GetParam()), 1);
     m.chains(2);
-    m.settings.ipp = false;
-    EXPECT_EQ(m.distcalOf(i, GetParam()), 1);
+    m.settings.proteinProtein = false;
+    EXPECT_EQ(m.partnersOf(i, GetParam()), 1);
 }
 
-TEST_P(Distcal, CandidateCountNeverExceedsTen) {
+TEST_P(Partners, CandidateCountNeverExceedsTen) {
     Model m;
     const int i = m.protein("NZ ", "LYS", 'A', 1, {0, 0, 0});
     for (int k = 0; k < 14; ++k) m.nucleic("OP1", "DA ", 'B', k + 1, {0.2f * float(k) + 0.5f, 0.1f, 0});
-    EXPECT_EQ(m.distcalOf(i, GetParam()), 10);
-    for (int k = 0; k < 10; ++k) EXPECT_EQ(m.candidates().iacc[k], k);
+    EXPECT_EQ(m.partnersOf(i, GetParam()), 10);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(m.candidates().atom[k], k);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSearches, Distcal, ::testing::Values(SearchMode::kGrid, SearchMode::kLiteral));
+INSTANTIATE_TEST_SUITE_P(BothSearches, Partners, ::testing::Values(makeGridIndex, makeLiteralIndex));
 
 std::vector<int> order(std::initializer_list<float> dists) {
     Candidates c;
@@ -242,7 +242,7 @@ std::vector<int> order(std::initializer_list<float> dists) {
     for (float d : dists) c.add(d, atom++, Table::kNucleic);
     c.nearestToFront();
     std::vector<int> v;
-    for (int k = 0; k < c.count; ++k) v.push_back(c.iacc[k]);
+    for (int k = 0; k < c.count; ++k) v.push_back(c.atom[k]);
     return v;
 }
 
@@ -266,7 +266,7 @@ TEST(CandidateList, KeepsTheTenNearestInTableOrder) {
 // `tor`, `dist` from ND2, in table `acceptorTable`.
 struct Asparagine {
     Vec3 cb{10.512f, 4.031f, -2.117f}, cg{11.204f, 5.208f, -1.563f}, nd2{12.403f, 4.994f, -1.012f};
-    Vec3 hydrogen(float tor) const { return crs32(cb, cg, nd2, 120.0f, tor, 1.0f); }
+    Vec3 hydrogen(float tor) const { return placeAtom(cb, cg, nd2, 120.0f, tor, 1.0f); }
     void add(Model& m, int resno = 10) const {
         m.protein("CB ", "ASN", 'A', resno, cb);
         m.protein("CG ", "ASN", 'A', resno, cg);
@@ -285,14 +285,14 @@ TEST(Sweep, CutoffsAreStrictForTheAngleAndInclusiveForTheDistance) {
     a.z += 0.2f;
     m.nucleic("OP1", "DA ", 'B', 1, a);
 
-    const ResultLists& lists = m.sweep(SearchMode::kGrid);
+    const ResultLists& lists = m.sweep(makeGridIndex);
     ASSERT_EQ(lists.planarProtein.count(), 1);
     ASSERT_EQ(lists.nonplanarProtein.count(), 1);
     ASSERT_LT(lists.nonplanarProtein[0].angle, 179.0f);
     const HBondRecord planar = lists.planarProtein[0], best = lists.nonplanarProtein[0];
 
     struct Cut {
-        float hbcut, hacut;
+        float maxHydrogenAcceptor, minAngle;
         int planar, best;
     };
     const Cut cuts[] = {
@@ -304,11 +304,11 @@ TEST(Sweep, CutoffsAreStrictForTheAngleAndInclusiveForTheDistance) {
         {3.0f, best.angle, 0, 0},
     };
     for (const Cut& c : cuts) {
-        m.settings.hbcut = c.hbcut;
-        m.settings.hacut = c.hacut;
-        const ResultLists& l = m.sweep(SearchMode::kGrid);
-        EXPECT_EQ(l.planarProtein.count(), c.planar) << c.hbcut << " " << c.hacut;
-        EXPECT_EQ(l.nonplanarProtein.count(), c.best) << c.hbcut << " " << c.hacut;
+        m.settings.maxHydrogenAcceptor = c.maxHydrogenAcceptor;
+        m.settings.minAngle = c.minAngle;
+        const ResultLists& l = m.sweep(makeGridIndex);
+        EXPECT_EQ(l.planarProtein.count(), c.planar) << c.maxHydrogenAcceptor << " " << c.minAngle;
+        EXPECT_EQ(l.nonplanarProtein.count(), c.best) << c.maxHydrogenAcceptor << " " << c.minAngle;
     }
 }
 
@@ -318,10 +318,10 @@ TEST(Sweep, CandidateNoPositionReachedGetsNoRecordEvenWithNegativeAngleCutoff) {
     const Asparagine asn;
     Model m;
     asn.add(m);
-    const Vec3 h22 = crs32(asn.cb, asn.cg, asn.nd2, 120.0f, 180.0f, 1.0f);
+    const Vec3 h22 = placeAtom(asn.cb, asn.cg, asn.nd2, 120.0f, 180.0f, 1.0f);
     m.nucleic("OP1", "DA ", 'B', 1, along(asn.nd2, h22, 1.2f));
-    m.settings.hacut = -1.0f;
-    const ResultLists& lists = m.sweep(SearchMode::kGrid);
+    m.settings.minAngle = -1.0f;
+    const ResultLists& lists = m.sweep(makeGridIndex);
     ASSERT_EQ(lists.nonplanarProtein.count(), 1);
     EXPECT_EQ(lists.nonplanarProtein[0].name, Name4("HD21"));
 }
@@ -333,7 +333,7 @@ TEST(Sweep, MissingOrCoincidentReferenceSkipsTheDonor) {
         m.protein("CG ", "ASN", 'A', 10, asn.cg);
         m.protein("ND2", "ASN", 'A', 10, asn.nd2);
         m.nucleic("OP1", "DA ", 'B', 1, along(asn.nd2, asn.hydrogen(0.0f), 2.9f));
-        const ResultLists& lists = m.sweep(SearchMode::kGrid);
+        const ResultLists& lists = m.sweep(makeGridIndex);
         EXPECT_EQ(lists.planarProtein.count() + lists.nonplanarProtein.count(), 0);
     }
     {
@@ -342,7 +342,7 @@ TEST(Sweep, MissingOrCoincidentReferenceSkipsTheDonor) {
         m.protein("CG ", "ASN", 'A', 10, asn.cg);
         m.protein("ND2", "ASN", 'A', 10, asn.nd2);
         m.nucleic("OP1", "DA ", 'B', 1, along(asn.nd2, asn.hydrogen(0.0f), 2.9f));
-        const ResultLists& lists = m.sweep(SearchMode::kGrid);
+        const ResultLists& lists = m.sweep(makeGridIndex);
         EXPECT_EQ(lists.planarProtein.count() + lists.nonplanarProtein.count(), 0);
     }
     {
@@ -351,7 +351,7 @@ TEST(Sweep, MissingOrCoincidentReferenceSkipsTheDonor) {
         m.protein("CG ", "ASN", 'A', 10, asn.nd2);
         m.protein("ND2", "ASN", 'A', 10, asn.nd2);
         m.nucleic("OP1", "DA ", 'B', 1, {asn.nd2.x + 2.0f, asn.nd2.y, asn.nd2.z});
-        const ResultLists& lists = m.sweep(SearchMode::kGrid);
+        const ResultLists& lists = m.sweep(makeGridIndex);
         EXPECT_EQ(lists.planarProtein.count() + lists.nonplanarProtein.count(), 0);
         EXPECT_EQ(m.warnings().cosTheta, 0);
     }
@@ -363,12 +363,12 @@ TEST(Sweep, ProteinPassMeasuresEachCandidateInItsOwnTable) {
     const Asparagine asn;
     Model m;
     asn.add(m);
-    const Vec3 h22 = crs32(asn.cb, asn.cg, asn.nd2, 120.0f, 180.0f, 1.0f);
+    const Vec3 h22 = placeAtom(asn.cb, asn.cg, asn.nd2, 120.0f, 180.0f, 1.0f);
     m.protein("OG ", "SER", 'B', 3, along(asn.nd2, h22, 2.9f));
     m.nucleic("O2 ", "DC ", 'C', 1, along(asn.nd2, asn.hydrogen(0.0f), 2.9f));
     m.chains(2);
-    m.settings.ipp = true;
-    const ResultLists& lists = m.sweep(SearchMode::kGrid);
+    m.settings.proteinProtein = true;
+    const ResultLists& lists = m.sweep(makeGridIndex);
     ASSERT_EQ(lists.planarProtein.count(), 2);
     const HBondRecord& r21 = lists.planarProtein[0];
     const HBondRecord& r22 = lists.planarProtein[1];
@@ -389,17 +389,17 @@ TEST(Sweep, ArginineNePlanarRecordSurvivesAMeasuredTorsionBelowThirty) {
     // need not meet it exactly, yet the planar step is still recorded with T0.
     Model m;
     const Vec3 cg{1.0f, 2.0f, 0.5f}, cd{2.1f, 1.2f, 0.1f}, ne{3.3f, 1.9f, -0.2f};
-    const Vec3 cz = crs32(cg, cd, ne, 124.0f, -163.7f, 1.33f);
+    const Vec3 cz = placeAtom(cg, cd, ne, 124.0f, -163.7f, 1.33f);
     m.protein("CG ", "ARG", 'A', 5, cg);
     m.protein("CD ", "ARG", 'A', 5, cd);
     const int nei = m.protein("NE ", "ARG", 'A', 5, ne);
     m.protein("CZ ", "ARG", 'A', 5, cz);
     Warnings w;
-    const float t0 = toran(cz, ne, cd, cg, w) + 180.0f;
+    const float t0 = torsionAngle(cz, ne, cd, cg, w) + 180.0f;
     ASSERT_NEAR(t0, 16.3f, 1e-3f);
-    const Vec3 h = crs32(cg, cd, ne, 120.0f, t0, 1.0f);
+    const Vec3 h = placeAtom(cg, cd, ne, 120.0f, t0, 1.0f);
     m.nucleic("O6 ", "DG ", 'B', 2, along(ne, h, 2.9f));
-    const ResultLists& lists = m.sweep(SearchMode::kGrid);
+    const ResultLists& lists = m.sweep(makeGridIndex);
     ASSERT_EQ(lists.planarProtein.count(), 1);
     EXPECT_EQ(lists.planarProtein[0].torsion, t0);
     EXPECT_EQ(lists.planarProtein[0].donor, nei);

@@ -1,52 +1,25 @@
 #pragma once
-// The partner search of one protein atom: the acceptors near it become the
-// candidates of its donor groups, and the nucleic-acid donors near it get
-// their hydrogens modelled against it as acceptor.
+// What every donor group shares: the rows that describe a group, the state
+// of the modelling, the set-up of a group's torsion scan from its reference
+// atoms and the appending of its records. The protein and nucleic-acid
+// groups each keep their own table beside this.
 #include "geometry/scan.hpp"
-#include "nucleic/search.hpp"
 #include "structure/results.hpp"
-#include "structure/settings.hpp"
 
 namespace varnelix {
 
 // The candidate acceptors of one donor, each with the table it comes from.
 struct Candidates {
     int count = 0;
-    float dadist[kMaxCandidates];
-    int iacc[kMaxCandidates];
+    float distance[kMaxCandidates];  // donor-acceptor
+    int atom[kMaxCandidates];
     Table table[kMaxCandidates];
 
     // Keeps the ten nearest; among equal distances the earlier one stays.
-    void add(float dist, int atom, Table t);
+    void add(float dist, int acceptor, Table t);
     // Brings the nearest to the front by exchanges, the rest keep their places.
     void nearestToFront();
 };
-
-// Everything the sweep reads and writes, allocated once for the run.
-struct Analysis {
-    Analysis(const Structure& s, const Settings& set, ResultLists& lists, Warnings& warnings)
-        : structure(s), settings(set), lists(lists), warnings(warnings) {}
-
-    // Indexes the tables for the search; called once after reading.
-    void prepare(SearchMode mode);
-    bool proteinPass() const { return settings.ipp && structure.nchain > 1; }
-    Cutoffs cutoffs() const { return {settings.hbcut, settings.hacut}; }
-
-    const Structure& structure;
-    const Settings& settings;
-    ResultLists& lists;
-    Warnings& warnings;
-    NeighbourSearch nucleicSearch;
-    NeighbourSearch proteinSearch;
-    Candidates candidates;   // of the current protein atom
-    ScanWork work;           // of the current protein hydrogen
-    Candidates partner;      // the protein atom, as acceptor of a nucleic-acid hydrogen
-    ScanWork nucleicWork;
-};
-
-// Fills analysis.candidates for protein atom i and models the nucleic-acid
-// donors within reach; returns the number of candidates.
-int distcal(Analysis& a, int i);
 
 // A reference atom: its name and its residue number as an offset from the
 // donor's.
@@ -69,6 +42,21 @@ struct GroupGeometry {
     Name3 bonded, third;
     float bond, angle;
     int steps;
+};
+
+// The modelling state of a run: what it reads, where its records go, and the
+// working arrays of the scans, allocated once.
+struct DonorModelling {
+    DonorModelling(const Structure& s, ResultLists& lists, Warnings& warnings)
+        : structure(s), lists(lists), warnings(warnings) {}
+
+    const Structure& structure;
+    ResultLists& lists;
+    Warnings& warnings;
+    Cutoffs cutoffs{};
+    ScanWork proteinWork;   // a protein hydrogen against its candidates
+    ScanWork nucleicWork;   // a nucleic-acid hydrogen against one protein atom
+    Candidates partner;     // that protein atom, as the only candidate
 };
 
 // Sets up the scan of donor i of table t from its reference atoms, found

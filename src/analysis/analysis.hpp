@@ -1,0 +1,33 @@
+#pragma once
+// The analysis of one structure: every protein atom is visited once, in
+// table order; donor atoms get their hydrogens modelled and scored against
+// their candidate acceptors, acceptor atoms are offered to the nucleic-acid
+// donors near them. Fills the result lists.
+#include "search/partners.hpp"
+#include "structure/settings.hpp"
+
+namespace varnelix {
+
+// Everything the sweep reads and writes, allocated once for the run.
+struct Analysis {
+    Analysis(const Structure& s, const Settings& set, ResultLists& lists, Warnings& warnings,
+             IndexFactory makeIndex = makeGridIndex)
+        : structure(s), settings(set), search(makeIndex), modelling(s, lists, warnings) {}
+
+    // Indexes the tables for the search and takes the cut-offs from the
+    // settings; called once after reading.
+    void prepare();
+    bool proteinPass() const { return settings.proteinProtein && structure.chainCount > 1; }
+    // The partners of protein atom i; its candidates land in `candidates`.
+    int findPartners(int i) { return search.find(i, modelling, candidates); }
+
+    const Structure& structure;
+    const Settings& settings;
+    PartnerSearch search;
+    DonorModelling modelling;
+    Candidates candidates;  // of the current protein atom
+};
+
+void sweep(Analysis& a);
+
+}  // namespace varnelix

@@ -1,0 +1,22 @@
+#pragma once
+// The donor groups of the protein: side-chain amides, guanidinium, imino
+// and ring hydrogens, rotatable hydroxyls, thiols and amines, and the
+// backbone amide; and the acceptor atoms that only hand themselves to the
+// nucleic-acid donors near them.
+#include "donors/donor_modelling.hpp"
+
+namespace varnelix {
+
+struct ProteinGroup;
+
+// What a protein atom does in the sweep.
+struct ProteinRole {
+    const ProteinGroup* group = nullptr;  // a donor: its group
+    bool handOff = false;                 // an acceptor offered to nucleic-acid donors
+};
+ProteinRole proteinRoleOf(Name3 residue, Name3 atom);
+
+// Models the hydrogens of protein donor i against its candidate acceptors.
+void modelProteinGroup(DonorModelling& m, const ProteinGroup& g, int i, const Candidates& c);
+
+}  // namespace varnelix

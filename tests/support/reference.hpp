@@ -1,0 +1,30 @@
+#pragma once
+// The literal references the tests and the benchmark hold the program to:
+// a search that measures every atom of the table on every call, and a
+// coordinate writer that scans the lists for every atom.
+#include <vector>
+
+#include "run/pipeline.hpp"
+
+namespace varnelix {
+
+class LiteralIndex final : public NeighbourIndex {
+public:
+    void build(const AtomTable& t, float cutoff, const bool* eligible) override;
+    Hits within(Vec3 p) const override;
+
+private:
+    const AtomTable* table_ = nullptr;
+    float cutoff_ = 0.0f;
+    std::vector<bool> eligible_;
+    mutable std::vector<Hit> hits_;
+};
+
+std::unique_ptr<NeighbourIndex> makeLiteralIndex();
+
+void writeCoordinatesLiteral(Writer& out, const Structure& s, const ResultLists& lists);
+
+// The whole run with both references in place.
+inline Engine literalEngine() { return {makeLiteralIndex, writeCoordinatesLiteral}; }
+
+}  // namespace varnelix
