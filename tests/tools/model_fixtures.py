@@ -938,6 +938,40 @@ def fixture_windows():
     return f, claims
 
 
+def fixture_group_windows():
+    # Every side-chain group row has a window of its own: for each, the
+    # third reference atom 20 table positions before the donor (found: the
+    # first hydrogen's acceptor, on its line at 2.9 A, gives records) and 21
+    # positions before (not found: no records). Arginine NE's extra atom CZ
+    # follows the donor.
+    f = Fixture()
+    claims = []
+    k = 0
+    for (res, donor_name), (bonded_name, third_name, extra, bond, angle, steps, hydrogens) in PROTEIN_GROUPS.items():
+        for reach in (20, 21):
+            resno = 10 * (k // 2 + 1) + (reach - 20)
+            o = grid_origin(k)
+            third = f.protein(third_name, res, "A", resno, o)
+            fillers(f, "P", res, "A", resno, reach - 2, o)
+            bonded = f.protein(bonded_name, res, "A", resno, add(o, (1.5, 0.1, -0.2)))
+            donor = f.protein(donor_name, res, "A", resno,
+                              place(add(o, (-0.5, 1.3, 0.2)), third, bonded, 112.0, 175.0, 1.43))
+            base = 0.0
+            if extra:
+                cz = f.protein(extra[0], res, "A", resno, place(third, bonded, donor, 124.0, 170.0, 1.33))
+                base = torsion(cz, donor, bonded, third) + 180.0
+            h_name, start, planar = hydrogens[0]
+            aim = base + (planar if planar is not None else 100.0)
+            f.nucleic("OP1", "DA ", "B", resno, on_hydrogen_line(third, bonded, donor, angle, aim, 2.9 + bond - 1.0))
+            section = "rot" if planar is None else "np"
+            if reach == 20:
+                claims.append(record(section, h_name, str(resno), " OP1", hdist=1.9, angle_min=179.9))
+            else:
+                claims.append(absent_record(section, h_name, str(resno)))
+            k += 1
+    return f, claims
+
+
 def fixture_cutoffs():
     # One structure for the three cut-offs, run with each changed:
     # ASN 10: on the line of "HD21" at torsion 10, 3.3 A: best 2.300 at 180,
@@ -1119,6 +1153,8 @@ def main():
     write_case(binary, "model-bases", f, claims)
     f, claims = fixture_windows()
     write_case(binary, "model-windows", f, claims)
+    f, claims = fixture_group_windows()
+    write_case(binary, "model-group-windows", f, claims)
     f, runs = fixture_cutoffs()
     for label, (flags, cut, claims) in runs.items():
         write_case(binary, "model-cutoffs-" + label, f, claims, flags=flags, cut=cut)
