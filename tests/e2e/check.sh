@@ -2,12 +2,15 @@
 # Runs varnelix on one end-to-end case and compares whole outputs.
 #
 # A case is a folder: `args` holds the arguments, one per line; every other
-# file except `expect/` is copied into a fresh working folder first. The run
-# must give `expect/status` (default 0), exactly `expect/stdout`, exactly
+# file except `expect/` is copied into a fresh working folder first. `links`
+# lists symbolic links to make there before the run, one "name target" a
+# line: the repository itself holds no link to a device. The run must give
+# `expect/status` (default 0), exactly `expect/stdout`, exactly
 # `expect/stderr` when present (empty otherwise), and each other file of
-# `expect/` must be produced byte for byte. Lines 2 and 3 of a report (user,
-# host and date) are compared by their shape only. `expect/absent` lists
-# files that must not exist after the run.
+# `expect/` must be produced byte for byte. Line 2 of a report must name the
+# login and the host as `logname` (or, without a login name, `id -un`) and
+# `uname -n` give them; line 3, the date, is compared by its shape only.
+# `expect/absent` lists files that must not exist after the run.
 set -u
 bin=$(realpath "$1")
 case_dir=$(realpath "$2")
@@ -15,7 +18,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cp -a "$case_dir/." "$work/"
-rm -rf "$work/expect" "$work/args"
+rm -rf "$work/expect" "$work/args" "$work/links"
+if [ -f "$case_dir/links" ]; then
+  while read -r name target; do
+    [ -n "$name" ] && ln -s "$target" "$work/$name"
+  done < "$case_dir/links"
+fi
 args=()
 if [ -f "$case_dir/args" ]; then
   while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case_dir/args"
@@ -37,13 +45,7 @@ compare() {  # expected actual label
   fi
 }
 
-# Replaces the user and date lines of a report by placeholders when they
-# have the right shape.
-mask_header() {
-  sed -E \
-    -e '2s/^ by user: .* on Computer: .*$/ by user: <user> on Computer: <host>/' \
-    -e '3s/^ {40}[A-Z][a-z]{2} [A-Z][a-z]{2} [ 1-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4} {6}$/<date>/' "$1"
-}
+source "$(dirname "$0")/report_header.sh"
 
 if [ -f "$case_dir/expect/stdout" ]; then compare "$case_dir/expect/stdout" "$work/.stdout" stdout
 elif [ -s "$work/.stdout" ]; then echo "unexpected standard output:"; head -5 "$work/.stdout"; fail=1; fi
@@ -56,6 +58,7 @@ while IFS= read -r -d '' want; do
   got="$work/$rel"
   if [ ! -f "$got" ]; then echo "missing output $rel"; fail=1; continue; fi
   if [[ "$rel" == *_HB.out ]]; then
+    check_user_line "$got"
     compare "$want" <(mask_header "$got") "$rel"
   else
     compare "$want" "$got" "$rel"

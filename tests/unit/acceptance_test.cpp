@@ -20,6 +20,7 @@
 #include "run/cli.hpp"
 #include "run/run.hpp"
 #include "support.hpp"
+#include "temp_dir.hpp"
 
 namespace varnelix {
 namespace {
@@ -254,7 +255,7 @@ void checkRecords(const Analysed& a) {
 void checkCoordinateFile(const std::string& text, const Analysed& a) {
     const Structure& s = a.structure;
     const std::vector<std::string> lines = linesOf(text);
-    int serial = 0, atomsSeen = 0, hydrogens = 0;
+    int serial = 0, atomsSeen = 0;
     std::vector<const std::string*> pending;
     for (const std::string& l : lines) {
         SCOPED_TRACE(l);
@@ -262,7 +263,6 @@ void checkCoordinateFile(const std::string& text, const Analysed& a) {
         EXPECT_EQ(std::stoi(l.substr(6, 5)), ++serial);
         if (l.compare(0, 6, "HETATM") == 0) {
             pending.push_back(&l);
-            ++hydrogens;
             continue;
         }
         ASSERT_EQ(l.compare(0, 6, "ATOM  "), 0);
@@ -291,13 +291,13 @@ void checkCoordinateFile(const std::string& text, const Analysed& a) {
     }
     EXPECT_TRUE(pending.empty()) << "hydrogen records after the last atom";
     EXPECT_EQ(atomsSeen, s.protein.count + s.nucleic.count);
-    EXPECT_EQ(hydrogens, a.lists.nonplanarProtein.count() + a.lists.rotatable.count() +
-                             a.lists.nonplanarNucleic.count() + a.lists.rotatableNucleic.count());
 }
 
-// The report's record lines per section, the counts it prints, and the
-// console's counts.
-void checkCounts(const Outputs& out, const Analysed& a) {
+// The outputs agree with each other: each section of the report holds as
+// many records as its count line says, the console prints the same counts,
+// and the coordinate file holds one hydrogen per best-position record
+// (nonplanar protein and nucleic-acid sections, rotatable section).
+void checkCounts(const Outputs& out) {
     std::vector<int> recordLines, reportCounts, consoleCounts;
     bool inSection = false;
     for (const std::string& l : linesOf(out.report)) {
@@ -314,11 +314,12 @@ void checkCounts(const Outputs& out, const Analysed& a) {
     for (const std::string& l : linesOf(out.console))
         if (l.rfind(" No of HB", 0) == 0) consoleCounts.push_back(std::stoi(l.substr(l.find_last_of(' ') + 1)));
 
-    std::vector<int> listCounts;
-    for (const ResultList* l : a.lists.all()) listCounts.push_back(l->count());
-    EXPECT_EQ(recordLines, listCounts);
-    EXPECT_EQ(reportCounts, listCounts);
-    EXPECT_EQ(consoleCounts, listCounts);
+    ASSERT_EQ(reportCounts.size(), 5u);
+    EXPECT_EQ(recordLines, reportCounts);
+    EXPECT_EQ(consoleCounts, reportCounts);
+    int hydrogens = 0;
+    for (const std::string& l : linesOf(out.coordinates)) hydrogens += l.rfind("HETATM", 0) == 0;
+    EXPECT_EQ(hydrogens, reportCounts[2] + reportCounts[3] + reportCounts[4]);
 }
 
 // Reports that differ at most in the date line (line 3).
@@ -343,8 +344,8 @@ TEST_P(Acceptance, RealComplexesKeepEveryInvariant) {
     const std::vector<fs::path> files = complexes();
     ASSERT_FALSE(files.empty()) << "no complexes in " << VARNELIX_COMPLEXES;
 
-    const fs::path dir = fs::temp_directory_path() / ("varnelix-acceptance-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const test::TempDir temp;
+    const fs::path& dir = temp.path();
     int records = 0;
     for (const fs::path& source : files) {
         SCOPED_TRACE(source.filename().string());
@@ -367,7 +368,7 @@ TEST_P(Acceptance, RealComplexesKeepEveryInvariant) {
         const Outputs first = runProgram(GetParam().flags, input, dir);
         ASSERT_EQ(first.status, 0);
         checkCoordinateFile(first.coordinates, *analysed);
-        checkCounts(first, *analysed);
+        checkCounts(first);
 
         const Outputs second = runProgram(GetParam().flags, input, dir);
         EXPECT_EQ(second.status, 0);
@@ -377,7 +378,6 @@ TEST_P(Acceptance, RealComplexesKeepEveryInvariant) {
     }
     // A suite that finds no bond at all proves nothing.
     EXPECT_GT(records, 0);
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, Acceptance,

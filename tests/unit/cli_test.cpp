@@ -42,7 +42,7 @@ TEST(CommandLine, ArgumentListsGiveSettingsNamesAndStatuses) {
         {{"complex.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, false, "complex.pdb"},
         {{"-hB", "2.5", "complex.pdb"}, Action::kRun, 0, 2.5f, 90.0f, 3.5f, false, "complex.pdb"},
         {{"complex.pdb", "-HB", "2.5"}, Action::kRun, 0, 2.5f, 90.0f, 3.5f, false, "complex.pdb"},
-        {{"-Ha", "120", "-nH", "3.5E0", "x.pdb"}, Action::kRun, 0, 3.0f, 120.0f, 3.5f, false, "x.pdb"},
+        {{"-Ha", "120", "-nH", "4.5E0", "x.pdb"}, Action::kRun, 0, 3.0f, 120.0f, 4.5f, false, "x.pdb"},
         {{"-HB", "4", "-HB", "2", "x.pdb"}, Action::kRun, 0, 2.0f, 90.0f, 3.5f, false, "x.pdb"},
         {{"-HB", ",4", "x.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, false, "x.pdb"},
         // The argument after -PP is its value, never the file name.

@@ -27,6 +27,7 @@
 #include "reference.hpp"
 #include "text/format.hpp"
 #include "support.hpp"
+#include "temp_dir.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VARNELIX_SANITIZED 1
@@ -144,8 +145,8 @@ void expectEquivalent(const Structure& s, const Variant& v, const std::string& n
     if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(grid->warnings.cosTheta, literal->warnings.cosTheta) << where;
 
-    const fs::path dir = fs::temp_directory_path() / ("varnelix_equivalence_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const test::TempDir temp;
+    const fs::path& dir = temp.path();
     const std::string indexed = (dir / "indexed_HB.pdb").string();
     const std::string scanned = (dir / "scanned_HB.pdb").string();
     {
@@ -157,7 +158,6 @@ void expectEquivalent(const Structure& s, const Variant& v, const std::string& n
         ref.close();
     }
     const std::string a = slurp(indexed), b = slurp(scanned);
-    fs::remove_all(dir);
     EXPECT_TRUE(a == b) << where << ": the coordinate files differ";
 }
 
@@ -442,8 +442,8 @@ TEST(CoordinateOrder, ListsInAnyOrderWriteAsTheListScan) {
                 l->append(r);
             }
         }
-        const fs::path dir = fs::temp_directory_path() / ("varnelix_order_" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        const test::TempDir temp;
+        const fs::path& dir = temp.path();
         const std::string indexed = (dir / "a_HB.pdb").string(), scanned = (dir / "b_HB.pdb").string();
         {
             Writer out = Writer::create(indexed);
@@ -454,7 +454,6 @@ TEST(CoordinateOrder, ListsInAnyOrderWriteAsTheListScan) {
             ref.close();
         }
         const std::string a = slurp(indexed), b = slurp(scanned);
-        fs::remove_all(dir);
         ASSERT_TRUE(a == b) << "round " << round << (sorted ? ", lists in donor order" : ", lists in any order");
         ASSERT_FALSE(a.empty());
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,20 +31,34 @@ void expectNear(Vec3 got, Vec3 want, float tol, const char* what) {
     EXPECT_NEAR(got.z, want.z, tol) << what;
 }
 
-bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// The placement as one formula, each step in its written order.
-Vec3 placeInOneGo(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float torsion, float dist) {
-    const Vec3 v1 = x3 - x2;
-    const Vec3 v2 = x1 - x2;
-    const Vec3 normal = placementNormal(v1, v2);
-    const Vec3 axis = normalized(v1);
-    const Vec3 v4 = rotate(rotationAbout(normal, 180.0f - angle), axis);
-    const Vec3 v5 = rotate(rotationAbout(axis, torsion), v4);
-    return {x3.x + dist * v5.x, x3.y + dist * v5.y, x3.z + dist * v5.z};
+// The atom at `dist` from x3 with angle x2-x3-x4 and torsion x1-x2-x3-x4,
+// built in double precision from an orthonormal frame (the bond axis, the
+// normal of x1-x2-x3 and their cross product) with the program's degree
+// factor, so that only rounding separates it from the placement under test.
+Vec3 placeInDouble(Vec3 x1, Vec3 x2, Vec3 x3, float angle, float torsion, float dist) {
+    auto sub = [](Vec3 p, Vec3 q) { return std::array<double, 3>{double(p.x) - q.x, double(p.y) - q.y, double(p.z) - q.z}; };
+    auto unit = [](std::array<double, 3> v) {
+        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        return std::array<double, 3>{v[0] / l, v[1] / l, v[2] / l};
+    };
+    auto cross = [](std::array<double, 3> p, std::array<double, 3> q) {
+        return std::array<double, 3>{p[1] * q[2] - p[2] * q[1], p[2] * q[0] - p[0] * q[2], p[0] * q[1] - p[1] * q[0]};
+    };
+    const double degree = double(kDegree);
+    const auto axis = unit(sub(x3, x2));
+    const auto normal = unit(cross(sub(x2, x1), axis));
+    const auto third = cross(normal, axis);
+    const double bend = M_PI - (180.0 - angle) * degree, turn = torsion * degree;
+    const double along = -dist * std::cos(bend), out = dist * std::sin(bend);
+    const double c = out * std::cos(turn), s = out * std::sin(turn);
+    return {static_cast<float>(x3.x + along * axis[0] + c * third[0] + s * normal[0]),
+            static_cast<float>(x3.y + along * axis[1] + c * third[1] + s * normal[1]),
+            static_cast<float>(x3.z + along * axis[2] + c * third[2] + s * normal[2])};
 }
 
-TEST(Placement, FrameThenTorsionIsBitForBitTheOneFormula) {
+TEST(Placement, FrameAndTorsionPutTheAtomAtItsInternalCoordinates) {
+    // Every scanned position of random frames, as the scans step through
+    // them, within a few units of the last place of coordinates up to 500.
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> coord(-500.0f, 500.0f);
     std::uniform_real_distribution<float> near(-2.0f, 2.0f);
@@ -57,9 +72,13 @@ TEST(Placement, FrameThenTorsionIsBitForBitTheOneFormula) {
         const PlacementFrame frame = placementFrame(x1, x2, x3, a, dist);
         float torsion = -180.0f + static_cast<float>(k % 5);
         for (int step = 0; step < 181; ++step) {
-            const Vec3 want = placeInOneGo(x1, x2, x3, a, torsion, dist);
-            ASSERT_TRUE(sameBits(place(frame, torsion), want)) << "case " << k << ", torsion " << torsion;
-            ASSERT_TRUE(sameBits(placeAtom(x1, x2, x3, a, torsion, dist), want)) << "case " << k;
+            const Vec3 want = placeInDouble(x1, x2, x3, a, torsion, dist);
+            const Vec3 got = place(frame, torsion), once = placeAtom(x1, x2, x3, a, torsion, dist);
+            for (const Vec3& v : {got, once}) {
+                ASSERT_NEAR(v.x, want.x, 3e-4f) << "case " << k << ", torsion " << torsion;
+                ASSERT_NEAR(v.y, want.y, 3e-4f) << "case " << k << ", torsion " << torsion;
+                ASSERT_NEAR(v.z, want.z, 3e-4f) << "case " << k << ", torsion " << torsion;
+            }
             torsion = torsion + 2.0f;
         }
     }

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <new>
 #include <filesystem>
@@ -19,6 +21,7 @@
 
 #include "run/run.hpp"
 #include "support.hpp"
+#include "temp_dir.hpp"
 
 namespace varnelix {
 namespace {
@@ -38,18 +41,6 @@ std::string atom(const char* name, const char* residue, char chain, int res, flo
 
 class WholeRun : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("varnelix-robust-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (fs::exists(dir_ / "locked")) fs::permissions(dir_ / "locked", fs::perms::owner_all);
-        fs::remove_all(dir_);
-    }
-
     fs::path write(const std::string& name, const std::string& text) {
         const fs::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << text;
@@ -96,7 +87,8 @@ protected:
         return counts;
     }
 
-    fs::path dir_;
+    test::TempDir temp_;
+    const fs::path& dir_ = temp_.path();
     int status_ = -1;
     std::string stdout_, stderr_;
     fs::path report_, coordinates_;
@@ -219,9 +211,24 @@ TEST_F(WholeRun, NamedPipeReadsLikeAFile) {
 
     const fs::path pipe = dir_ / "pipe.pdb";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    std::thread writer([&] { std::ofstream(pipe, std::ios::binary) << text; });
+    // The writer waits for the run to open the pipe, but not for ever: a
+    // run that never opens it must fail the test, not hold it.
+    bool delivered = false;
+    std::thread writer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int fd = -1;
+        while ((fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fd < 0) return;
+        fcntl(fd, F_SETFL, 0);
+        delivered = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        close(fd);
+    });
     run(pipe);
     writer.join();
+    EXPECT_TRUE(delivered);
     EXPECT_EQ(status_, 0);
     EXPECT_EQ(stderr_, "");
     EXPECT_EQ(stdout_.substr(stdout_.find('\n')), fromFile.substr(fromFile.find('\n')));

@@ -8,6 +8,7 @@
 
 #include "text/error.hpp"
 #include "text/format.hpp"
+#include "temp_dir.hpp"
 
 namespace varnelix {
 namespace {
@@ -231,7 +232,8 @@ std::string fileText(const std::string& path) {
 }
 
 TEST(Writer, ManyLinesArriveWholeAndInOrder) {
-    const std::string path = testing::TempDir() + "varnelix_writer_lines.txt";
+    const test::TempDir temp;
+    const std::string path = (temp / "writer_lines.txt").string();
     std::string want;
     {
         Writer w = Writer::create(path);
@@ -244,12 +246,12 @@ TEST(Writer, ManyLinesArriveWholeAndInOrder) {
         w.close();
     }
     EXPECT_EQ(fileText(path), want);
-    std::remove(path.c_str());
 }
 
 TEST(Writer, AFileLeftWithoutCloseKeepsItsLines) {
     // A run that stops on an error leaves its files with what was put.
-    const std::string path = testing::TempDir() + "varnelix_writer_unclosed.txt";
+    const test::TempDir temp;
+    const std::string path = (temp / "writer_unclosed.txt").string();
     {
         Writer w = Writer::create(path);
         Line line;
@@ -258,7 +260,6 @@ TEST(Writer, AFileLeftWithoutCloseKeepsItsLines) {
         moved.put(line.clear().lit("second"));
     }
     EXPECT_EQ(fileText(path), "header\nsecond\n");
-    std::remove(path.c_str());
 }
 
 TEST(OutputFields, Hybrid36PastTheDecimalRange) {
@@ -273,7 +274,8 @@ TEST(OutputFields, Hybrid36PastTheDecimalRange) {
 }
 
 TEST(Writer, ALineLongerThanItsCapacityIsRefusedNotCut) {
-    const std::string path = testing::TempDir() + "varnelix_writer_long.txt";
+    const test::TempDir temp;
+    const std::string path = (temp / "writer_long.txt").string();
     Writer w = Writer::create(path);
     Line line;
     // Each way a line grows: text, blanks and number fields.
@@ -293,7 +295,6 @@ TEST(Writer, ALineLongerThanItsCapacityIsRefusedNotCut) {
     w.put(line.clear().x(static_cast<int>(Line::kCapacity)));
     w.close();
     EXPECT_EQ(fileText(path), std::string(Line::kCapacity, ' ') + "\n");
-    std::remove(path.c_str());
 }
 
 TEST(Writer, CreateFailsForAFolderThatDoesNotExist) {
