@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs varnelix on one real complex of tests/data/complexes with the flags of
 # one golden folder and compares what it wrote with what the folder holds:
-# standard output, the report (its user line checked against this machine,
+# standard output and error, the report (its user line checked against this machine,
 # its date line by shape), the modelled-hydrogen (HETATM) records of the
 # coordinate file and the SHA-256 digest of the whole coordinate file.
 # scripts/update-golden writes the folders.
@@ -30,8 +30,8 @@ compare() {  # expected actual label
   fi
 }
 [ "$status" = 0 ] || { echo "exit status $status"; fail=1; }
-[ -s "$work/.stderr" ] && { echo "unexpected standard error:"; head -5 "$work/.stderr"; fail=1; }
 compare "$golden/stdout" "$work/.stdout" stdout
+compare "$golden/stderr" "$work/.stderr" stderr
 check_user_line "$work/${stem}_HB.out" | grep . && fail=1
 compare "$golden/report" <(mask_header "$work/${stem}_HB.out") report
 compare "$golden/hydrogens" <(grep '^HETATM' "$work/${stem}_HB.pdb") "hydrogen records"
