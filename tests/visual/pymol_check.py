@@ -1,0 +1,56 @@
+# Run by PyMOL after a varnelix script (pymol -cq X_HB.pml pymol_check.py):
+# one distance object per best-position record, in its section's group,
+# from the modelled hydrogen (its coordinates) to the acceptor (its names).
+# VARNELIX_TSV names the run's table. Exits 1 with a message on a fault.
+import csv
+import os
+import re
+import sys
+
+from pymol import cmd
+
+GROUPS = ("nonplanar_protein", "nonplanar_nucleic", "rotatable_protein", "rotatable_nucleic")
+
+
+def fail(message):
+    print("pymol_check: " + message)
+    cmd.quit(1)
+    sys.exit(1)
+
+
+table = os.environ["VARNELIX_TSV"]
+script = table[: -len(".tsv")] + ".pml"
+with open(table, newline="", encoding="utf-8") as f:
+    rows = [r for r in csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE) if r["section"] in GROUPS]
+pairs = {}
+for line in open(script, encoding="utf-8"):
+    m = re.match(r"distance (\w+), varnelix and id (\d+), varnelix and id (\d+)$", line.strip())
+    if m:
+        pairs[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+names = set(cmd.get_names("all"))
+seen = 0
+for group in GROUPS:
+    records = [r for r in rows if r["section"] == group]
+    if records and group not in names:
+        fail("no group " + group)
+    for k, r in enumerate(records, 1):
+        obj = "%s_%d" % (group, k)
+        if obj not in names or obj not in pairs:
+            fail("no distance object " + obj)
+        if cmd.get_type(obj) != "object:measurement":
+            fail(obj + " is not a distance object")
+        hydrogen, acceptor = (cmd.get_model("varnelix and id %d" % i).atom for i in pairs[obj])
+        if len(hydrogen) != 1 or len(acceptor) != 1:
+            fail(obj + ": its atoms are not one each")
+        h, a = hydrogen[0], acceptor[0]
+        want = (float(r["h_x"]), float(r["h_y"]), float(r["h_z"]))
+        if any(abs(x - y) > 0.0015 for x, y in zip(h.coord, want)) or h.name != r["hydrogen"]:
+            fail("%s: hydrogen %s at %s, the table has %s at %s" % (obj, h.name, h.coord, r["hydrogen"], want))
+        if (a.name, a.resn, int(a.resi)) != (r["acceptor_atom"], r["acceptor_residue"], int(r["acceptor_number"])):
+            fail("%s: acceptor %s %s %s, the table has %s" % (obj, a.name, a.resn, a.resi, r))
+        d = cmd.get_distance("varnelix and id %d" % pairs[obj][0], "varnelix and id %d" % pairs[obj][1])
+        if abs(d - float(r["hydrogen_acceptor"])) > 0.003:
+            fail("%s: %.3f apart, the table says %s" % (obj, d, r["hydrogen_acceptor"]))
+        seen += 1
+print("pymol_check: %d distance objects checked" % seen)
+cmd.quit(0)

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# varnelix --pymol on a structure, the script run in headless PyMOL from
+# another folder, then checked against the run's table.
+#   pymol_run.sh BIN INPUT
+set -u
+here=$(dirname "$(realpath "$0")")
+bin=$(realpath "$1")
+input=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/run" "$work/elsewhere"
+cp "$input" "$work/run/" || exit 1
+name=$(basename "$input")
+(cd "$work/run" && "$bin" --pymol --tsv "$name" > /dev/null 2>&1) || { echo "varnelix --pymol failed"; exit 1; }
+stem=${name%%.*}
+# Debian's pymol runs under /usr/bin/python3, which has its module.
+cd "$work/elsewhere" && PATH=/usr/bin:$PATH VARNELIX_TSV="$work/run/${stem}_HB.tsv" \
+  timeout 120 pymol -cq "$work/run/${stem}_HB.pml" "$here/pymol_check.py"
