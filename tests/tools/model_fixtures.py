@@ -18,7 +18,7 @@ the run has been checked against two independent sources:
     where the single-precision arc-cosine is coarse) and the same torsions.
 The last printed digit of distances and angles, and the hydrogen
 coordinates, cannot be derived by hand; for those the program's output is
-accepted once the checks above previous_chain.
+accepted once the checks above hold.
 """
 import math
 import os
@@ -141,6 +141,9 @@ PROTEIN_GROUPS = {
     ("TRP", "NE1"): ("CD1", "CG ", None, 0.976, 126.0, 31, [(" HE1", 150, 180)]),
 }
 BACKBONE = ("CA ", "C  ", ("C  ", -1), 0.997, 117.0, 31, [(" HN ", -30, 0)])
+# --all-donors: a backbone N without the C of residue r-1 in its window is
+# an amine whose hydrogen turns a full circle.
+TERMINAL_AMINE = ("CA ", "C  ", None, 1.0, 120.0, 181, [(" H1 ", 0, None)])
 # Reference atoms are looked for this many table positions either side of
 # the donor; of several matches the last counts.
 SIDE_CHAIN_WINDOW, BACKBONE_WINDOW, NUCLEIC_WINDOW = 20, 40, 30
@@ -153,6 +156,23 @@ NUCLEIC_GROUPS = {
     "N4 ": (("DC ", " C "), "N3 ", "C4 ", 1.0, 121.5, [(" H41", -30, 0), (" H42", 150, 180)]),
     "N6 ": (("DA ", " A "), "C5 ", "C6 ", 1.0, 121.5, [(" H61", -30, 0), (" H62", 150, 180)]),
 }
+# --all-donors: sugar hydroxyls of any nucleotide. donor: (third, bonded,
+# hydrogen, residue offset of the P that makes the oxygen an ester, None for
+# never).
+HYDROXYLS = {
+    "O2'": ("C1'", "C2'", "HO2'", None),
+    "O5'": ("C4'", "C5'", "HO5'", 0),
+    "O3'": ("C4'", "C3'", "HO3'", 1),
+}
+# Report sections: planar and nonplanar amino groups of protein and of the
+# nucleic acid, rotatable groups of protein, and (--all-donors) rotatable
+# hydroxyls of the nucleic acid.
+SECTIONS = ["pp", "pn", "np", "nn", "rot", "rotn"]
+
+
+def can_accept(a):
+    """The acceptor rule for protein atoms."""
+    return a.name[0] in "OS" or a.name == "ND1" or (a.name == "NE2" and a.res == "HIS")
 
 
 class Record:
@@ -160,7 +180,8 @@ class Record:
         self.__dict__.update(kw)
 
 
-def model(f, max_h_acceptor=3.0, min_angle=90.0, max_donor_acceptor=3.5, protein_protein=False):
+def model(f, max_h_acceptor=3.0, min_angle=90.0, max_donor_acceptor=3.5, protein_protein=False,
+          all_donors=False):
     prot = [a for a in f.atoms if a.kind == "P"]
     nuc = [a for a in f.atoms if a.kind == "N"]
     chain_count = 0
@@ -168,7 +189,7 @@ def model(f, max_h_acceptor=3.0, min_angle=90.0, max_donor_acceptor=3.5, protein
     for a in prot:
         if a.chain != previous_chain:
             chain_count, previous_chain = chain_count + 1, a.chain
-    lists = {k: [] for k in ("pp", "pn", "np", "nn", "rot")}
+    lists = {k: [] for k in SECTIONS}
 
     def refs(table, i, window, wanted):
         found = [None] * len(wanted)
@@ -228,12 +249,23 @@ def model(f, max_h_acceptor=3.0, min_angle=90.0, max_donor_acceptor=3.5, protein
                                                   start, 31, 16, [prot[i].pos])
                         emit(best, ties, planar, [(d, i, "P")], h_name, j, planar_tor, "pn", "nn")
                 continue
+            hydroxyl = HYDROXYLS.get(a.name)
+            if all_donors and hydroxyl and can_accept(prot[i]):
+                third, bonded, h_name, ester = hydroxyl
+                esterified = ester is not None and any(
+                    nuc[k].name == "P  " and nuc[k].chain == a.chain and nuc[k].resno == a.resno + ester
+                    for k in range(max(0, j - NUCLEIC_WINDOW), min(len(nuc), j + NUCLEIC_WINDOW + 1)))
+                found = refs(nuc, j, NUCLEIC_WINDOW, [(bonded, 0), (third, 0)])
+                if found and not esterified:
+                    best, ties, planar = scan(nuc[found[1]].pos, nuc[found[0]].pos, a.pos, 106.0, 0.96,
+                                              0.0, 181, 0, [prot[i].pos])
+                    emit(best, ties, planar, [(d, i, "P")], h_name, j, None, None, "rotn")
             candidates.append((d, j, "N"))
         if protein_protein and chain_count > 1:
             for k, a in enumerate(prot):
                 if a.chain == prot[i].chain:
                     continue
-                if not (a.name[0] in "OS" or a.name == "ND1" or (a.name == "NE2" and a.res == "HIS")):
+                if not can_accept(a):
                     continue
                 d = dist(prot[i].pos, a.pos)
                 if d <= max_donor_acceptor:
@@ -271,15 +303,14 @@ def model(f, max_h_acceptor=3.0, min_angle=90.0, max_donor_acceptor=3.5, protein
         elif key in HAND_OFFS and not protein_protein:
             find_partners(i)
         if a.name == "N  " and a.res != "PRO":
-            donor(i, BACKBONE, BACKBONE_WINDOW)
+            chain_start = all_donors and refs(prot, i, BACKBONE_WINDOW, [BACKBONE[2]]) is None
+            donor(i, TERMINAL_AMINE if chain_start else BACKBONE, BACKBONE_WINDOW)
         if not protein_protein and a.name == "O  ":
             find_partners(i)
     return prot, nuc, lists, chain_count
 
 
 # --- comparing a run with the model -----------------------------------------
-
-SECTIONS = ["pp", "pn", "np", "nn", "rot"]
 
 
 def parse_report(text):
@@ -288,7 +319,8 @@ def parse_report(text):
              "Hydrogen bonds with planar amino groups of DNA": "pn",
              "Hydrogen bonds with nonplanar amino groups of protein": "np",
              "Hydrogen bonds with nonplanar amino groups of DNA": "nn",
-             "Hydrogen bonds with rotatable OH or NH3(+) groups of protein": "rot"}
+             "Hydrogen bonds with rotatable OH or NH3(+) groups of protein": "rot",
+             "Hydrogen bonds with rotatable OH groups of nucleic acid": "rotn"}
     for line in text.splitlines():
         if line.strip() in heads:
             cur = heads[line.strip()]
@@ -313,7 +345,7 @@ def check_run(name, f, report, coords, claims, **cut):
             errors.append("%s: %d records, model has %d" % (sec, len(have), len(want)))
             continue
         for r, line in zip(want, have):
-            donors = nuc if sec in ("pn", "nn") else prot
+            donors = nuc if sec in ("pn", "nn", "rotn") else prot
             acceptors = prot if r.acctab == "P" else nuc
             ids = "%4s %s  %s" % (r.name, atom_fields(donors[r.donor]), atom_fields(acceptors[r.acc]))
             if line[11:48] != ids:
@@ -328,7 +360,7 @@ def check_run(name, f, report, coords, claims, **cut):
                 errors.append("%s: %s torsion %s, model %s" % (sec, line[11:15], line[72:77], sorted(r.tors)))
     # Coordinate file: every atom once, hydrogens of best positions in front.
     expect = []
-    for tab, lst in ((prot, ("np", "rot")), (nuc, ("nn",))):
+    for tab, lst in ((prot, ("np", "rot")), (nuc, ("nn", "rotn"))):
         for i, a in enumerate(tab):
             for sec in lst:
                 for r in lists[sec]:
@@ -823,11 +855,12 @@ def fixture_bases():
 
 
 def fillers(f, kind, res, chain, resno, n, origin):
-    """n atoms that take table positions and nothing else: hydrogen names
-    are neither acceptors nor donors nor reference atoms."""
+    """n atoms that take table positions and nothing else: carbons named
+    C00, C01, .. (element C by their name; not hydrogens, which the program
+    skips) are neither acceptors nor donors nor reference atoms."""
     add_atom = f.protein if kind == "P" else f.nucleic
     for k in range(n):
-        add_atom("H%02d" % k if kind == "P" else "H%d'" % (k % 10), res, chain, resno,
+        add_atom("C%02d" % k, res, chain, resno,
                  add(origin, (0.3 * (k % 5), 0.3 * (k // 5), 8.0)))
 
 
@@ -1033,6 +1066,134 @@ def fixture_cos_warning(shift):
     return f, claims
 
 
+def fixture_rna_hydroxyl():
+    # An RNA adenosine (residue 5) whose O2' faces an aspartate: OD1 lies on
+    # the line of "HO2'" at torsion C1'-C2'-O2'-H = 140 (2.7 A), so the
+    # hydroxyl gives one record, 1.740 at 180 degrees, torsion 140.0; OD2
+    # stays beyond 3.5 A. A lysine NZ 2.9 A from O2' on the line of its own
+    # " HZ1" at torsion 60: NZ cannot accept, so the hydroxyl gives it no
+    # record, while O2' remains the lysine's acceptor (1.900, 180, 60.0).
+    # Without --all-donors only the lysine record is left.
+    f = Fixture()
+    c1 = f.nucleic("C1'", " A ", "B", 5, (2.0, 1.0, 0.5))
+    c2 = f.nucleic("C2'", " A ", "B", 5, (3.2, 1.8, 0.9))
+    o2 = f.nucleic("O2'", " A ", "B", 5, place((1.6, -0.3, 1.4), c1, c2, 110.0, 80.0, 1.42))
+    od1 = on_line(o2, place(c1, c2, o2, 106.0, 140.0, 0.96), 2.7)
+    out = unit(sub(od1, o2))
+    side = unit(cross(out, (0.2, 0.4, 1.0)))
+    cg = add(od1, add(mul(out, 0.7), mul(side, 1.05)))
+    f.protein("CG ", "ASP", "A", 12, cg)
+    f.protein("OD1", "ASP", "A", 12, od1)
+    od2 = f.protein("OD2", "ASP", "A", 12, add(cg, add(mul(out, 1.2), mul(side, 0.35))))
+    assert dist(od2, o2) > 3.6
+    # The lysine built in a frame of its own, then moved so that the line of
+    # its hydrogen at 60 reaches O2' at 2.9.
+    cd, ce, nz = (0.0, 0.0, 0.0), (1.3, 0.7, 0.1), (2.5, -0.1, 0.3)
+    shift = sub(o2, on_line(nz, place(cd, ce, nz, 120.0, 60.0, 1.0), 2.9))
+    f.protein("CD ", "LYS", "A", 20, add(cd, shift))
+    f.protein("CE ", "LYS", "A", 20, add(ce, shift))
+    nz = f.protein("NZ ", "LYS", "A", 20, add(nz, shift))
+    assert dist(nz, od1) > 3.6
+    claims = [
+        record("rotn", "HO2'", "5", " OD1", tors={"140.0"}, hdist=1.74, angle_min=179.9),
+        count("rotn", 1),
+        record("rot", " HZ1", "20", " O2'", tors={" 60.0"}, hdist=1.9, angle_min=179.9),
+        count("rot", 1),
+    ]
+    core = [count("rot", 1), record("rot", " HZ1", "20", " O2'", tors={" 60.0"})]
+    return f, claims, core
+
+
+def sugar_phosphate_chain(f, chain, residues):
+    """Backbone atoms of consecutive nucleotides, placed along an extended
+    chain (every torsion 180); the first residue has no P. Returns the
+    positions by (name, residue number)."""
+    names = []
+    for k, resno in enumerate(residues):
+        if k > 0:
+            names.append(("P  ", resno))
+        names += [("O5'", resno), ("C5'", resno), ("C4'", resno), ("C3'", resno), ("O3'", resno)]
+    bond = {"P  ": 1.60, "O5'": 1.59, "C5'": 1.44, "C4'": 1.51, "C3'": 1.52, "O3'": 1.42}
+    pos = [(0.0, 0.0, 0.0), (1.44, 0.0, 0.0)]
+    pos.append(place((0.0, 1.0, 0.0), pos[0], pos[1], 112.0, 180.0, 1.51))
+    for name, _ in names[3:]:
+        pos.append(place(pos[-3], pos[-2], pos[-1], 112.0, 180.0, bond[name]))
+    out = {}
+    for (name, resno), p in zip(names, pos):
+        out[(name, resno)] = f.nucleic(name, "DT ", chain, resno, p)
+    return out
+
+
+def fixture_terminal_hydroxyls():
+    # A dinucleotide, DT 1 - DT 2 of chain B, with an acceptor on the line of
+    # the hydrogen of each of its four 5'/3' oxygens at 2.8 A (2.75 for the
+    # first), so that any of them that donated would give a record of 1.8
+    # (1.79) at 180 degrees:
+    #   O5' of DT 1, the 5' end (no P in residue 1): GLU 30 OE1 at torsion
+    #     C4'-C5'-O5'-H = 200: record "HO5'" 200.0;
+    #   O3' of DT 1, esterified by the P of DT 2: GLY 31 O at 70, no record;
+    #   O5' of DT 2, esterified by its own P: ASP 32 OD2 at 290, no record;
+    #   O3' of DT 2, the 3' end (no residue 3): GLU 33 OE2 at torsion
+    #     C4'-C3'-O3'-H = 320: record "HO3'" 320.0.
+    # A P of residue 3 in another chain (C) does not make the 3' end an ester.
+    f = Fixture()
+    at = sugar_phosphate_chain(f, "B", [1, 2])
+    f.nucleic("P  ", "DT ", "C", 3, (40.0, 40.0, 40.0))
+    targets = [
+        ("O5'", 1, "C5'", "C4'", 200.0, 2.75, ("GLU", 30, "OE1")),
+        ("O3'", 1, "C3'", "C4'", 70.0, 2.8, ("GLY", 31, "O  ")),
+        ("O5'", 2, "C5'", "C4'", 290.0, 2.8, ("ASP", 32, "OD2")),
+        ("O3'", 2, "C3'", "C4'", 320.0, 2.8, ("GLU", 33, "OE2")),
+    ]
+    for oxygen, resno, bonded, third, tor, r, (res, pres, name) in targets:
+        o = at[(oxygen, resno)]
+        acc = on_line(o, place(at[(third, resno)], at[(bonded, resno)], o, 106.0, tor, 0.96), r)
+        f.protein(name, res, "A", pres, acc)
+        for other, oresno, *_ in targets:
+            if (other, oresno) != (oxygen, resno):
+                assert dist(acc, at[(other, oresno)]) > 3.6, (name, other, oresno)
+    claims = [
+        record("rotn", "HO5'", "1", " OE1", tors={"200.0"}, hdist=1.79, angle_min=179.9),
+        record("rotn", "HO3'", "2", " OE2", tors={"320.0"}, hdist=1.84, angle_min=179.9),
+        count("rotn", 2),
+    ]
+    return f, claims
+
+
+def fixture_chain_start():
+    # GLY 1 starts chain A, and GLY 4 follows a gap (no residue 3): neither
+    # N has a C of the residue before it, so with --all-donors each is an
+    # amine whose " H1 " turns a full circle (torsion C-CA-N-H). A phosphate
+    # oxygen lies on the line of GLY 1's " H1 " at 100 (2.9 A) and another
+    # on that of GLY 4's at 250 (3.0 A): records 1.900 and 2.000 at 180
+    # degrees, torsions 100.0 and 250.0, each " H1 " written in front of its
+    # N. ALA 2 follows GLY 1 and keeps its backbone amide (no acceptor near).
+    # Without --all-donors there is no record at all.
+    f = Fixture()
+    n1, ca1 = (0.0, 0.0, 0.0), (1.458, 0.0, 0.0)
+    c1 = place((0.0, 1.0, 0.0), n1, ca1, 111.0, -60.0, 1.52)
+    c1, o1 = backbone(f, "GLY", "A", 1, n1, ca1, c1)
+    n2 = place(n1, ca1, c1, 116.2, 180.0, 1.33)
+    ca2 = place(ca1, c1, n2, 121.7, 180.0, 1.458)
+    backbone(f, "ALA", "A", 2, n2, ca2, None, prev_c=c1, phi=-60.0)
+    n1, ca1 = f.atoms[0].pos, f.atoms[1].pos
+    n4, ca4 = (20.0, 5.0, 1.0), (21.458, 5.0, 1.0)
+    c4 = place((20.0, 6.0, 1.0), n4, ca4, 111.0, -60.0, 1.52)
+    c4, _ = backbone(f, "GLY", "A", 4, n4, ca4, c4)
+    n4, ca4 = f.atoms[-4].pos, f.atoms[-3].pos
+    f.nucleic("P  ", "DT ", "B", 7, (-3.0, -2.0, 2.0))
+    op1 = f.nucleic("OP1", "DT ", "B", 7, on_line(n1, place(c1, ca1, n1, 120.0, 100.0, 1.0), 2.9))
+    f.nucleic("OP2", "DT ", "B", 8, on_line(n4, place(c4, ca4, n4, 120.0, 250.0, 1.0), 3.0))
+    assert dist(op1, f.atoms[4].pos) > 3.6  # ALA 2 N
+    claims = [
+        record("rot", " H1 ", "1", " OP1", tors={"100.0"}, hdist=1.9, angle_min=179.9),
+        record("rot", " H1 ", "4", " OP2", tors={"250.0"}, hdist=2.0, angle_min=179.9),
+        count("rot", 2), count("pp", 0), count("np", 0),
+    ]
+    core = [count("rot", 0), count("pp", 0), count("np", 0)]
+    return f, claims, core
+
+
 # --- writing the cases -------------------------------------------------------
 
 def run(binary, f, args, stem):
@@ -1043,9 +1204,11 @@ def run(binary, f, args, stem):
         p = subprocess.run([binary] + args, cwd=work, capture_output=True, text=True)
         assert p.returncode == 0 and not p.stderr, (p.returncode, p.stderr)
         outs = {}
-        for ext in ("_HB.out", "_HB.pdb"):
-            with open(os.path.join(work, stem + ext)) as h:
-                outs[ext] = h.read()
+        for ext in ("_HB.out", "_HB.pdb", "_HB.tsv", "_HB.json", "_HB.pml"):
+            path = os.path.join(work, stem + ext)
+            if ext in ("_HB.out", "_HB.pdb") or os.path.exists(path):
+                with open(path) as h:
+                    outs[ext] = h.read()
         return p.stdout, outs
     finally:
         shutil.rmtree(work)
@@ -1086,8 +1249,10 @@ def write_case(binary, name, f, claims, flags=(), cut=None, model_check=True, co
         h.write(stdout)
     with open(os.path.join(d, "expect", stem + "_HB.out"), "w") as h:
         h.write(mask(outs["_HB.out"]))
-    with open(os.path.join(d, "expect", stem + "_HB.pdb"), "w") as h:
-        h.write(outs["_HB.pdb"])
+    for ext, text in outs.items():
+        if ext != "_HB.out":
+            with open(os.path.join(d, "expect", stem + ext), "w") as h:
+                h.write(text)
     return outs
 
 
@@ -1160,6 +1325,16 @@ def main():
         write_case(binary, "model-cutoffs-" + label, f, claims, flags=flags, cut=cut)
     full_turn_case(binary)
     cos_warning_case(binary)
+    every = {"all_donors": True}
+    f, claims, core = fixture_rna_hydroxyl()
+    write_case(binary, "model-rna-hydroxyl", f, claims, flags=["--all-donors", "--tsv", "--json", "--pymol"],
+               cut=every)
+    write_case(binary, "model-rna-hydroxyl-core", f, core)
+    f, claims = fixture_terminal_hydroxyls()
+    write_case(binary, "model-terminal-hydroxyls", f, claims, flags=["--all-donors"], cut=every)
+    f, claims, core = fixture_chain_start()
+    write_case(binary, "model-chain-start", f, claims, flags=["--all-donors"], cut=every)
+    write_case(binary, "model-chain-start-core", f, core)
 
 
 def full_turn_case(binary):
