@@ -314,12 +314,16 @@ void checkCounts(const Outputs& out) {
     for (const std::string& l : linesOf(out.console))
         if (l.rfind(" No of HB", 0) == 0) consoleCounts.push_back(std::stoi(l.substr(l.find_last_of(' ') + 1)));
 
-    ASSERT_EQ(reportCounts.size(), 5u);
+    // Five sections, six with the hydroxyls of --all-donors.
+    ASSERT_TRUE(reportCounts.size() == 5u || reportCounts.size() == 6u) << reportCounts.size();
     EXPECT_EQ(recordLines, reportCounts);
     EXPECT_EQ(consoleCounts, reportCounts);
     int hydrogens = 0;
     for (const std::string& l : linesOf(out.coordinates)) hydrogens += l.rfind("HETATM", 0) == 0;
-    EXPECT_EQ(hydrogens, reportCounts[2] + reportCounts[3] + reportCounts[4]);
+    // One modelled hydrogen per best-position record: every section but the planar two.
+    int best = 0;
+    for (std::size_t n = 2; n < reportCounts.size(); ++n) best += reportCounts[n];
+    EXPECT_EQ(hydrogens, best);
 }
 
 // Reports that differ at most in the date line (line 3).
