@@ -296,7 +296,7 @@ void checkCoordinateFile(const std::string& text, const Analysed& a) {
 // The outputs agree with each other: each section of the report holds as
 // many records as its count line says, the console prints the same counts,
 // and the coordinate file holds one hydrogen per best-position record
-// (nonplanar protein and nucleic-acid sections, rotatable section).
+// (nonplanar protein and nucleic-acid sections, rotatable sections).
 void checkCounts(const Outputs& out) {
     std::vector<int> recordLines, reportCounts, consoleCounts;
     bool inSection = false;
@@ -314,16 +314,16 @@ void checkCounts(const Outputs& out) {
     for (const std::string& l : linesOf(out.console))
         if (l.rfind(" No of HB", 0) == 0) consoleCounts.push_back(std::stoi(l.substr(l.find_last_of(' ') + 1)));
 
-    // Five sections, six with the hydroxyls of --all-donors.
+    // Five sections, six with the rotatable nucleic-acid groups of --all-donors.
     ASSERT_TRUE(reportCounts.size() == 5u || reportCounts.size() == 6u) << reportCounts.size();
     EXPECT_EQ(recordLines, reportCounts);
     EXPECT_EQ(consoleCounts, reportCounts);
     int hydrogens = 0;
     for (const std::string& l : linesOf(out.coordinates)) hydrogens += l.rfind("HETATM", 0) == 0;
-    // One modelled hydrogen per best-position record: every section but the planar two.
-    int best = 0;
-    for (std::size_t n = 2; n < reportCounts.size(); ++n) best += reportCounts[n];
-    EXPECT_EQ(hydrogens, best);
+    // Every section after the two planar ones holds best positions.
+    int bestPositions = 0;
+    for (std::size_t n = 2; n < reportCounts.size(); ++n) bestPositions += reportCounts[n];
+    EXPECT_EQ(hydrogens, bestPositions);
 }
 
 // Reports that differ at most in the date line (line 3).
