@@ -1,6 +1,6 @@
 # The library's sources and the program's version, shared by the main build
 # and the fuzz build.
-set(VARNELIX_VERSION "1.0")
+set(VARNELIX_VERSION "1.1")
 set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text/line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/writer.cpp
@@ -12,6 +12,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/geometry/kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/geometry/scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/donors/donor_modelling.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/donors/standard_atoms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/donors/protein_groups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/donors/nucleic_groups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/search/neighbour_search.cpp

@@ -2,7 +2,23 @@
 
 #include <utility>
 
+#include "donors/standard_atoms.hpp"
+
 namespace varnelix {
+
+bool residueAt(const AtomTable& t, int k, int i, int offset) {
+    const int res = t.res[i];
+    const char code = t.insertion[i];
+    switch (offset) {
+        case 0: return t.res[k] == res && t.insertion[k] == code;
+        // The residue before one with a code is of its number, with no code
+        // or an earlier one; before one without, of the number one less.
+        case -1: return code == ' ' ? t.res[k] == res - 1 : t.res[k] == res && t.insertion[k] < code;
+        // After: of its number with a later code, or of the number one more.
+        case 1: return (t.res[k] == res && t.insertion[k] > code) || t.res[k] == res + 1;
+        default: return t.res[k] == res + offset;
+    }
+}
 
 namespace {
 
@@ -12,12 +28,11 @@ bool findRefs(const AtomTable& t, int i, int window, const RefAtom* refs, int n,
     for (int r = 0; r < n; ++r) found[r] = -1;
     const int from = i - window < 0 ? 0 : i - window;
     const int to = i + window >= t.count ? t.count - 1 : i + window;
-    const int res = t.res[i];
     const int model = t.model[i];
     for (int k = from; k <= to; ++k) {
         if (t.model[k] != model) continue;
         for (int r = 0; r < n; ++r)
-            if (t.atom[k] == refs[r].name && t.res[k] == res + refs[r].resOffset) found[r] = k;
+            if (t.atom[k] == refs[r].name && residueAt(t, k, i, refs[r].resOffset)) found[r] = k;
     }
     for (int r = 0; r < n; ++r)
         if (found[r] < 0) return false;
@@ -78,6 +93,44 @@ bool setUpScan(const AtomTable& t, int i, int window, const GroupGeometry& g, bo
     scan.steps = g.steps;
     scan.planarStep = planar ? (g.steps + 1) / 2 : 0;  // the middle step
     return true;
+}
+
+unsigned hydrogensCarried(const AtomTable& t, int i, int window, const ScanSpec& scan, const HydrogenRow* h,
+                          int modelled, int carried, float planarBase) {
+    const unsigned all = (1u << modelled) - 1u;
+    if (t.modified[i] == 0) return all;
+    // Bonded to the donor: within this distance (C-N 1.47, P-O 1.61 A).
+    constexpr float kBonded = 1.75f;
+    constexpr int kMaxSubstituents = 3;
+    Vec3 substituent[kMaxSubstituents];
+    int found = 0;
+    const int from = i - window < 0 ? 0 : i - window;
+    const int to = i + window >= t.count ? t.count - 1 : i + window;
+    for (int k = from; k <= to && found < kMaxSubstituents; ++k) {
+        if (k == i || t.model[k] != t.model[i] || t.chainIndex[k] != t.chainIndex[i] || !residueAt(t, k, i, 0)) continue;
+        if (isStandardAtom(t.resName[k], t.atom[k])) continue;
+        if (atomDistance(t.pos[k], t.pos[i]) <= kBonded) substituent[found++] = t.pos[k];
+    }
+    if (found == 0) return all;
+    const int left = carried - found;
+    if (left <= 0) return 0;
+    if (modelled <= left) return all;
+    // One hydrogen of two: the one farther from the nearest substituent.
+    int keep = 0;
+    float farthest = -1.0f;
+    for (int k = 0; k < modelled; ++k) {
+        const Vec3 at = placeAtom(scan.third, scan.bonded, scan.donor, scan.angle, planarBase + h[k].planar, scan.bond);
+        float nearest = atomDistance(at, substituent[0]);
+        for (int s = 1; s < found; ++s) {
+            const float d = atomDistance(at, substituent[s]);
+            if (d < nearest) nearest = d;
+        }
+        if (nearest > farthest) {
+            farthest = nearest;
+            keep = k;
+        }
+    }
+    return 1u << keep;
 }
 
 void appendScanRecords(const ScanWork& w, const Candidates& c, Cutoffs cut, Name4 name, int donor,

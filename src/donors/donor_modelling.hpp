@@ -55,10 +55,15 @@ struct DonorModelling {
     Warnings& warnings;
     Cutoffs cutoffs{};
     bool allDonors = false;  // nucleic-acid hydroxyls and N-terminal amines too
+    bool version10 = false;  // the rules of version 1.0 (--compat 1.0)
     ScanWork proteinWork;   // a protein hydrogen against its candidates
     ScanWork nucleicWork;   // a nucleic-acid hydrogen against one protein atom
     Candidates partner;     // that protein atom, as the only candidate
 };
+
+// Whether atom k of t is of the residue `offset` from atom i's (0 its own,
+// -1 the one before, 1 the one after), by number and insertion code.
+bool residueAt(const AtomTable& t, int k, int i, int offset);
 
 // The atom named `ref` in the residue ref.resOffset from atom i's, among its
 // neighbours within `window` table positions, of its own model (the last
@@ -71,6 +76,16 @@ int findRefAtom(const AtomTable& t, int i, int window, RefAtom ref);
 // donor, so that no hydrogen is placed from undefined positions.
 bool setUpScan(const AtomTable& t, int i, int window, const GroupGeometry& g, bool planar,
                const RefAtom* extra, int* extraAt, ScanSpec& scan);
+
+// Which of a group's hydrogens donor i of t carries, as bits (bit h for
+// hydrogen h of `h`): all of them, unless i is of a modified residue that
+// bonds the donor to heavy atoms its parent lacks (a methyl, a phosphate).
+// Each such substituent takes the place of one of the `carried` hydrogens
+// of the parent; of two modelled hydrogens with one left, the one whose
+// planar position lies farther from the substituent stays. `planarBase` is
+// added to each row's planar torsion.
+unsigned hydrogensCarried(const AtomTable& t, int i, int window, const ScanSpec& scan, const HydrogenRow* h,
+                          int modelled, int carried, float planarBase);
 
 // Appends the records of one scanned hydrogen: the accepted planar pairs to
 // `planar` (when the group has a planar position) and the accepted best

@@ -1,5 +1,7 @@
 #include "donors/nucleic_groups.hpp"
 
+#include <string_view>
+
 namespace varnelix {
 
 namespace {
@@ -15,18 +17,34 @@ constexpr NucleicGroup kNucleicGroups[] = {
     {"N6 ", {"DA ", " A "}, 2, {"C6 ", "C5 ", 1.0f, 121.5f, 31}, 2, {{" H61", -30.0f, 0.0f}, {" H62", 150.0f, 180.0f}}},
 };
 
+// Pseudouridine (read as U with --modified) bonds its base through C5, and
+// its N1 carries a hydrogen: an imino group scanned like uracil's N3.
+constexpr NucleicGroup kPseudouridineImino = {
+    "N1 ", {" U ", "   ", "   "}, 1, {"C2 ", "N3 ", 1.01f, 115.4f, 31}, 1, {{" H1 ", 150.0f, 180.0f}}};
+constexpr std::string_view kPseudouridines[] = {"PSU", "P2U"};
+
+// N9 of a purine, N1 of a pyrimidine: bonded to C1', their lone pair in
+// the ring.
+constexpr NucleicGroup kGlycosidic[] = {
+    {"N9 ", {"DA ", " A ", "   "}, 2, {}, 0, {}},
+    {"N9 ", {"DG ", " G ", "   "}, 2, {}, 0, {}},
+    {"N1 ", {"DC ", " C ", "   "}, 2, {}, 0, {}},
+    {"N1 ", {"DT ", " T ", " U "}, 3, {}, 0, {}},
+};
+
 constexpr NucleicHydroxyl kHydroxyls[] = {
     {"O2'", {"C2'", "C1'", 0.96f, 106.0f, 181}, EsterPhosphate::kNone, {"HO2'", 0.0f, 0.0f}},
     {"O5'", {"C5'", "C4'", 0.96f, 106.0f, 181}, EsterPhosphate::kOwnResidue, {"HO5'", 0.0f, 0.0f}},
     {"O3'", {"C3'", "C4'", 0.96f, 106.0f, 181}, EsterPhosphate::kNextResidue, {"HO3'", 0.0f, 0.0f}},
 };
 
-// A P atom of residue `res` in atom j's chain and model, within the window.
-bool hasPhosphorus(const AtomTable& n, int j, int res) {
+// A P atom of the residue `offset` from atom j's (0 or 1) in j's chain and
+// model, within the window.
+bool hasPhosphorus(const AtomTable& n, int j, int offset) {
     const int from = j - kNucleicWindow < 0 ? 0 : j - kNucleicWindow;
     const int to = j + kNucleicWindow >= n.count ? n.count - 1 : j + kNucleicWindow;
     for (int k = from; k <= to; ++k) {
-        if (n.atom[k] == Name3("P  ") && n.res[k] == res && n.chainIndex[k] == n.chainIndex[j] &&
+        if (n.atom[k] == Name3("P  ") && residueAt(n, k, j, offset) && n.chainIndex[k] == n.chainIndex[j] &&
             n.model[k] == n.model[j]) {
             return true;
         }
@@ -39,7 +57,11 @@ bool hasPhosphorus(const AtomTable& n, int j, int res) {
 void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const GroupGeometry& g, bool planar,
                             const HydrogenRow* h, int hydrogenCount, ResultList* planarList, ResultList& bestList) {
     ScanSpec scan;
-    if (!setUpScan(m.structure.nucleic, j, kNucleicWindow, g, planar, nullptr, nullptr, scan)) return;
+    const AtomTable& n = m.structure.nucleic;
+    if (!setUpScan(n, j, kNucleicWindow, g, planar, nullptr, nullptr, scan)) return;
+    const unsigned carried = m.version10 ? ~0u : hydrogensCarried(n, j, kNucleicWindow, scan, h, hydrogenCount,
+                                                                 hydrogenCount, 0.0f);
+    if (carried == 0) return;
 
     Candidates& partner = m.partner;
     partner.count = 1;
@@ -50,6 +72,7 @@ void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const Grou
     w.count = 1;
     w.acceptor[0] = m.structure.protein.pos[i];
     for (int k = 0; k < hydrogenCount; ++k) {
+        if (!(carried >> k & 1u)) continue;
         scan.start = h[k].start;
         scanHydrogen(scan, w, m.warnings);
         appendScanRecords(w, partner, m.cutoffs, h[k].name, j, h[k].planar, planarList, bestList);
@@ -67,6 +90,25 @@ const NucleicGroup* nucleicGroupOf(Name3 atom, Name3 residue) {
     return nullptr;
 }
 
+const NucleicGroup* nucleicDonorGroupOf(const Structure& s, int j, bool version10) {
+    const AtomTable& n = s.nucleic;
+    if (!version10 && n.modified[j] != 0 && n.atom[j] == kPseudouridineImino.donor) {
+        const std::string& name = s.modifiedNames[n.modified[j]];
+        for (std::string_view psu : kPseudouridines)
+            if (name == psu) return &kPseudouridineImino;
+    }
+    return nucleicGroupOf(n.atom[j], n.resName[j]);
+}
+
+bool isGlycosidicNitrogen(Name3 atom, Name3 residue) {
+    for (const NucleicGroup& g : kGlycosidic) {
+        if (!(g.donor == atom)) continue;
+        for (int r = 0; r < g.residueCount; ++r)
+            if (g.residues[r] == residue) return true;
+    }
+    return false;
+}
+
 void modelNucleicDonor(DonorModelling& m, const NucleicGroup& g, int j, int i, float d) {
     scanAgainstProteinAtom(m, j, i, d, g.geometry, true, g.h, g.hydrogenCount, &m.lists.planarNucleic,
                            m.lists.nonplanarNucleic);
@@ -77,8 +119,8 @@ const NucleicHydroxyl* nucleicHydroxylOf(const AtomTable& n, int j) {
         if (!(g.donor == n.atom[j])) continue;
         switch (g.ester) {
             case EsterPhosphate::kNone: return &g;
-            case EsterPhosphate::kOwnResidue: return hasPhosphorus(n, j, n.res[j]) ? nullptr : &g;
-            case EsterPhosphate::kNextResidue: return hasPhosphorus(n, j, n.res[j] + 1) ? nullptr : &g;
+            case EsterPhosphate::kOwnResidue: return hasPhosphorus(n, j, 0) ? nullptr : &g;
+            case EsterPhosphate::kNextResidue: return hasPhosphorus(n, j, 1) ? nullptr : &g;
         }
     }
     return nullptr;

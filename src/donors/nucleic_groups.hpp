@@ -21,6 +21,11 @@ struct NucleicGroup {
 
 // The group whose donor is this atom of this residue; null for none.
 const NucleicGroup* nucleicGroupOf(Name3 atom, Name3 residue);
+// The group of nucleic-acid atom j: by its atom and residue names, and (but
+// with the rules of version 1.0) the N1 of a pseudouridine read as U.
+const NucleicGroup* nucleicDonorGroupOf(const Structure& s, int j, bool version10);
+// N9 of a purine or N1 of a pyrimidine, which accepts nothing.
+bool isGlycosidicNitrogen(Name3 atom, Name3 residue);
 
 // Models the hydrogens of nucleic-acid donor j against protein atom i, at
 // donor-acceptor distance d; records go to the nucleic-acid lists.

@@ -110,6 +110,10 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
     }
     const float base =
         measured ? torsionAngle(p.pos[extraAt], scan.donor, scan.bonded, scan.third, m.warnings) + 180.0f : 0.0f;
+    // A rotatable amine carries three hydrogens, of which one is modelled.
+    const int carried = g.planar == Planar::kNone && g.donor.c[0] == 'N' ? 3 : g.hydrogenCount;
+    const unsigned kept = m.version10 ? ~0u : hydrogensCarried(p, i, g.window, scan, g.h, g.hydrogenCount, carried, base);
+    if (kept == 0) return;
 
     ScanWork& w = m.proteinWork;
     w.count = c.count;
@@ -119,6 +123,7 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
     ResultList* planarList = g.planar == Planar::kNone ? nullptr : &lists.planarProtein;
     ResultList& bestList = g.planar == Planar::kNone ? lists.rotatable : lists.nonplanarProtein;
     for (int h = 0; h < g.hydrogenCount; ++h) {
+        if (!(kept >> h & 1u)) continue;
         scan.start = base + g.h[h].start;
         scanHydrogen(scan, w, m.warnings);
         appendScanRecords(w, c, m.cutoffs, g.h[h].name, i, base + g.h[h].planar, planarList, bestList);

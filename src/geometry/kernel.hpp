@@ -64,6 +64,12 @@ Vec3 place(const PlacementFrame& frame, float torsion);
 // Torsion angle p1-p2-p3-p4 in degrees.
 float torsionAngle(Vec3 p1, Vec3 p2, Vec3 p3, Vec3 p4, Warnings& warnings);
 
+// Donor-acceptor distance as every part of the analysis computes it.
+inline float atomDistance(Vec3 a, Vec3 b) {
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return sqrtOrZero(dx * dx + dy * dy + dz * dz);
+}
+
 // Hydrogen-acceptor distance and donor-hydrogen-acceptor angle of a hydrogen
 // placed at bond length `bond` from `donor`.
 struct HBondMeasure {

@@ -20,7 +20,8 @@ namespace {
 class TableSink final : public CifAtomSink {
 public:
     TableSink(Structure& s, const std::string& source, const ReadOptions& options, const ModifiedResidues* declared)
-        : build_(s, options.modified, options.atMost), summary_(s.summary), source_(source) {
+        : build_(s, options.modified, options.atMost), summary_(s.summary), source_(source),
+          version10_(options.version10) {
         if (declared) build_.modified() = *declared;
     }
 
@@ -34,16 +35,21 @@ public:
     void onAtom(const CifAtom& a) override {
         ++summary_.lines;
         ++summary_.atomRecords;
-        if (!a.insCode.empty()) return;
-        // Right-justified in columns 18-20, column 21 blank.
-        char resField[4];
-        if (a.residue.empty() || !residueField(a.residue, resField)) return;
-        const ResidueKind kind = residueKind(resField);
-        if (kind == ResidueKind::kNone) {
-            modifiedAtom(a);
+        if (!a.insCode.empty() && version10_) {
+            if (a.group.empty() || a.group == "ATOM") ++summary_.insertionSkipped;
             return;
         }
-        if (!a.group.empty() && a.group != "ATOM") return;
+        const char insertion = a.insCode.empty() ? ' ' : a.insCode[0];
+        const bool atomRecord = a.group.empty() || a.group == "ATOM";
+        // Right-justified in columns 18-20, column 21 blank.
+        char resField[4];
+        const bool named = !a.residue.empty() && residueField(a.residue, resField);
+        const ResidueKind kind = named ? residueKind(resField) : ResidueKind::kNone;
+        if (kind == ResidueKind::kNone) {
+            if (!modifiedAtom(a, insertion) && a.group == "ATOM") build_.unreadResidue(a.residue, a.chain, a.seqId, insertion);
+            return;
+        }
+        if (!atomRecord) return;
         char nameField[4];
         placeName(a, nameField);
         if (isHydrogen(a.element, nameField)) {
@@ -53,13 +59,14 @@ public:
         int resNo = 0;
         Vec3 pos;
         numbers(a, resNo, pos);
-        build_.add(kind, resField, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos);
+        build_.add(kind, resField, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos, 0,
+                   insertion);
     }
 
     void finish() {
         for (auto& [key, e] : build_.modified().entriesToResolve()) {
-            if (!e.seen && std::get<2>(key) == ' ')
-                e.seen = otherResidues_.count(std::make_tuple(std::get<0>(key), std::get<1>(key), e.name)) > 0;
+            if (!e.seen)
+                e.seen = otherResidues_.count(std::make_tuple(std::get<0>(key), std::get<1>(key), std::get<2>(key), e.name)) > 0;
         }
         build_.finish();
     }
@@ -79,29 +86,33 @@ private:
     }
 
     // An atom of a residue that is not standard: read when the file declares
-    // it modified, its parent is standard and the run asks for it.
-    void modifiedAtom(const CifAtom& a) {
+    // it modified, its parent is standard and the run asks for it. True when
+    // the residue is a declared one.
+    bool modifiedAtom(const CifAtom& a, char insertion) {
         int resNo = 0;
-        if (!readInteger(a.seqId, resNo)) return;
+        if (!readInteger(a.seqId, resNo)) return false;
         // Declarations may come after the atoms: which residues there were.
-        if (resNo != lastOther_.number || a.residue != lastOther_.name || a.chain != lastOther_.chain) {
-            lastOther_ = {std::string(a.chain), resNo, std::string(a.residue)};
-            otherResidues_.insert(std::make_tuple(lastOther_.chain, resNo, lastOther_.name));
+        if (resNo != lastOther_.number || insertion != lastOther_.insertion || a.residue != lastOther_.name ||
+            a.chain != lastOther_.chain) {
+            lastOther_ = {std::string(a.chain), resNo, insertion, std::string(a.residue)};
+            otherResidues_.insert(std::make_tuple(lastOther_.chain, resNo, insertion, lastOther_.name));
         }
-        if (build_.modified().empty() || !build_.modified().mayName(a.residue)) return;
-        ModifiedResidues::Entry* e = build_.modified().find(a.chain, resNo, ' ', a.residue);
-        if (!e) return;
+        if (build_.modified().empty() || !build_.modified().mayName(a.residue)) return false;
+        ModifiedResidues::Entry* e = build_.modified().find(a.chain, resNo, insertion, a.residue);
+        if (!e) return false;
         e->seen = true;
-        if (!build_.readsModified() || e->kind == ResidueKind::kNone) return;
+        if (!build_.readsModified() || e->kind == ResidueKind::kNone) return true;
         char nameField[4];
         placeName(a, nameField);
         if (isHydrogen(a.element, nameField)) {
             ++summary_.hydrogens;
-            return;
+            return true;
         }
         Vec3 pos;
         numbers(a, resNo, pos);
-        build_.addModified(*e, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos);
+        build_.addModified(*e, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos,
+                           insertion);
+        return true;
     }
 
     // Columns 13-16: a name of four characters fills them; a shorter one
@@ -133,12 +144,14 @@ private:
     ReadSummary& summary_;
     const std::string& source_;
     bool late_ = false;
+    bool version10_ = false;
     struct OtherResidue {
         std::string chain;
         int number = 0;
+        char insertion = ' ';
         std::string name;
     } lastOther_;
-    std::set<std::tuple<std::string, int, std::string>> otherResidues_;
+    std::set<std::tuple<std::string, int, char, std::string>> otherResidues_;
 };
 
 }  // namespace

@@ -153,29 +153,34 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
     long lineNo = 0;
     // An atom of a residue that is not standard: read when the file declares
     // it modified, its parent is standard and the run asks for it.
+    // An atom of a residue that is not standard: read when the file declares
+    // it modified, its parent is standard and the run asks for it. True when
+    // the residue is a declared one.
     auto modifiedAtom = [&](const char* line) {
-        if (line[26] != ' ' || build.modified().empty()) return;
+        if (build.modified().empty()) return false;
         const std::string_view name = trimmedField(line + 17, 3);
-        if (!build.modified().mayName(name)) return;
+        if (!build.modified().mayName(name)) return false;
         int resNo;
         Vec3 pos;
         readNumbers(line, source, lineNo, resNo, pos);
         ModifiedResidues::Entry* e = build.modified().find(std::string_view(line + 21, 1), resNo, line[26], name);
-        if (!e) return;
+        if (!e) return false;
         e->seen = true;
-        if (!build.readsModified() || e->kind == ResidueKind::kNone) return;
+        if (!build.readsModified() || e->kind == ResidueKind::kNone) return true;
         if (isHydrogen(std::string_view(line + 76, 2), line + 12)) {
             ++summary.hydrogens;
-            return;
+            return true;
         }
-        build.addModified(*e, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos);
+        build.addModified(*e, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos, line[26]);
+        return true;
     };
     while (const char* line = reader->next()) {
         ++lineNo;
         if (std::memcmp(line, "ATOM", 4) != 0) {
             if (std::memcmp(line, "HETATM", 6) == 0) {
                 ++summary.atomRecords;
-                if (residueKind(line + 17) == ResidueKind::kNone) modifiedAtom(line);
+                if (residueKind(line + 17) == ResidueKind::kNone && (line[26] == ' ' || !options.version10))
+                    modifiedAtom(line);
             } else if (std::memcmp(line, "MODEL ", 6) == 0) {
                 model = modelNumber(line, model);
                 build.setModel(model);
@@ -185,12 +190,26 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
             continue;
         }
         ++summary.atomRecords;
-        if (line[26] != ' ') continue;  // insertion code
-        const ResidueKind kind = residueKind(line + 17);
-        if (kind == ResidueKind::kNone) {
-            if (isLeftJustifiedNucleotide(line + 17)) ++summary.leftJustified;
-            modifiedAtom(line);
+        if (line[26] != ' ' && options.version10) {
+            ++summary.insertionSkipped;
             continue;
+        }
+        ResidueKind kind = residueKind(line + 17);
+        const char* resField = line + 17;
+        char rightJustified[4];
+        if (kind == ResidueKind::kNone) {
+            if (isLeftJustifiedNucleotide(line + 17, &rightJustified)) {
+                ++summary.leftJustified;
+                if (options.version10) continue;
+                kind = ResidueKind::kNucleic;
+                resField = rightJustified;
+            } else {
+                if (!modifiedAtom(line)) {
+                    build.unreadResidue(trimmedField(line + 17, 4), std::string_view(line + 21, 1),
+                                        std::string_view(line + 22, 4), line[26]);
+                }
+                continue;
+            }
         }
         if (isHydrogen(std::string_view(line + 76, 2), line + 12)) {
             ++summary.hydrogens;
@@ -199,8 +218,10 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
         int resNo;
         Vec3 pos;
         readNumbers(line, source, lineNo, resNo, pos);
-        build.add(kind, line + 17, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos);
+        build.add(kind, resField, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos, 0,
+                  line[26]);
     }
+    summary.leftJustifiedRead = !options.version10;
     summary.lines = lineNo;
     build.finish();
 }

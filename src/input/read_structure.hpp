@@ -11,6 +11,9 @@ namespace varnelix {
 struct ReadOptions {
     bool modified = false;    // declared modified residues read as their parents
     std::size_t atMost = 0;   // atoms either table may need, when known: room is made up front
+    // What version 1.0 read: no residue with an insertion code, no
+    // left-justified nucleotide name.
+    bool version10 = false;
 };
 
 // Raises Error naming the file (and the line where there is one) for input

@@ -82,7 +82,8 @@ void CoordinateRecords::atom(const AtomTable& t, int i) {
 }
 
 void CoordinateRecords::residue(const AtomTable& t, int i) {
-    line_.a(3, t.resName[i].view()).x(1).a(1, std::string_view(&t.chain[i], 1)).hybrid36(4, t.res[i]).x(4);
+    line_.a(3, t.resName[i].view()).x(1).a(1, std::string_view(&t.chain[i], 1)).hybrid36(4, t.res[i])
+        .a(1, std::string_view(&t.insertion[i], 1)).x(3);
 }
 
 void CoordinateRecords::coordinates(Vec3 v) { out_.put(line_.f(8, 3, v.x).f(8, 3, v.y).f(8, 3, v.z)); }

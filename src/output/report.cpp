@@ -43,9 +43,11 @@ constexpr Section kSections[] = {
      "No of HB with rotatable OH groups of nucleic acid is", false, true},
 };
 
+// The residue's insertion code stands in the column after its number, a
+// blank one of the two that follow it.
 void atomFields(Line& line, const AtomTable& t, int i) {
     line.a(4, t.atom[i].view()).x(1).a(3, t.resName[i].view()).x(1)
-        .a(1, std::string_view(&t.chain[i], 1)).x(1).i(4, t.res[i]);
+        .a(1, std::string_view(&t.chain[i], 1)).x(1).i(4, t.res[i]).a(1, std::string_view(&t.insertion[i], 1));
 }
 
 }  // namespace
@@ -74,9 +76,9 @@ void writeSections(Writer& report, Writer& console, const Structure& s, const Re
             const HBondRecord& r = list[k];
             line.clear().f(8, 3, r.dist).x(3).a(4, r.name.view()).x(1);
             atomFields(line, donors, r.donor);
-            line.x(2);
+            line.x(1);
             atomFields(line, s.table(r.acceptorTable), r.acceptor);
-            line.x(2).f(8, 3, r.hdist).x(2).f(10, 3, r.angle).x(2).f(5, 1, r.torsion);
+            line.x(1).f(8, 3, r.hdist).x(2).f(10, 3, r.angle).x(2).f(5, 1, r.torsion);
             report.put(line);
         }
         if (sec.countInI4) line.clear().lit(" ").lit(sec.countText).i(4, list.count());

@@ -122,6 +122,8 @@ void writeTsvRows(Writer& out, const Structure& s, const ResultLists& lists, std
         }
         cell(tsvEscape(f.donor.modified));
         cell(tsvEscape(f.acceptor.modified));
+        cell(tsvEscape(f.donor.insertion));
+        cell(tsvEscape(f.acceptor.insertion));
         row.back() = '\n';
         out.text(row);
     });
@@ -151,7 +153,8 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
                     {"min_angle", number(detail::decimals(run.settings.minAngle, 2))},
                     {"max_donor_acceptor", number(detail::decimals(run.settings.maxDonorAcceptor, 2))},
                     {"protein_protein", run.settings.proteinProtein},
-                    {"modified", run.settings.readModified}}}};
+                    {"modified", run.settings.readModified},
+                    {"compat", run.settings.version10Records ? Json("1.0") : Json(nullptr)}}}};
     Json chains = Json::array();
     for (const Chain& c : s.chains) {
         chains.push_back({{"name", c.name == " " ? std::string() : c.name}, {"short", std::string(1, c.shortName)}});
@@ -188,6 +191,8 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
         r["h_z"] = number(f.hz);
         r["donor_modified"] = std::string(f.donor.modified);
         r["acceptor_modified"] = std::string(f.acceptor.modified);
+        r["donor_insertion"] = f.donor.insertion;
+        r["acceptor_insertion"] = f.acceptor.insertion;
         if (serials) {
             const ResultList& l = *all[static_cast<std::size_t>(f.section)];
             const HBondRecord& rec = l[k];

@@ -27,6 +27,7 @@ struct AtomFields {
     std::string altLoc;      // empty for none
     std::string atom;
     std::string_view modified;  // the file's name of a modified residue read as its parent; empty otherwise
+    std::string insertion;      // the residue's insertion code; empty for none
 };
 
 // One record with every column of the tables; numbers as the report prints
@@ -49,7 +50,7 @@ inline constexpr std::string_view kTsvColumns[] = {
     "hydrogen",
     "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_altloc", "acceptor_atom",
     "donor_acceptor", "hydrogen_acceptor", "angle", "torsion", "planar_torsion", "deviation",
-    "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified"};
+    "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified", "donor_insertion", "acceptor_insertion"};
 
 // A value for a TSV cell: backslash, tab, line breaks and other control
 // characters written as \\, \t, \n, \r and \xHH; so is every byte that is
@@ -122,6 +123,7 @@ inline void atomFields(const Structure& s, const AtomTable& t, int i, AtomFields
     out.altLoc = t.altLoc[k] == ' ' ? std::string() : std::string(1, t.altLoc[k]);
     out.atom = trimmed(t.atom[k].view());
     out.modified = s.modifiedNames[t.modified[k]];
+    out.insertion = t.insertion[k] == ' ' ? std::string() : std::string(1, t.insertion[k]);
 }
 
 }  // namespace detail

@@ -67,7 +67,7 @@ constexpr std::string_view kUsage[] = {
     " The varnelix project",
     " Contact: see the README of varnelix",
     "",
-    " varnelix version " VARNELIX_VERSION " (2026-12-13)",
+    " varnelix version " VARNELIX_VERSION " (2026-12-14)",
     " ----------------------------------",
     "",
     "[USAGE]: varnelix [-flags] filename",
@@ -94,6 +94,7 @@ constexpr std::string_view kLongUsage[] = {
     " --pymol        also write <stem>_HB.pml: a PyMOL script that shows the bonds",
     " --html         also write <stem>_HB.html: a report with a 3-D view and plots",
     " --modified     read the modified residues the file declares as their standard parents",
+    " --compat 1.0   give the records of version 1.0 (see the README: what is counted as a hydrogen bond)",
     " --batch        run every structure named (any number of them)",
     " --from LIST    take the structure names from LIST, one per line (- for standard input); a batch",
     " --jobs N       run N structures of a batch at once [DEFAULT = the number of cores]",
@@ -103,7 +104,7 @@ constexpr std::string_view kLongUsage[] = {
 };
 
 enum class LongOption {
-    kAllDonors, kTsv, kJson, kPymol, kHtml, kModified, kBatch, kFrom, kJobs, kOutDir, kVersion, kHelp
+    kAllDonors, kTsv, kJson, kPymol, kHtml, kModified, kCompat, kBatch, kFrom, kJobs, kOutDir, kVersion, kHelp
 };
 
 struct LongOptionRow {
@@ -116,7 +117,7 @@ constexpr LongOptionRow kLongOptions[] = {
     {"--all-donors", LongOption::kAllDonors, false},
     {"--tsv", LongOption::kTsv, false},       {"--json", LongOption::kJson, false},
     {"--pymol", LongOption::kPymol, false},   {"--html", LongOption::kHtml, false},
-    {"--modified", LongOption::kModified, false},
+    {"--modified", LongOption::kModified, false}, {"--compat", LongOption::kCompat, true},
     {"--batch", LongOption::kBatch, false},   {"--from", LongOption::kFrom, true},
     {"--jobs", LongOption::kJobs, true},      {"--out-dir", LongOption::kOutDir, true},
     {"--version", LongOption::kVersion, false}, {"--help", LongOption::kHelp, false},
@@ -184,6 +185,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 case LongOption::kPymol: c.outputs.pymol = true; break;
                 case LongOption::kHtml: c.outputs.html = true; break;
                 case LongOption::kModified: c.settings.readModified = true; break;
+                case LongOption::kCompat:
+                    // The current version's rules may be named too.
+                    if (value != "1.0" && value != VARNELIX_VERSION) {
+                        return stop(Action::kError, kExitUsage,
+                                    "varnelix: --compat: '" + value + "' is not a version whose records varnelix "
+                                    "reproduces (1.0, or " VARNELIX_VERSION " for the current rules)");
+                    }
+                    c.settings.version10Records = value == "1.0";
+                    break;
                 case LongOption::kBatch: break;
                 case LongOption::kFrom: c.fromList = value; break;
                 case LongOption::kOutDir: c.outDir = value; break;

@@ -53,19 +53,46 @@ std::string dateText() {
     return buf;
 }
 
+// "3 residues named HIE, 1 named CYX were not read"; the first ten names.
+std::string unreadNamesText(const std::vector<std::pair<std::string, long>>& names) {
+    constexpr std::size_t kShown = 10;
+    std::string text;
+    long total = 0;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        total += names[k].second;
+        if (k >= kShown) continue;
+        if (k > 0) text += ", ";
+        text += std::to_string(names[k].second);
+        if (k == 0) text += names[k].second == 1 ? " residue" : " residues";
+        text += " named " + tsvEscape(names[k].first);  // a name may hold any byte
+    }
+    if (names.size() > kShown) text += " and residues of " + std::to_string(names.size() - kShown) + " other names";
+    return text + (total == 1 ? " was" : " were") + " not read";
+}
+
 // The notes of what was read besides the atoms kept.
-void noteWhatWasRead(const Structure& s, const OpenedInput& input, const std::string& name, const NoteSink& note) {
+void noteWhatWasRead(const Pipeline& p, const OpenedInput& input, const std::string& name, const NoteSink& note) {
+    const Structure& s = p.structure;
     const ReadSummary& r = s.summary;
     const std::string file = "varnelix: ";
     if (r.hydrogens > 0) {
         note(file + "note: " + name + ": " + std::to_string(r.hydrogens) +
              " hydrogen atoms of the input were not read; varnelix places its own");
     }
-    if (r.leftJustified > 0) {
+    if (r.leftJustified > 0 && r.leftJustifiedRead) {
+        note(file + "note: " + name + ": " + std::to_string(r.leftJustified) +
+             " ATOM records have a nucleotide name left-justified in columns 18-20 (such as 'DA ' for ' DA');"
+             " they were read as the nucleotides they name");
+    } else if (r.leftJustified > 0) {
         note(file + "warning: " + name + ": " + std::to_string(r.leftJustified) +
              " ATOM records have a nucleotide name left-justified in columns 18-20 (such as 'DA ' for ' DA')"
              " and were not read; right-justify the names to read them");
     }
+    if (r.insertionSkipped > 0) {
+        note(file + "note: " + name + ": " + std::to_string(r.insertionSkipped) +
+             " ATOM records of residues with an insertion code were not read (--compat 1.0)");
+    }
+    if (!r.unreadNames.empty()) note(file + "note: " + name + ": " + unreadNamesText(r.unreadNames));
     if (!r.renamedChains.empty()) {
         std::string map;
         for (std::size_t k : r.renamedChains) {
@@ -104,6 +131,11 @@ void noteWhatWasRead(const Structure& s, const OpenedInput& input, const std::st
              (cif ? std::to_string(r.lines) + " _atom_site rows)"
                   : std::to_string(r.lines) + " lines and " + std::to_string(r.atomRecords) +
                         " ATOM or HETATM records)"));
+    } else if (s.protein.count == 0) {
+        note(file + "note: " + name + ": no protein atom was read; there are no bonds to find");
+    } else if (s.nucleic.count == 0) {
+        note(file + "note: " + name + ": no nucleic-acid atom was read" +
+             (p.settings.proteinProtein ? "" : "; there are no bonds to find"));
     }
 }
 
@@ -119,9 +151,12 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
     writeHeader(report, {job.input, who.login, who.host, who.date});
     // Every stage allocates as the structure demands, the writers too.
     try {
-        readStructure(input, p.structure, ReadOptions{p.settings.readModified},
+        ReadOptions options;
+        options.modified = p.settings.readModified;
+        options.version10 = p.settings.version10Records;
+        readStructure(input, p.structure, options,
                       [&job] { return openInputFile(job.input); });
-        noteWhatWasRead(p.structure, input, job.input, note);
+        noteWhatWasRead(p, input, job.input, note);
         p.analyse();
         Line line;
         for (std::int64_t k = 0; k < p.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));

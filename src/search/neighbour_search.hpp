@@ -11,12 +11,6 @@
 
 namespace varnelix {
 
-// Donor-acceptor distance as every part of the analysis computes it.
-inline float atomDistance(Vec3 a, Vec3 b) {
-    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return sqrtOrZero(dx * dx + dy * dy + dz * dz);
-}
-
 class NeighbourIndex {
 public:
     struct Hit {

@@ -9,6 +9,7 @@ bool isNucleicPartner(Name3 atom) {
 }
 
 bool isProteinAcceptor(Name3 atom, Name3 residue) {
+    // ND1 stands in histidine alone among the residues read.
     return atom.c[0] == 'O' || atom.c[0] == 'S' || atom == Name3("ND1") ||
            (atom == Name3("NE2") && residue == Name3("HIS"));
 }
@@ -16,12 +17,18 @@ bool isProteinAcceptor(Name3 atom, Name3 residue) {
 PartnerSearch::PartnerSearch(IndexFactory makeIndex)
     : nucleic_(makeIndex()), protein_(makeIndex()) {}
 
-void PartnerSearch::prepare(const Structure& s, float cutoff, bool proteinPass) {
+void PartnerSearch::prepare(const Structure& s, float cutoff, bool proteinPass, bool version10) {
     structure_ = &s;
     proteinPass_ = proteinPass;
+    version10_ = version10;
     const AtomTable& n = s.nucleic;
     eligible_.resize(static_cast<std::size_t>(n.count));
-    for (std::size_t j = 0; j < eligible_.size(); ++j) eligible_[j] = isNucleicPartner(n.atom[j]);
+    for (std::size_t j = 0; j < eligible_.size(); ++j) {
+        const int at = static_cast<int>(j);
+        eligible_[j] = isNucleicPartner(n.atom[j]) &&
+                       (version10 || !isGlycosidicNitrogen(n.atom[j], n.resName[j]) ||
+                        nucleicDonorGroupOf(s, at, false) != nullptr);
+    }
     nucleic_->build(n, cutoff, eligible_);
     if (proteinPass) {
         const AtomTable& p = s.protein;
@@ -37,16 +44,18 @@ int PartnerSearch::find(int i, DonorModelling& m, Candidates& c) const {
     const Vec3 at = p.pos[i];
     const int model = p.model[i];
     c.count = 0;
-    // The sugar hydroxyls donate only to atoms that accept by the rule of the
-    // protein pass; their oxygens stay candidate acceptors all the same.
-    const bool hydroxylPartner = m.allDonors && isProteinAcceptor(p.atom[i], p.resName[i]);
+    // The nucleic-acid donors donate only to atoms that can accept; their
+    // hydroxyl oxygens stay candidate acceptors all the same.
+    const bool accepts = isProteinAcceptor(p.atom[i], p.resName[i]);
+    const bool baseDonorPartner = accepts || version10_;
+    const bool hydroxylPartner = m.allDonors && accepts;
 
     const NeighbourIndex::Hits near = nucleic_->within(at, model);
     for (int h = 0; h < near.count; ++h) {
         const int j = near.hit[h].atom;
         const float d = near.hit[h].dist;
-        if (const NucleicGroup* g = nucleicGroupOf(n.atom[j], n.resName[j])) {
-            modelNucleicDonor(m, *g, j, i, d);
+        if (const NucleicGroup* g = nucleicDonorGroupOf(*structure_, j, version10_)) {
+            if (baseDonorPartner) modelNucleicDonor(m, *g, j, i, d);
             continue;
         }
         if (hydroxylPartner) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "geometry/kernel.hpp"
@@ -39,9 +40,9 @@ struct AtomTable {
         : pos(ArenaAllocator<Vec3>(arena)), res(ArenaAllocator<int>(arena)), atom(ArenaAllocator<Name3>(arena)),
           resName(ArenaAllocator<Name3>(arena)), chainIndex(ArenaAllocator<int>(arena)),
           chain(ArenaAllocator<char>(arena)), model(ArenaAllocator<int>(arena)), altLoc(ArenaAllocator<char>(arena)),
-          modified(ArenaAllocator<std::uint16_t>(arena)) {}
+          modified(ArenaAllocator<std::uint16_t>(arena)), insertion(ArenaAllocator<char>(arena)) {}
     // The bytes of one atom across the columns.
-    static constexpr std::size_t kBytesPerAtom = sizeof(Vec3) + 3 * sizeof(int) + 2 * sizeof(Name3) + 2 + 2;
+    static constexpr std::size_t kBytesPerAtom = sizeof(Vec3) + 3 * sizeof(int) + 2 * sizeof(Name3) + 2 + 2 + 1;
 
     int count = 0;
     LargeVector<Vec3> pos;
@@ -53,12 +54,13 @@ struct AtomTable {
     LargeVector<int> model;         // index into Structure::models
     LargeVector<char> altLoc;       // ' ' for none
     LargeVector<std::uint16_t> modified;  // into Structure::modifiedNames; 0 for a standard residue
+    LargeVector<char> insertion;    // the residue's insertion code, ' ' for none
 
     void clear();          // keeps the storage
     void release();        // gives the storage back
     void reserve(std::size_t n);
     void append(Vec3 p, int resNo, Name3 atomName, Name3 residue, int chainAt, int modelAt, char alt,
-                std::uint16_t modifiedAt = 0) {
+                std::uint16_t modifiedAt = 0, char insertionCode = ' ') {
         pos.push_back(p);
         res.push_back(resNo);
         atom.push_back(atomName);
@@ -68,6 +70,7 @@ struct AtomTable {
         model.push_back(modelAt);
         altLoc.push_back(alt);
         modified.push_back(modifiedAt);
+        insertion.push_back(insertionCode);
         ++count;
     }
 };
@@ -83,6 +86,11 @@ struct ReadSummary {
     long atomRecords = 0;         // ATOM and HETATM records (rows) of any residue
     long hydrogens = 0;           // hydrogens of standard residues, not read
     long leftJustified = 0;       // ATOM records of nucleotide names left-justified (PDB)
+    bool leftJustifiedRead = false;  // and whether they were read
+    long insertionSkipped = 0;    // ATOM records with an insertion code, not read (--compat 1.0)
+    // Residues on ATOM records whose names no table knows, not read: each
+    // name with the number of residues of it, in order of first appearance.
+    std::vector<std::pair<std::string, long>> unreadNames;
     std::vector<std::size_t> renamedChains;  // chains given a one-character name
     std::vector<char> repeatedShortNames;    // one-character names that stand for several chains
     long modifiedRead = 0;                   // modified residues read as their parents

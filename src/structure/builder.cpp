@@ -16,11 +16,13 @@ constexpr std::string_view kShortNames = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl
 bool isAminoAcid(std::string_view name) { return name.size() == 3 && among(kAminoAcids, name.data()); }
 bool isNucleotide(std::string_view name) { return name.size() == 3 && among(kNucleotides, name.data()); }
 
-bool isLeftJustifiedNucleotide(const char* field) {
-    if (field[0] == ' ' || field[2] != ' ') return false;
-    // Columns 19-21 of the name right-justified: "DA " for "DA", " A " for "A".
-    const char right[3] = {field[1] == ' ' ? ' ' : field[0], field[1] == ' ' ? field[0] : field[1], ' '};
-    return among(kNucleotides, right);
+bool isLeftJustifiedNucleotide(const char* field, char (*rightJustified)[4]) {
+    if (field[0] == ' ' || field[2] != ' ' || field[3] != ' ') return false;
+    // Columns 18-21 of the name right-justified: " DA " for "DA", "  A " for "A".
+    const char right[4] = {' ', field[1] == ' ' ? ' ' : field[0], field[1] == ' ' ? field[0] : field[1], ' '};
+    if (!among(kNucleotides, right + 1)) return false;
+    if (rightJustified) std::memcpy(*rightJustified, right, 4);
+    return true;
 }
 
 bool residueField(std::string_view name, char (&field)[4]) {
@@ -93,15 +95,33 @@ void StructureBuilder::proteinChainChanges(int chainAt) {
     lastProteinChain_ = chainAt;
 }
 
+void StructureBuilder::unreadResidue(std::string_view name, std::string_view chain, std::string_view number,
+                                     char insertion) {
+    std::string key;
+    key.reserve(name.size() + chain.size() + number.size() + 3);
+    key.append(name).push_back('\0');
+    key.append(chain).push_back('\0');
+    key.append(number).push_back(insertion);
+    if (!unreadResidues_.insert(std::move(key)).second) return;  // another atom, or model, of one met before
+    auto& names = s_.summary.unreadNames;
+    for (auto& [n, count] : names) {
+        if (n == name) {
+            ++count;
+            return;
+        }
+    }
+    names.emplace_back(std::string(name), 1);
+}
+
 void StructureBuilder::addModified(ModifiedResidues::Entry& e, const char* nameField, int chainAt, int resNo, char alt,
-                                   Vec3 pos) {
+                                   Vec3 pos, char insertion) {
     if (e.nameAt == 0) {
         const auto at = std::find(s_.modifiedNames.begin(), s_.modifiedNames.end(), e.name);
         e.nameAt = static_cast<std::uint16_t>(at - s_.modifiedNames.begin());
         if (at == s_.modifiedNames.end()) s_.modifiedNames.push_back(e.name);
     }
     e.read = true;
-    add(e.kind, e.parentField, nameField, chainAt, resNo, alt, pos, e.nameAt);
+    add(e.kind, e.parentField, nameField, chainAt, resNo, alt, pos, e.nameAt, insertion);
 }
 
 void StructureBuilder::finish() {
@@ -163,6 +183,7 @@ void AtomTable::clear() {
     model.clear();
     altLoc.clear();
     modified.clear();
+    insertion.clear();
 }
 
 void AtomTable::reserve(std::size_t n) {
@@ -175,6 +196,7 @@ void AtomTable::reserve(std::size_t n) {
     model.reserve(n);
     altLoc.reserve(n);
     modified.reserve(n);
+    insertion.reserve(n);
 }
 
 void AtomTable::release() {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "structure/atoms.hpp"
@@ -40,9 +41,10 @@ inline ResidueKind residueKind(const char* field) {
     if (among(kNucleotides, field + 1)) return ResidueKind::kNucleic;
     return ResidueKind::kNone;
 }
-// A nucleotide name written from column 18 ("DA ", "A  "), which the
-// residue-name rule passes over.
-bool isLeftJustifiedNucleotide(const char* field18to20);
+// A nucleotide name written from column 18 ("DA ", "A  ", column 21 blank),
+// which the residue-name rule passes over. `field18to21` is columns 18-21;
+// `rightJustified`, when given, receives the name as the rule expects it.
+bool isLeftJustifiedNucleotide(const char* field18to21, char (*rightJustified)[4] = nullptr);
 // An atom is a hydrogen when its element is H or D; without an element,
 // when the first character of its name (columns 13-16) that is neither a
 // blank nor a digit is H or D.
@@ -121,16 +123,21 @@ public:
     // An atom of a standard residue, its names in PDB columns: `resField`
     // columns 18-21, `nameField` columns 13-16.
     void add(ResidueKind kind, const char* resField, const char* nameField, int chainAt, int resNo, char alt,
-             Vec3 pos, std::uint16_t modifiedAt = 0) {
+             Vec3 pos, std::uint16_t modifiedAt = 0, char insertion = ' ') {
         if (model_ < 0) lookUpModel();
         AtomTable& t = kind == ResidueKind::kProtein ? s_.protein : s_.nucleic;
         const char* res = kind == ResidueKind::kProtein ? resField : resField + 1;
-        t.append(pos, resNo, Name3::from(nameField + 1), Name3::from(res), chainAt, model_, alt, modifiedAt);
+        t.append(pos, resNo, Name3::from(nameField + 1), Name3::from(res), chainAt, model_, alt, modifiedAt, insertion);
         if (kind == ResidueKind::kProtein && chainAt != lastProteinChain_) proteinChainChanges(chainAt);
     }
 
     // An atom of a declared modified residue, read as its parent.
-    void addModified(ModifiedResidues::Entry& e, const char* nameField, int chainAt, int resNo, char alt, Vec3 pos);
+    void addModified(ModifiedResidues::Entry& e, const char* nameField, int chainAt, int resNo, char alt, Vec3 pos,
+                     char insertion = ' ');
+
+    // An atom on an ATOM record of a residue whose name no table knows: its
+    // residue is counted once, whichever model or atom brings it.
+    void unreadResidue(std::string_view name, std::string_view chain, std::string_view number, char insertion);
 
     // Gives every chain its one-character name once all are known, and
     // sums up the modified residues.
@@ -145,6 +152,7 @@ private:
     bool readModified_;
     ModifiedResidues modified_;
     std::unordered_map<std::string, int> chainByName_;
+    std::unordered_set<std::string> unreadResidues_;
     int lastChain_ = -1;
     int lastProteinChain_ = -1;
     int modelNumber_ = 1;  // of the atoms that follow; 1 until a file says otherwise

@@ -28,10 +28,10 @@ COLUMNS = [
     "hydrogen",
     "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_altloc", "acceptor_atom",
     "donor_acceptor", "hydrogen_acceptor", "angle", "torsion", "planar_torsion", "deviation",
-    "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified"]
+    "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified", "donor_insertion", "acceptor_insertion"]
 TEXT_COLUMNS = {"donor_chain", "donor_residue", "donor_altloc", "donor_atom", "hydrogen",
                 "acceptor_chain", "acceptor_residue", "acceptor_altloc", "acceptor_atom",
-                "donor_modified", "acceptor_modified"}
+                "donor_modified", "acceptor_modified", "donor_insertion", "acceptor_insertion"}
 INTEGER_COLUMNS = {"model", "donor_number", "acceptor_number"}
 SUMMARY_COLUMNS = ["file", "format", "atoms", "chains", "models"] + SECTIONS + [
     "hydrogens_skipped", "modified_residues", "seconds", "status", "error"]
@@ -131,9 +131,9 @@ def read_report(path):
             sections[current].append({
                 "donor_acceptor": line[0:8], "hydrogen": line[11:15],
                 "donor_atom": line[16:20], "donor_residue": line[21:24], "donor_chain": line[25],
-                "donor_number": line[27:31],
+                "donor_number": line[27:31], "donor_insertion": line[31],
                 "acceptor_atom": line[33:37], "acceptor_residue": line[38:41], "acceptor_chain": line[42],
-                "acceptor_number": line[44:48],
+                "acceptor_number": line[44:48], "acceptor_insertion": line[48],
                 "hydrogen_acceptor": line[50:58], "angle": line[60:70], "torsion": line[72:77]})
             assert len(line) == 77, "record line of %d columns: %r" % (len(line), line)
     return sections, counts
@@ -213,6 +213,7 @@ def check_tables_agree(test, out_dir, stem):
             for col in ("_atom", "_residue", "_number"):
                 test.assertTrue(fixed_field_holds(rec[side + col], row[side + col]),
                                 "%s: %s %r vs report %r" % (where, side + col, row[side + col], rec[side + col]))
+            test.assertEqual(row[side + "_insertion"], rec[side + "_insertion"].strip(), where)
         for col in ("hydrogen", "donor_acceptor", "hydrogen_acceptor", "angle", "torsion"):
             test.assertTrue(fixed_field_holds(rec[col], row[col]),
                             "%s: %s %r vs report %r" % (where, col, row[col], rec[col]))

@@ -127,7 +127,7 @@ class BatchRuns(TempDirTest):
         self.assertEqual(r.status, 1, r.stderr)
         lines = r.stdout.decode().splitlines()
         self.assertEqual(len(lines), 4)
-        self.assertTrue(lines[0].startswith(names[0] + "  HB 22 3 22 5 5  chains 2"), lines[0])
+        self.assertTrue(lines[0].startswith(names[0] + "  HB 22 1 22 1 5  chains 2"), lines[0])
         self.assertEqual(lines[1], "missing.pdb  failed: cannot open 'missing.pdb'")
         self.assertEqual(lines[2], "letter.pdb  failed: letter.pdb, line 3, columns 39-46: ' -O0.564' is not a number")
         self.assertTrue(lines[3].startswith(names[3] + "  HB "), lines[3])

@@ -180,8 +180,15 @@ class Record:
         self.__dict__.update(kw)
 
 
+# N9 of a purine, N1 of a pyrimidine: bonded to the sugar, they accept nothing.
+GLYCOSIDIC = {("N9 ", r) for r in ("DA ", " A ", "DG ", " G ")} | \
+    {("N1 ", r) for r in ("DC ", " C ", "DT ", " T ", " U ")}
+
+
 def model(f, max_h_acceptor=3.0, min_angle=90.0, max_donor_acceptor=3.5, protein_protein=False,
-          all_donors=False):
+          all_donors=False, compat=False):
+    """The records of fixture f; `compat` for the rules of version 1.0
+    (--compat 1.0)."""
     prot = [a for a in f.atoms if a.kind == "P"]
     nuc = [a for a in f.atoms if a.kind == "N"]
     chain_count = 0
@@ -236,6 +243,8 @@ def model(f, max_h_acceptor=3.0, min_angle=90.0, max_donor_acceptor=3.5, protein
         for j, a in enumerate(nuc):
             if a.name[0] in "CH" or a.name == "P  ":
                 continue
+            if not compat and (a.name, a.res) in GLYCOSIDIC:
+                continue
             d = dist(prot[i].pos, a.pos)
             assert abs(d - max_donor_acceptor) > 0.01, "fixture too near the cut-off"
             if d > max_donor_acceptor:
@@ -243,7 +252,8 @@ def model(f, max_h_acceptor=3.0, min_angle=90.0, max_donor_acceptor=3.5, protein
             g = NUCLEIC_GROUPS.get(a.name)
             if g and a.res in g[0]:
                 found = refs(nuc, j, NUCLEIC_WINDOW, [(g[1], 0), (g[2], 0)])
-                if found:
+                # The bases donate only to protein atoms that can accept.
+                if found and (compat or can_accept(prot[i])):
                     for h_name, start, planar_tor in g[5]:
                         best, ties, planar = scan(nuc[found[0]].pos, nuc[found[1]].pos, a.pos, g[4], g[3],
                                                   start, 31, 16, [prot[i].pos])
@@ -300,12 +310,12 @@ def model(f, max_h_acceptor=3.0, min_angle=90.0, max_donor_acceptor=3.5, protein
         key = (a.res, a.name)
         if key in PROTEIN_GROUPS:
             donor(i, PROTEIN_GROUPS[key], SIDE_CHAIN_WINDOW)
-        elif key in HAND_OFFS and not protein_protein:
+        elif key in HAND_OFFS and not (compat and protein_protein):
             find_partners(i)
         if a.name == "N  " and a.res != "PRO":
             chain_start = all_donors and refs(prot, i, BACKBONE_WINDOW, [BACKBONE[2]]) is None
             donor(i, TERMINAL_AMINE if chain_start else BACKBONE, BACKBONE_WINDOW)
-        if not protein_protein and a.name == "O  ":
+        if not (compat and protein_protein) and a.name == "O  ":
             find_partners(i)
     return prot, nuc, lists, chain_count
 
@@ -552,7 +562,8 @@ def fixture_guanine():
 
 def fixture_thymine_lysine():
     # A thymine N3 with a lysine NZ on the line of its planar " H3 " (2.9 A):
-    # the lysine nitrogen serves as acceptor of the base (1.890, 180). The
+    # the lysine nitrogen holds hydrogens and no lone pair, so the base makes
+    # no bond to it; version 1.0 took it as acceptor (1.890, 180). The
     # lysine's own " HZ1" turns a full circle towards a phosphate oxygen put
     # on the line of its position at torsion 100 (2.8 A; the base oxygens O2
     # and O4 stay beyond 3.5 A), and is written in front of NZ in the
@@ -569,13 +580,13 @@ def fixture_thymine_lysine():
     ce = f.protein("CE ", "LYS", "A", 60, ce)
     nz = f.protein("NZ ", "LYS", "A", 60, nz)
     f.nucleic("OP1", "DA ", "B", 9, on_line(nz, place(cd, ce, nz, 120.0, 100.0, 1.0), 2.8))
-    claims = [
+    lysine = [record("rot", " HZ1", "60", " OP1", tors={"100.0"}, hdist=1.8, angle_min=179.9), count("rot", 1)]
+    claims = lysine + [count("pn", 0), count("nn", 0)]
+    claims_compat = lysine + [
         record("pn", " H3 ", "3", " NZ ", tors={"180.0"}, hdist=1.89, angle_min=179.9),
         record("nn", " H3 ", "3", " NZ ", tors={"180.0"}, hdist=1.89, angle_min=179.9),
-        record("rot", " HZ1", "60", " OP1", tors={"100.0"}, hdist=1.8, angle_min=179.9),
-        count("rot", 1),
     ]
-    return f, claims
+    return f, claims, claims_compat
 
 
 def fixture_serine():
@@ -629,8 +640,9 @@ def fixture_backbone_proline():
     # GLY 1 has no C of residue 0: its N has a candidate but no hydrogen.
     # PRO 3's N has a candidate too but never a hydrogen; its O is handed
     # off, and an adenine N6 whose " H61" points at it (planar, 2.9 A) gets
-    # nucleic-acid records. With -PP no O is handed off: the adenine records
-    # go, the ALA records stay (one chain: candidates from the DNA).
+    # nucleic-acid records. -PP only adds acceptors: with one chain it
+    # changes nothing. Version 1.0 handed off no O with -PP, and lost the
+    # adenine records there.
     f = Fixture()
     n1, ca1 = (0.0, 0.0, 0.0), (1.458, 0.0, 0.0)
     c1 = place((0.0, 1.0, 0.0), n1, ca1, 111.0, -60.0, 1.52)
@@ -665,8 +677,8 @@ def fixture_backbone_proline():
         record("pn", " H61", "6", " O  ", tors={"  0.0"}),
         record("nn", " H61", "6", " O  "),
     ]
-    claims_pp = claims[:4] + [count("pn", 0), count("nn", 0)]
-    return f, claims, claims_pp
+    claims_pp_compat = claims[:4] + [count("pn", 0), count("nn", 0)]
+    return f, claims, claims_pp_compat
 
 
 def fixture_pp_chains():
@@ -811,9 +823,10 @@ BASES = {
 
 def fixture_bases():
     # Every nucleic-acid donor group under every residue name it has, DNA
-    # and RNA, each bonded to a protein atom that calls the partner search
-    # without a scan of its own: the six hand-off atoms, a backbone O, and
-    # lone donor atoms whose reference atoms are missing. Each protein atom
+    # and RNA, each bonded to a protein atom that can accept and calls the
+    # partner search without a scan of its own: the six hand-off atoms, a
+    # backbone O, and lone donor atoms whose reference atoms are missing
+    # (hydroxyls, the thiol, the histidine ring nitrogens). Each protein atom
     # lies on the line of one hydrogen at the first or last position of its
     # scan (2.9 A from the donor; 2.91 for 1.01-A bonds).
     f = Fixture()
@@ -827,14 +840,14 @@ def fixture_bases():
         ("DT ", "T", "N3 ", " H3 ", 210.0, ("OD1", "ASP")),
         (" T ", "T", "N3 ", " H3 ", 150.0, ("OE1", "GLU")),
         (" U ", "T", "N3 ", " H3 ", 180.0, ("O  ", "GLY")),
-        ("DC ", "C", "N4 ", " H41", -30.0, ("NZ ", "LYS")),
+        ("DC ", "C", "N4 ", " H41", -30.0, ("ND1", "HIS")),
         ("DC ", "C", "N4 ", " H42", 210.0, ("OG ", "SER")),
         (" C ", "C", "N4 ", " H41", 30.0, ("OG1", "THR")),
         (" C ", "C", "N4 ", " H42", 150.0, ("OH ", "TYR")),
         ("DA ", "A", "N6 ", " H61", -30.0, ("SG ", "CYS")),
-        ("DA ", "A", "N6 ", " H62", 210.0, ("ND2", "ASN")),
-        (" A ", "A", "N6 ", " H61", 30.0, ("NE2", "GLN")),
-        (" A ", "A", "N6 ", " H62", 150.0, ("NE1", "TRP")),
+        ("DA ", "A", "N6 ", " H62", 210.0, ("NE2", "HIS")),
+        (" A ", "A", "N6 ", " H61", 30.0, ("OD2", "ASP")),
+        (" A ", "A", "N6 ", " H62", 150.0, ("OE1", "GLN")),
     ]
     bases = {}
     protein_no = 100
@@ -1300,15 +1313,19 @@ def main():
     write_case(binary, "model-arginine", f, claims)
     f, claims = fixture_guanine()
     write_case(binary, "model-guanine", f, claims)
-    f, claims = fixture_thymine_lysine()
+    f, claims, claims_compat = fixture_thymine_lysine()
     write_case(binary, "model-thymine-lysine", f, claims)
+    write_case(binary, "model-thymine-lysine-compat", f, claims_compat, flags=["--compat", "1.0"],
+               cut={"compat": True})
     f, claims = fixture_serine()
     write_case(binary, "model-serine", f, claims)
     f, claims = fixture_histidine()
     write_case(binary, "model-histidine", f, claims)
-    f, claims, claims_pp = fixture_backbone_proline()
+    f, claims, claims_pp_compat = fixture_backbone_proline()
     write_case(binary, "model-backbone-proline", f, claims)
-    write_case(binary, "model-backbone-proline-pp", f, claims_pp, flags=["-PP", "1"], cut={"protein_protein": True})
+    write_case(binary, "model-backbone-proline-pp", f, claims, flags=["-PP", "1"], cut={"protein_protein": True})
+    write_case(binary, "model-backbone-proline-pp-compat", f, claims_pp_compat, flags=["--compat", "1.0", "-PP", "1"],
+               cut={"protein_protein": True, "compat": True})
     f, claims = fixture_pp_chains()
     write_case(binary, "model-pp-chains", f, claims, flags=["-PP", "1"], cut={"protein_protein": True})
     angle_cutoff_cases(binary)

@@ -16,8 +16,8 @@ namespace {
 
 // An atom as the tables hold it: table ('P' protein, 'N' nucleic acid),
 // atom name as columns 14-16, residue name as the table keeps it, the
-// chain's full name and its one column, residue number, alternate location
-// and model number.
+// chain's full name and its one column, residue number, alternate location,
+// model number and insertion code.
 struct Kept {
     char table;
     const char* atom;
@@ -27,6 +27,7 @@ struct Kept {
     int number;
     char alt;
     int model;
+    char insertion = ' ';
 };
 
 struct Case {
@@ -90,12 +91,14 @@ std::vector<Case> cases() {
           {'N', "O2'", " A ", "C", 'C', 2, ' ', 1},
           {'N', "P  ", " U ", "C", 'C', 3, ' ', 1},
           {'N', "OP1", "DT ", "B", 'B', 4, ' ', 1}}},
-        {"rows with an insertion code are skipped, ? and . are none",
+        {"rows with an insertion code are read with it, ? and . are none",
          cif(kAtomRow + " pdbx_PDB_ins_code",
              "1 N N ALA A 1 1.0 2.0 3.0 ?\n"
              "2 N N ALA A 1 1.0 2.0 3.0 A\n"
              "3 N N GLY A 2 1.0 2.0 3.0 .\n"),
-         {{'P', "N  ", "ALA", "A", 'A', 1, ' ', 1}, {'P', "N  ", "GLY", "A", 'A', 2, ' ', 1}}},
+         {{'P', "N  ", "ALA", "A", 'A', 1, ' ', 1},
+          {'P', "N  ", "ALA", "A", 'A', 1, ' ', 1, 'A'},
+          {'P', "N  ", "GLY", "A", 'A', 2, ' ', 1}}},
         {"every alternate location is kept, in file order",
          cif(kAtomRow + " label_alt_id",
              "1 O OG SER A 1 1.0 2.0 3.0 A\n"
@@ -195,6 +198,7 @@ std::string show(const Kept& k) {
     std::ostringstream o;
     o << k.table << " '" << k.atom << "' '" << k.residue << "' chain '" << k.chain << "' as '" << k.column << "' "
       << k.number << " alt '" << k.alt << "' model " << k.model;
+    if (k.insertion != ' ') o << " insertion '" << k.insertion << "'";
     return o.str();
 }
 
@@ -205,7 +209,8 @@ std::vector<std::string> keptAtoms(const Structure& s) {
             const std::string atom(t->atom[i].view()), residue(t->resName[i].view());
             const Chain& c = s.chains[static_cast<std::size_t>(t->chainIndex[i])];
             out.push_back(show({t == &s.protein ? 'P' : 'N', atom.c_str(), residue.c_str(), c.name.c_str(),
-                                t->chain[i], t->res[i], t->altLoc[i], s.models[static_cast<std::size_t>(t->model[i])]}));
+                                t->chain[i], t->res[i], t->altLoc[i], s.models[static_cast<std::size_t>(t->model[i])],
+                                t->insertion[i]}));
         }
     }
     return out;

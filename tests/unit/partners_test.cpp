@@ -94,12 +94,11 @@ TEST_P(Partners, CollectsAcceptorsByNameWithinTheCutoffInclusive) {
     const int n2a = m.nucleic("N2 ", "DA ", 'B', 3, {-1.5f, 1.5f, 0});
     const int n3a = m.nucleic("N3 ", "DA ", 'B', 3, {-1.5f, -1.5f, 0});
     const int n1a = m.nucleic("N1 ", "DA ", 'B', 3, {1.5f, -1.5f, 0});
-    const int n9 = m.nucleic("N9 ", "DA ", 'B', 3, {0, 2.0f, 1.0f});
-    EXPECT_EQ(m.partnersOf(i, GetParam()), 7);
+    m.nucleic("N9 ", "DA ", 'B', 3, {0, 2.0f, 1.0f});  // glycosidic: no acceptor
+    EXPECT_EQ(m.partnersOf(i, GetParam()), 6);
     EXPECT_EQ(show(entries(m.candidates())),
               show({{near, Table::kNucleic}, {atCut, Table::kNucleic}, {n7, Table::kNucleic},
-                    {n2a, Table::kNucleic}, {n3a, Table::kNucleic}, {n1a, Table::kNucleic},
-                    {n9, Table::kNucleic}}));
+                    {n2a, Table::kNucleic}, {n3a, Table::kNucleic}, {n1a, Table::kNucleic}}));
     EXPECT_EQ(m.candidates().distance[1], 3.5f);
 }
 

@@ -44,11 +44,41 @@ TEST(PdbReader, ReadsAProteinAtomByItsColumns) {
     EXPECT_EQ(r.s->chainCount, 1);
 }
 
+TEST(PdbReader, InsertionCodesAreReadAndLeftJustifiedNucleotidesNamed) {
+    Read coded = readText(with(kAla, 27, "A") + "\n");
+    ASSERT_EQ(coded.s->protein.count, 1);
+    EXPECT_EQ(coded.s->protein.insertion[0], 'A');
+    EXPECT_EQ(readText(kAla + "\n").s->protein.insertion[0], ' ');
+
+    const struct {
+        const char* field;  // columns 18-21
+        const char* name;   // as the table holds it; null: not read
+    } names[] = {{"DA  ", "DA "}, {"A   ", " A "}, {"U   ", " U "}, {"DU  ", nullptr}, {"DA X", nullptr}};
+    for (const auto& n : names) {
+        Read r = readText(with("ATOM      1  N6  DA  B   1      11.104   6.134  -6.504", 18, n.field) + "\n");
+        if (!n.name) {
+            EXPECT_EQ(r.s->nucleic.count, 0) << n.field;
+            continue;
+        }
+        ASSERT_EQ(r.s->nucleic.count, 1) << n.field;
+        EXPECT_EQ(r.s->nucleic.resName[0], Name3::from(n.name)) << n.field;
+        EXPECT_EQ(r.s->summary.leftJustified, 1);
+    }
+}
+
+TEST(PdbReader, ResiduesOfUnknownNamesOnAtomRecordsAreCountedOnce) {
+    const std::string hie = with(with(kAla, 18, "HIE"), 23, "   5");
+    Read r = readText(hie + "\n" + with(hie, 13, " CA ") + "\n" + with(hie, 23, "   6") + "\n" +
+                      with(with(kAla, 18, "CYX"), 27, "B") + "\n" + "MODEL        2\n" + hie + "\n" +
+                      with(with(kAla, 1, "HETATM"), 18, "HOH") + "\n");
+    const std::vector<std::pair<std::string, long>> want{{"HIE", 2}, {"CYX", 1}};
+    EXPECT_EQ(r.s->summary.unreadNames, want);
+}
+
 TEST(PdbReader, IgnoresWhatIsNotAnAcceptedAtomRecord) {
     const std::string ignored[] = {
         "HETATM    1  N   ALA A   1      11.104   6.134  -6.504",
         with(kAla, 18, "ala"),
-        with(kAla, 27, "A"),        // insertion code
         with(kAla, 18, "UNK"),
         "ATOM      1  N    DU B   1      11.104   6.134  -6.504",
         "ATOM      1  N   ADE B   1      11.104   6.134  -6.504",

@@ -102,7 +102,7 @@ TEST_F(WholeRun, LineAfterTheOldLimitIsRead) {
     const fs::path input = write("long.pdb", text);
     run(input);
     EXPECT_EQ(status_, 0);
-    EXPECT_EQ(stderr_, "");
+    EXPECT_EQ(stderr_, "varnelix: note: " + input.string() + ": no nucleic-acid atom was read; there are no bonds to find\n");
     EXPECT_EQ(slurp(coordinates_), "ATOM      1  N   GLY A   1       1.000   2.000   3.000\n"
                                    "ATOM      2  CA  GLY A   1       2.000   2.000   3.000\n");
     EXPECT_EQ(consoleCounts(), (std::vector<int>{0, 0, 0, 0, 0, 1}));
@@ -119,7 +119,7 @@ TEST_F(WholeRun, HundredThousandProteinAtomsWithoutNucleicAcid) {
     const fs::path input = write("protein.pdb", text);
     run(input, {"-PP", "1"});
     EXPECT_EQ(status_, 0);
-    EXPECT_EQ(stderr_, "");
+    EXPECT_EQ(stderr_, "varnelix: note: " + input.string() + ": no nucleic-acid atom was read\n");
     const std::vector<std::string> lines = linesOf(slurp(coordinates_));
     std::size_t atoms = 0;
     for (const std::string& l : lines) atoms += l.rfind("ATOM", 0) == 0;
@@ -303,7 +303,7 @@ TEST_F(WholeRun, StructureBeyondTheMemoryLimitEndsWithADiagnostic) {
 
     const Limited fits = runLimited(small);
     EXPECT_EQ(fits.status, 0) << fits.errors;
-    EXPECT_EQ(fits.errors, "");
+    EXPECT_EQ(fits.errors, "varnelix: note: " + small.string() + ": no nucleic-acid atom was read; there are no bonds to find\n");
 
     const Limited beyond = runLimited(large);
     EXPECT_EQ(beyond.status, 1) << beyond.errors;
