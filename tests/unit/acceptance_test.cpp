@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "analysis/analysis.hpp"
+#include "donors/nucleic_groups.hpp"
 #include "input/read_structure.hpp"
 #include "run/cli.hpp"
 #include "run/run.hpp"
@@ -199,10 +200,15 @@ void checkRecords(const Analysed& a) {
             ASSERT_LT(r.donor, donors.count);
             if (l->donorTable() == Table::kNucleic) {
                 EXPECT_EQ(r.acceptorTable, Table::kProtein);
-                if (l == &a.lists.rotatableNucleic) {
+                // Version 1.0 let the bases donate to any protein atom.
+                if (l == &a.lists.rotatableNucleic || !set.version10Records) {
                     EXPECT_TRUE(isProteinAcceptor(s.protein.atom[r.acceptor], s.protein.resName[r.acceptor]));
                 }
-            } else if (r.acceptorTable == Table::kProtein) {
+            } else if (r.acceptorTable == Table::kNucleic) {
+                if (!set.version10Records) {
+                    EXPECT_FALSE(isGlycosidicNitrogen(s.nucleic.atom[r.acceptor], s.nucleic.resName[r.acceptor]));
+                }
+            } else {
                 EXPECT_TRUE(proteinAcceptors);
                 EXPECT_NE(s.protein.chain[r.acceptor], s.protein.chain[r.donor]);
             }
@@ -384,11 +390,40 @@ TEST_P(Acceptance, RealComplexesKeepEveryInvariant) {
     EXPECT_GT(records, 0);
 }
 
+// -PP only adds acceptors: every record of the nucleic-acid donors stays,
+// in its order.
+TEST(Acceptance, ProteinProteinKeepsEveryNucleicAcidDonorRecord) {
+    int records = 0;
+    for (const fs::path& input : complexes()) {
+        SCOPED_TRACE(input.filename().string());
+        Settings pp;
+        pp.proteinProtein = true;
+        const auto plain = analyse(Settings{}, input), withPp = analyse(pp, input);
+        for (auto list : {&ResultLists::planarNucleic, &ResultLists::nonplanarNucleic}) {
+            const ResultList& a = plain->lists.*list;
+            const ResultList& b = withPp->lists.*list;
+            ASSERT_EQ(a.count(), b.count());
+            records += a.count();
+            for (int k = 0; k < a.count(); ++k) {
+                EXPECT_EQ(a[k].donor, b[k].donor);
+                EXPECT_EQ(a[k].acceptor, b[k].acceptor);
+                EXPECT_EQ(a[k].name, b[k].name);
+                EXPECT_EQ(a[k].hdist, b[k].hdist);
+                EXPECT_EQ(a[k].angle, b[k].angle);
+                EXPECT_EQ(a[k].torsion, b[k].torsion);
+            }
+        }
+    }
+    EXPECT_GT(records, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, Acceptance,
                          testing::Values(Variant{"Default", {}}, Variant{"ProteinProtein", {"-PP", "1"}},
                                          Variant{"HB3_5", {"-HB", "3.5"}}, Variant{"HA120", {"-HA", "120"}},
                                          Variant{"NH4_0", {"-NH", "4.0"}}, Variant{"AllDonors", {"--all-donors"}},
-                                         Variant{"AllDonorsProteinProtein", {"--all-donors", "-PP", "1"}}),
+                                         Variant{"AllDonorsProteinProtein", {"--all-donors", "-PP", "1"}},
+                                         Variant{"Compat10", {"--compat", "1.0"}},
+                                         Variant{"Compat10ProteinProtein", {"--compat", "1.0", "-PP", "1"}}),
                          [](const testing::TestParamInfo<Variant>& i) { return i.param.name; });
 
 }  // namespace

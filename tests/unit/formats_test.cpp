@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -386,6 +388,117 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
         total += counts[n];
     }
     EXPECT_GT(mergedTotal, total);
+}
+
+// Each line of `text` with the record fields at `fields` (0-based columns of
+// a chain, then of a four-column residue number and its insertion code)
+// passed through `map`; lines `keep` says no to stay as they are.
+template <class Keep, class Map>
+std::string mapResidues(const std::string& text, std::initializer_list<std::pair<std::size_t, std::size_t>> fields,
+                        Keep keep, Map map) {
+    std::string out;
+    for (std::string line : linesOf(text)) {
+        if (keep(line)) {
+            for (const auto& [chain, number] : fields) {
+                const auto [n, code] = map(line[chain], std::stoi(line.substr(number, 4)), line[number + 4]);
+                char field[6];
+                std::snprintf(field, sizeof field, "%4d%c", n, code);
+                line.replace(number, 5, field);
+            }
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+bool isAtomRecord(const std::string& l) { return l.rfind("ATOM  ", 0) == 0 || l.rfind("HETATM", 0) == 0; }
+
+// A structure numbered with insertion codes, as tRNAs and antibodies are,
+// gives the records of the same structure numbered without them: in every
+// chain the three residues after its sixth number become that number with
+// codes A, B, C, and those after them are numbered three lower. Backbone
+// amides, reference atoms and the hydroxyls' phosphates then find the
+// residues they found before; the outputs carry the codes.
+TEST(OneResult, InsertionCodesGiveTheRecordsOfTheStructureNumberedWithout) {
+    const ScratchDir dir;
+    int codedRecords = 0;
+    for (const fs::path& input : complexes()) {
+        SCOPED_TRACE(input.filename().string());
+        const std::string text = slurp(input);
+        std::map<char, int> sixth;  // per chain, its sixth residue number
+        std::map<char, std::set<int>> seen;
+        for (const std::string& l : linesOf(text)) {
+            if (!isAtomRecord(l) || l.size() < 27) continue;
+            std::set<int>& numbers = seen[l[21]];
+            if (numbers.size() < 6) numbers.insert(std::stoi(l.substr(22, 4)));
+            if (numbers.size() == 6 && !sixth.count(l[21])) sixth[l[21]] = *numbers.rbegin();
+        }
+        auto coded = [&](char chain, int n, char code) -> std::pair<int, char> {
+            const auto it = sixth.find(chain);
+            if (it == sixth.end() || code != ' ' || n <= it->second) return {n, code};
+            if (n <= it->second + 3) return {it->second, static_cast<char>('A' + (n - it->second - 1))};
+            return {n - 3, ' '};
+        };
+        const std::string renumbered = mapResidues(text, {{21, 22}}, isAtomRecord, coded);
+        ASSERT_NE(renumbered, text);
+        writeFile(dir / "plain" / input.filename(), text);
+        writeFile(dir / "coded" / input.filename(), renumbered);
+        for (const std::vector<std::string>& flags : {std::vector<std::string>{}, {"--all-donors"}}) {
+            std::vector<std::string> plainArgs = flags, codedArgs = flags;
+            plainArgs.push_back((dir / "plain" / input.filename()).string());
+            codedArgs.push_back((dir / "coded" / input.filename()).string());
+            const RunOutputs plain = runCaptured(plainArgs, dir.path());
+            const RunOutputs withCodes = runCaptured(codedArgs, dir.path());
+            ASSERT_EQ(plain.status, 0);
+            ASSERT_EQ(withCodes.status, 0);
+            EXPECT_EQ(errorsOf(withCodes), errorsOf(plain));
+            EXPECT_EQ(withoutLines(withCodes.console, {1}), withoutLines(plain.console, {1}));
+            // Record lines: donor chain and number at columns 26 and 28-32,
+            // the acceptor's at 43 and 45-49.
+            auto isRecord = [](const std::string& l) { return l.size() == 77 && l[4] == '.'; };
+            EXPECT_EQ(withoutLines(withCodes.report, {1, 3}),
+                      mapResidues(withoutLines(plain.report, {1, 3}), {{25, 27}, {42, 44}}, isRecord, coded));
+            EXPECT_EQ(withCodes.coordinates, mapResidues(plain.coordinates, {{21, 22}}, isAtomRecord, coded));
+            for (const std::string& l : linesOf(withCodes.report)) codedRecords += isRecord(l) && (l[31] != ' ' || l[48] != ' ');
+        }
+    }
+    // Bonds of coded residues were found and written with their codes.
+    EXPECT_GT(codedRecords, 0);
+}
+
+// Nucleotide names left-justified in columns 18-20 ("DA ", "A  "), as older
+// files and some programs write them, are read as the names they stand for.
+TEST(OneResult, LeftJustifiedNucleotideNamesGiveTheRecordsOfTheirRightJustifiedRewrite) {
+    const ScratchDir dir;
+    for (const fs::path& input : complexes()) {
+        SCOPED_TRACE(input.filename().string());
+        const std::string text = slurp(input);
+        std::string left;
+        long moved = 0;
+        for (std::string l : linesOf(text)) {
+            if (isAtomRecord(l) && l.size() >= 21 && l[17] == ' ' && l[20] == ' ' &&
+                isNucleotide(l.substr(18, 3))) {
+                // " DA " becomes "DA  ", "  A " becomes "A   ".
+                const std::string name = l.substr(18, 2) == " " + l.substr(19, 1) ? l.substr(19, 1) : l.substr(18, 2);
+                l.replace(17, 4, (name + "    ").substr(0, 4));
+                ++moved;
+            }
+            left += l + "\n";
+        }
+        if (moved == 0) continue;
+        writeFile(dir / "right" / input.filename(), text);
+        writeFile(dir / "left" / input.filename(), left);
+        const RunOutputs right = runCaptured({(dir / "right" / input.filename()).string()}, dir.path());
+        const RunOutputs leftRun = runCaptured({(dir / "left" / input.filename()).string()}, dir.path());
+        ASSERT_EQ(leftRun.status, 0);
+        EXPECT_EQ(withoutLines(leftRun.console, {1}), withoutLines(right.console, {1}));
+        EXPECT_EQ(withoutLines(leftRun.report, {1, 3}), withoutLines(right.report, {1, 3}));
+        EXPECT_EQ(leftRun.coordinates, right.coordinates);
+        EXPECT_NE(leftRun.errors.find("ATOM records have a nucleotide name left-justified in columns 18-20 (such as "
+                                      "'DA ' for ' DA'); they were read as the nucleotides they name"),
+                  std::string::npos)
+            << leftRun.errors;
+    }
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "geometry/kernel.hpp"
 #include "analysis/analysis.hpp"
+#include "donors/donor_modelling.hpp"
 #include "reference.hpp"
 #include "support.hpp"
 
@@ -26,6 +28,13 @@ public:
     }
     void chains(int n) { s_->chainCount = n; }
     AtomTable& nucleicTable() { return s_->nucleic; }
+    // Atoms from..to of table t as a modified residue of this name, read as
+    // its parent.
+    void modified(Table t, int from, int to, const char* name) {
+        s_->modifiedNames.push_back(name);
+        AtomTable& table = t == Table::kProtein ? s_->protein : s_->nucleic;
+        for (int k = from; k <= to; ++k) table.modified[k] = static_cast<std::uint16_t>(s_->modifiedNames.size() - 1);
+    }
     Settings settings;
 
     Analysis& analysis(IndexFactory mode) {
@@ -553,6 +562,206 @@ TEST(Sweep, BackboneNitrogenWithoutAPreviousCarbonylIsAnAmineOnRequest) {
         EXPECT_GT(r.angle, 179.9f) << k.what;
         EXPECT_EQ(lists.planarProtein.count() + lists.nonplanarProtein.count(), 0) << k.what;
     }
+}
+
+// The bases donate only to protein atoms that can accept: oxygens, sulphurs
+// and the ring nitrogens of histidine; version 1.0 took any protein atom.
+TEST_P(Partners, BasesDonateOnlyToAtomsThatCanAccept) {
+    const struct {
+        const char* atom;
+        const char* residue;
+        bool accepts;
+    } cases[] = {
+        {"OD1", "ASP", true},  {"O  ", "GLY", true},  {"OG ", "SER", true},  {"SG ", "CYS", true},
+        {"ND1", "HIS", true},  {"NE2", "HIS", true},  {"NE2", "GLN", false}, {"ND2", "ASN", false},
+        {"NH1", "ARG", false}, {"NH2", "ARG", false}, {"NE ", "ARG", false}, {"NZ ", "LYS", false},
+        {"N  ", "GLY", false}, {"NE1", "TRP", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool version10 : {false, true}) {
+            Model m;
+            m.settings.version10Records = version10;
+            m.protein(c.atom, c.residue, 'A', 1, {0, 0, 0});
+            adenineAt(m, 3.0f);
+            const ResultLists& lists = m.sweep(GetParam());
+            const int want = c.accepts || version10 ? 1 : 0;
+            EXPECT_EQ(lists.planarNucleic.count(), want) << c.atom << " " << c.residue << " " << version10;
+            EXPECT_EQ(lists.nonplanarNucleic.count(), want) << c.atom << " " << c.residue << " " << version10;
+        }
+    }
+}
+
+// N9 of a purine and N1 of a pyrimidine are bonded to the sugar and accept
+// nothing, but for the N1 of a pseudouridine, which donates; version 1.0 took
+// each as an acceptor.
+TEST_P(Partners, GlycosidicNitrogensAreNoCandidates) {
+    const struct {
+        const char* atom;
+        const char* residue;
+        const char* modified;
+        int candidates;
+    } cases[] = {
+        {"N9 ", "DA ", nullptr, 0}, {"N9 ", " A ", nullptr, 0}, {"N9 ", "DG ", nullptr, 0},
+        {"N9 ", " G ", nullptr, 0}, {"N1 ", "DC ", nullptr, 0}, {"N1 ", " C ", nullptr, 0},
+        {"N1 ", "DT ", nullptr, 0}, {"N1 ", " T ", nullptr, 0}, {"N1 ", " U ", nullptr, 0},
+        {"N1 ", " U ", "PSU", 0},   {"N1 ", " U ", "P2U", 0},   {"N1 ", " U ", "5BU", 0},
+        {"N1 ", "DA ", nullptr, 1}, {"N7 ", "DG ", nullptr, 1}, {"N3 ", "DC ", nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        for (const bool version10 : {false, true}) {
+            Model m;
+            m.settings.version10Records = version10;
+            const int i = m.protein("OG ", "SER", 'A', 1, {0, 0, 0});
+            const int j = m.nucleic(c.atom, c.residue, 'B', 1, {2.0f, 0, 0});
+            if (c.modified) m.modified(Table::kNucleic, j, j, c.modified);
+            EXPECT_EQ(m.partnersOf(i, GetParam()), version10 ? 1 : c.candidates)
+                << c.atom << " '" << c.residue << "' " << (c.modified ? c.modified : "") << " " << version10;
+        }
+    }
+}
+
+// -PP adds the protein acceptors of other chains; the acceptor atoms are
+// still offered to the nucleic-acid donors, with one chain or two.
+TEST_P(Partners, ProteinProteinKeepsTheHandOffs) {
+    for (const int chains : {1, 2}) {
+        for (const bool version10 : {false, true}) {
+            Model m;
+            m.settings.proteinProtein = true;
+            m.settings.version10Records = version10;
+            m.protein("OD1", "ASP", 'A', 1, {0, 0, 0});
+            if (chains == 2) m.protein("CA ", "GLY", 'B', 1, {20.0f, 0, 0});
+            m.chains(chains);
+            adenineAt(m, 3.0f);
+            const ResultLists& lists = m.sweep(GetParam());
+            EXPECT_EQ(lists.planarNucleic.count(), version10 ? 0 : 1) << chains << " chains " << version10;
+        }
+    }
+}
+
+// A guanine's N1, N2, N3 and C2, each of its hydrogens facing an aspartate
+// oxygen of its own on the line of its planar position (2.9 A, 2.91 for
+// the imino hydrogen).
+struct Guanine {
+    Vec3 n3{0.0f, 1.2f, 0.0f}, c2{0.0f, 0.0f, 0.0f}, n1{1.15f, -0.68f, 0.0f}, n2{-1.15f, -0.68f, 0.0f};
+    Vec3 h1() const { return placeAtom(n3, c2, n1, 117.0f, 180.0f, 1.01f); }
+    Vec3 h21() const { return placeAtom(n3, c2, n2, 121.5f, 0.0f, 1.0f); }
+    Vec3 h22() const { return placeAtom(n3, c2, n2, 121.5f, 180.0f, 1.0f); }
+    int add(Model& m, const char* residue) const {
+        const int first = m.nucleic("N3 ", residue, 'B', 4, n3);
+        m.nucleic("C2 ", residue, 'B', 4, c2);
+        m.nucleic("N1 ", residue, 'B', 4, n1);
+        m.nucleic("N2 ", residue, 'B', 4, n2);
+        m.protein("OD1", "ASP", 'A', 11, along(n1, h1(), 2.91f / 1.01f));
+        m.protein("OD1", "ASP", 'A', 12, along(n2, h21(), 2.9f));
+        m.protein("OD1", "ASP", 'A', 13, along(n2, h22(), 2.9f));
+        return first;
+    }
+};
+
+std::vector<std::string> bestHydrogens(const ResultLists& lists) {
+    std::vector<std::string> names;
+    for (int k = 0; k < lists.nonplanarNucleic.count(); ++k)
+        names.emplace_back(lists.nonplanarNucleic[k].name.view());
+    return names;
+}
+
+// A modified residue read as its parent keeps what it carries on a donor
+// nitrogen: a methyl on N1 leaves no imino hydrogen, one on N2 the hydrogen
+// farther from it, two none. Version 1.0 modelled the parent's hydrogens.
+TEST_P(Partners, ModifiedBasesKeepTheirSubstituents) {
+    const Guanine g;
+    const Vec3 onN1 = placeAtom(g.n3, g.c2, g.n1, 117.0f, 180.0f, 1.47f);
+    const Vec3 cisOnN2 = placeAtom(g.n3, g.c2, g.n2, 121.5f, 0.0f, 1.47f);
+    const Vec3 transOnN2 = placeAtom(g.n3, g.c2, g.n2, 121.5f, 180.0f, 1.47f);
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, Vec3>> methyls;
+        std::vector<std::string> hydrogens;
+    } cases[] = {
+        {"1MG", {{"CM1", onN1}}, {" H21", " H22"}},
+        {"2MG", {{"CM2", transOnN2}}, {" H1 ", " H21"}},
+        {"2MG", {{"CM2", cisOnN2}}, {" H1 ", " H22"}},
+        {"M2G", {{"CM1", cisOnN2}, {"CM2", transOnN2}}, {" H1 "}},
+        // A methyl bonded to another atom of the base takes no hydrogen.
+        {"7MG", {{"CM7", {0.0f, 1.2f, 1.5f}}}, {" H1 ", " H21", " H22"}},
+    };
+    for (const auto& c : cases) {
+        for (const bool version10 : {false, true}) {
+            Model m;
+            m.settings.version10Records = version10;
+            const int first = g.add(m, " G ");
+            int last = first + 3;
+            for (const auto& [atom, at] : c.methyls) last = m.nucleic(atom, " G ", 'B', 4, at);
+            m.modified(Table::kNucleic, first, last, c.name);
+            const std::vector<std::string> all{" H1 ", " H21", " H22"};
+            EXPECT_EQ(bestHydrogens(m.sweep(GetParam())), version10 ? all : c.hydrogens) << c.name << " " << version10;
+        }
+    }
+    // The same atoms in a standard guanine carry every hydrogen.
+    Model plain;
+    g.add(plain, "DG ");
+    plain.nucleic("CM1", "DG ", 'B', 4, onN1);
+    EXPECT_EQ(bestHydrogens(plain.sweep(GetParam())), (std::vector<std::string>{" H1 ", " H21", " H22"}));
+}
+
+// Pseudouridine, read as U, bonds its base through C5: its N1 carries an
+// imino hydrogen scanned like uracil's H3.
+TEST_P(Partners, PseudouridineN1Donates) {
+    for (const bool version10 : {false, true}) {
+        Model m;
+        m.settings.version10Records = version10;
+        const Vec3 n3{0.0f, 1.2f, 0.0f}, c2{0.0f, 0.0f, 0.0f}, n1{1.15f, -0.68f, 0.0f};
+        const int first = m.nucleic("N3 ", " U ", 'B', 4, n3);
+        m.nucleic("C2 ", " U ", 'B', 4, c2);
+        const int donor = m.nucleic("N1 ", " U ", 'B', 4, n1);
+        m.modified(Table::kNucleic, first, donor, "PSU");
+        m.protein("OG ", "SER", 'A', 11, along(n1, placeAtom(n3, c2, n1, 115.4f, 180.0f, 1.01f), 2.91f / 1.01f));
+        const ResultLists& lists = m.sweep(GetParam());
+        if (version10) {
+            EXPECT_EQ(lists.planarNucleic.count(), 0);
+            continue;
+        }
+        ASSERT_EQ(lists.planarNucleic.count(), 1);
+        EXPECT_EQ(lists.planarNucleic[0].name, Name4(" H1 "));
+        EXPECT_EQ(lists.planarNucleic[0].donor, donor);
+        EXPECT_NEAR(lists.planarNucleic[0].hdist, 1.9f, 1e-3f);
+        EXPECT_GT(lists.planarNucleic[0].angle, 179.9f);
+    }
+}
+
+// Residues told apart by number and insertion code: the one before a coded
+// residue is of its number with no or an earlier code; before an uncoded
+// one, of the number one less; after, of its number with a later code or
+// of the number one more.
+TEST(ResidueAt, InsertionCodesOrderTheResiduesOfANumber) {
+    AtomTable t;
+    const struct {
+        int number;
+        char code;
+    } residues[] = {{19, ' '}, {20, ' '}, {20, 'A'}, {20, 'B'}, {21, ' '}};
+    for (const auto& r : residues) {
+        test::addAtom(t, "C  ", "GLY", 'A', r.number, {});
+        t.insertion.back() = r.code;
+    }
+    // For each residue: which residues are its own (0), before (-1), after (1).
+    const struct {
+        int offset;
+        const char* matches[5];  // per residue, a row of the five: 1 where it matches
+    } rows[] = {
+        {0, {"10000", "01000", "00100", "00010", "00001"}},
+        {-1, {"00000", "10000", "01000", "01100", "01110"}},
+        {1, {"01110", "00111", "00011", "00001", "00000"}},
+    };
+    for (const auto& row : rows) {
+        for (int i = 0; i < 5; ++i) {
+            std::string got;
+            for (int k = 0; k < 5; ++k) got += residueAt(t, k, i, row.offset) ? '1' : '0';
+            EXPECT_EQ(got, row.matches[i]) << "residue " << i << " offset " << row.offset;
+        }
+    }
+    // Of several before it, the last in the table serves a backbone N.
+    EXPECT_EQ(findRefAtom(t, 3, 40, {"C  ", -1}), 2);
+    EXPECT_EQ(findRefAtom(t, 4, 40, {"C  ", -1}), 3);
 }
 
 }  // namespace
