@@ -46,7 +46,9 @@ public:
         const bool named = !a.residue.empty() && residueField(a.residue, resField);
         const ResidueKind kind = named ? residueKind(resField) : ResidueKind::kNone;
         if (kind == ResidueKind::kNone) {
-            if (!modifiedAtom(a, insertion) && a.group == "ATOM") build_.unreadResidue(a.residue, a.chain, a.seqId, insertion);
+            // Without group_PDB a water is not told from a residue left out.
+            if (!modifiedAtom(a, insertion) && a.group == "ATOM")
+                build_.unreadResidue(a.residue, a.chain, a.seqId, insertion);
             return;
         }
         if (!atomRecord) return;

@@ -152,8 +152,6 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
     int model = 1;
     long lineNo = 0;
     // An atom of a residue that is not standard: read when the file declares
-    // it modified, its parent is standard and the run asks for it.
-    // An atom of a residue that is not standard: read when the file declares
     // it modified, its parent is standard and the run asks for it. True when
     // the residue is a declared one.
     auto modifiedAtom = [&](const char* line) {
