@@ -135,6 +135,7 @@ struct StagedRun {
         start = Clock::now();
         {
             varnelix::Writer out = varnelix::Writer::create(dir + "/stage_HB.pdb");
+            p.numberCoordinates();
             p.writeCoordinateFile(out);
             out.close();
         }

@@ -20,6 +20,7 @@ void analyse(Pipeline& p, const OpenedInput& in) {
     p.analyse();
     writeHeader(sink, {"fuzz.pdb", "user", "host", "Thu Jan  1 00:00:00 1970"});
     writeSections(sink, sink, p.structure, p.lists);
+    p.numberCoordinates();
     p.writeCoordinateFile(sink);
     writeChainCount(sink, p.structure.chainCount);
     sink.close();

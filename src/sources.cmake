@@ -27,6 +27,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/run/structure_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/batch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/run.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run/signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/byte_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/cif_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/cif_atom_site.cpp

@@ -244,11 +244,17 @@ OpenedInput openInputFile(const std::string& path) {
     int fd;
     do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) return {};
+    OpenedInput failed;
+    if (fd < 0) {
+        failed.whyNot = std::strerror(errno);
+        return failed;
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || S_ISDIR(st.st_mode)) {
+        failed.whyNot = known ? "it is a folder" : std::strerror(errno);
         ::close(fd);
-        return {};
+        return failed;
     }
     OpenedInput opened = open(std::make_unique<FileSource>(path, fd));
     if (S_ISREG(st.st_mode) && !opened.compressed) opened.sizeHint = static_cast<std::size_t>(st.st_size);

@@ -34,6 +34,7 @@ struct OpenedInput {
     InputFormat format = InputFormat::kPdb;
     bool compressed = false;             // the file was a gzip stream
     std::size_t sizeHint = 0;            // bytes of a plain regular file; 0 when not known
+    std::string whyNot;                  // with no source: why the file could not be opened
 };
 
 // The size of the block read ahead to tell the format; it is handed out

@@ -42,12 +42,16 @@ public:
         });
     }
 
-    // The records of `donor`; donors must be asked for in increasing order.
+    // The records of `donor`, each with its list (0 or 1) and its place in
+    // it; donors must be asked for in increasing order.
     template <class Fn>
     void forEach(int donor, Fn fn) {
         // A record whose donor is not in the table is passed over.
         while (next_ < count_ && record(entries_[next_]).donor < donor) ++next_;
-        while (next_ < count_ && record(entries_[next_]).donor == donor) fn(record(entries_[next_++]));
+        while (next_ < count_ && record(entries_[next_]).donor == donor) {
+            const int e = entries_[next_++];
+            fn(record(e), e < first_ ? 0 : 1, e < first_ ? e : e - first_);
+        }
     }
 
 private:
@@ -69,14 +73,14 @@ private:
 
 }  // namespace
 
-void CoordinateRecords::hydrogen(const HBondRecord& r, const AtomTable& t, int i) {
-    line_.clear().lit("HETATM").hybrid36(5, ++serial_).x(1).a(4, r.name.view()).x(1);
+void CoordinateRecords::hydrogen(const HBondRecord& r, const AtomTable& t, int i, int serial) {
+    line_.clear().lit("HETATM").hybrid36(5, serial).x(1).a(4, r.name.view()).x(1);
     residue(t, i);
     coordinates(r.hydrogen);
 }
 
-void CoordinateRecords::atom(const AtomTable& t, int i) {
-    line_.clear().lit("ATOM").x(2).hybrid36(5, ++serial_).x(2).a(3, t.atom[i].view()).x(1);
+void CoordinateRecords::atom(const AtomTable& t, int i, int serial) {
+    line_.clear().lit("ATOM").x(2).hybrid36(5, serial).x(2).a(3, t.atom[i].view()).x(1);
     residue(t, i);
     coordinates(t.pos[i]);
 }
@@ -127,21 +131,30 @@ CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists
     return c;
 }
 
-void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lists) {
+void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lists, const CoordinateSerials& serials) {
     CoordinateRecords w(out);
     DonorOrder order;
-    const AtomTable& p = s.protein;
-    order.build(lists.nonplanarProtein, &lists.rotatable);
-    for (int i = 0; i < p.count; ++i) {
-        order.forEach(i, [&](const HBondRecord& r) { w.hydrogen(r, p, i); });
-        w.atom(p, i);
-    }
-
-    const AtomTable& n = s.nucleic;
-    order.build(lists.nonplanarNucleic, &lists.rotatableNucleic);
-    for (int i = 0; i < n.count; ++i) {
-        order.forEach(i, [&](const HBondRecord& r) { w.hydrogen(r, n, i); });
-        w.atom(n, i);
+    // Each table's two best-position lists, as sections of the run (-1: not one).
+    const auto all = lists.all();
+    auto sectionOf = [&all](const ResultList* l) {
+        const auto at = std::find(all.begin(), all.end(), l);
+        return at == all.end() ? -1 : static_cast<int>(at - all.begin());
+    };
+    const struct {
+        const AtomTable& atoms;
+        Table table;
+        const ResultList* lists[2];
+    } tables[] = {{s.protein, Table::kProtein, {&lists.nonplanarProtein, &lists.rotatable}},
+                  {s.nucleic, Table::kNucleic, {&lists.nonplanarNucleic, &lists.rotatableNucleic}}};
+    for (const auto& t : tables) {
+        const int sections[2] = {sectionOf(t.lists[0]), sectionOf(t.lists[1])};
+        order.build(*t.lists[0], t.lists[1]);
+        for (int i = 0; i < t.atoms.count; ++i) {
+            order.forEach(i, [&](const HBondRecord& r, int list, int k) {
+                w.hydrogen(r, t.atoms, i, serials.hydrogen[sections[list]][static_cast<std::size_t>(k)]);
+            });
+            w.atom(t.atoms, i, serials.atom(t.table, i));
+        }
     }
 }
 

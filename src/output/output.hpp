@@ -22,12 +22,10 @@ void writeHeader(Writer& report, const HeaderData& h);
 void writeSections(Writer& report, Writer& console, const Structure& s, const ResultLists& lists);
 void writeChainCount(Writer& console, int chainCount);
 
-// Every atom read, protein first, each donor atom preceded by the modelled
-// hydrogens of its best-position records (list order kept within a donor).
-void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lists);
-
 // The serial numbers the coordinate file gives every atom and every modelled
-// hydrogen, for the files that point into it.
+// hydrogen: computed once, written by the coordinate file and pointed with
+// by the PyMOL script (as PyMOL's rank, serial - 1) and the page, so that
+// all three name one atom alike.
 struct CoordinateSerials {
     std::vector<int> protein, nucleic;  // per atom of each table
     std::vector<int> hydrogen[6];       // per record of each section, in report order; 0 in the planar lists
@@ -37,19 +35,23 @@ struct CoordinateSerials {
 };
 CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists);
 
-// The records of the coordinate file, numbered as they are written.
+// Every atom read, protein first, each donor atom preceded by the modelled
+// hydrogens of its best-position records (list order kept within a donor),
+// each line numbered with its serial.
+void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lists, const CoordinateSerials& serials);
+
+// The records of the coordinate file.
 class CoordinateRecords {
 public:
     explicit CoordinateRecords(Writer& out) : out_(out) {}
-    void hydrogen(const HBondRecord& r, const AtomTable& t, int i);  // of atom i
-    void atom(const AtomTable& t, int i);
+    void hydrogen(const HBondRecord& r, const AtomTable& t, int i, int serial);  // of atom i
+    void atom(const AtomTable& t, int i, int serial);
 
 private:
     void residue(const AtomTable& t, int i);
     void coordinates(Vec3 v);
     Writer& out_;
     Line line_;
-    int serial_ = 0;
 };
 
 }  // namespace varnelix

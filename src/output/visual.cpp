@@ -67,7 +67,9 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
                       const CoordinateSerials& serials) {
     out.text(
         "# varnelix: the hydrogen bonds of the coordinate file beside this script.\n"
-        "# Run it with: pymol <this file>. Atoms are chosen by their serial numbers.\n"
+        "# Run it with: pymol <this file>. Atoms are chosen by their rank, their place in\n"
+        "# the coordinate file from 0 (its serial number less one), which PyMOL reads\n"
+        "# whatever the number of atoms.\n"
         "python\n"
         "import os\n"
         "from pymol import cmd\n"
@@ -78,6 +80,9 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
         "hide everything, varnelix\n"
         "show cartoon, varnelix\n"
         "set cartoon_ring_mode, 3\n");
+    // PyMOL reads serial numbers past 99999 (hybrid-36) as 0: atoms are
+    // addressed by their place in the file instead.
+    auto rank = [](int serial) { return std::to_string(serial - 1); };
     // The residues of every bond as sticks.
     std::set<int> atoms;
     const auto all = lists.all();
@@ -90,13 +95,13 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
     std::string ids;
     auto flush = [&] {
         if (ids.empty()) return;
-        out.text("show sticks, byres (varnelix and id " + ids + ")\n");
+        out.text("show sticks, byres (varnelix and rank " + ids + ")\n");
         ids.clear();
     };
     int inLine = 0;
     for (int id : atoms) {
         if (!ids.empty()) ids += '+';
-        ids += std::to_string(id);
+        ids += rank(id);
         if (++inLine == 100) {
             flush();
             inLine = 0;
@@ -110,9 +115,9 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
         const ResultList& l = *all[static_cast<std::size_t>(g.section)];
         const std::string name(kSectionNames[g.section]);
         for (int k = 0; k < l.count(); ++k) {
-            out.text("distance " + name + "_" + std::to_string(k + 1) + ", varnelix and id " +
-                     std::to_string(serials.hydrogen[g.section][static_cast<std::size_t>(k)]) + ", varnelix and id " +
-                     std::to_string(serials.atom(l[k].acceptorTable, l[k].acceptor)) + "\n");
+            out.text("distance " + name + "_" + std::to_string(k + 1) + ", varnelix and rank " +
+                     rank(serials.hydrogen[g.section][static_cast<std::size_t>(k)]) + ", varnelix and rank " +
+                     rank(serials.atom(l[k].acceptorTable, l[k].acceptor)) + "\n");
         }
         if (l.count() == 0) continue;
         out.text("group " + name + ", " + name + "_*\n");

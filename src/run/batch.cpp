@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -13,11 +17,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "output/tables.hpp"
 #include "output/visual.hpp"
+#include "run/signals.hpp"
 #include "run/structure_run.hpp"
 #include "text/error.hpp"
 
@@ -27,11 +33,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Set by Ctrl-C: no structure is started after it.
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-extern "C" void onInterrupt(int) { interrupted.store(true); }
 
 struct Outcome {
     enum class Status { kNotRun, kOk, kFailed };
@@ -71,6 +72,30 @@ std::vector<std::string> namesFrom(const std::string& list) {
     return names;
 }
 
+// The structure files of a folder (.pdb .ent .cif .mmcif, each also .gz),
+// sorted by name; its subfolders are not looked into.
+std::vector<std::string> structureFilesIn(const std::string& folder) {
+    static constexpr std::string_view kExtensions[] = {".pdb", ".ent", ".cif", ".mmcif"};
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) continue;
+        std::string name = it->path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) name.resize(name.size() - 3);
+        for (std::string_view ext : kExtensions) {
+            if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) {
+                found.push_back(it->path().string());
+                break;
+            }
+        }
+    }
+    if (ec) throw Error("varnelix: cannot read the folder '" + folder + "': " + ec.message());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
 // Two inputs whose outputs would have one name: refused before anything runs.
 void refuseSharedOutputs(const std::vector<std::string>& files, const std::string& outDir) {
     std::map<fs::path, std::size_t> byReport;
@@ -97,8 +122,16 @@ public:
         if (jobs > files_.size()) jobs = files_.size() > 0 ? files_.size() : 1;
         start_ = Clock::now();
         std::vector<std::thread> workers;
-        for (std::size_t k = 0; k < jobs; ++k) workers.emplace_back([this] { work(); });
-        printInOrder(jobs);
+        for (std::size_t k = 0; k < jobs; ++k) {
+            try {
+                workers.emplace_back([this] { work(); });
+            } catch (const std::system_error& e) {
+                // As many workers as the system gives; none is an error.
+                if (workers.empty()) throw Error(std::string("varnelix: cannot start a worker thread: ") + e.what());
+                break;
+            }
+        }
+        printInOrder(workers.size());
         for (std::thread& t : workers) t.join();
         return finish();
     }
@@ -107,7 +140,7 @@ private:
     void work() {
         auto pipeline = std::make_unique<Pipeline>(cmd_.settings, engine_);
         for (;;) {
-            if (interrupted.load()) break;
+            if (stopSignal() != 0 || outputBroken_.load()) break;
             const std::size_t k = next_++;
             if (k >= files_.size()) break;
             Outcome o = runOne(*pipeline, files_[k]);
@@ -126,10 +159,11 @@ private:
         const Clock::time_point start = Clock::now();
         try {
             const OpenedInput in = openInputFile(name);
-            if (!in.source) throw Error("varnelix: cannot open '" + name + "'");
+            if (!in.source) throw Error("varnelix: cannot open '" + name + "': " + in.whyNot);
             o.format = in.format;
             o.compressed = in.compressed;
-            const StructureJob job{name, outputNames(name, cmd_.outDir), cmd_.outputs, true};
+            // A structure in progress when a stop signal comes is finished.
+            const StructureJob job{name, outputNames(name, cmd_.outDir), cmd_.outputs, false};
             Writer console = Writer::discard();
             runStructure(p, in, job, who_, console, [this](const std::string& text) { note(text); });
             const Structure& s = p.structure;
@@ -154,6 +188,9 @@ private:
         } catch (const std::bad_alloc&) {
             o.status = Outcome::Status::kFailed;
             o.error = name + ": not enough memory for the structure";
+        } catch (const std::exception& e) {
+            o.status = Outcome::Status::kFailed;
+            o.error = name + ": " + e.what();
         }
         o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         return o;
@@ -187,15 +224,21 @@ private:
     void printLine(const std::string& name, const Outcome& o) {
         std::lock_guard<std::mutex> lock(printing_);
         clearProgress();
+        if (outputBroken_.load()) return;
         const std::string shownName = tsvEscape(name);
+        int written;
         if (o.status == Outcome::Status::kOk) {
             std::string counts;
             for (std::size_t n = 0; n < sections(); ++n) counts.append(" ").append(std::to_string(o.counts[n]));
-            std::printf("%s  HB%s  chains %d\n", shownName.c_str(), counts.c_str(), o.chainCount);
+            written = std::printf("%s  HB%s  chains %d\n", shownName.c_str(), counts.c_str(), o.chainCount);
         } else {
-            std::printf("%s  failed: %s\n", shownName.c_str(), tsvEscape(o.error).c_str());
+            written = std::printf("%s  failed: %s\n", shownName.c_str(), tsvEscape(o.error).c_str());
         }
-        std::fflush(stdout);
+        // A reader that went away: no structure is started after it.
+        if (written < 0 || std::fflush(stdout) != 0) {
+            outputError_ = errno;
+            outputBroken_.store(true);
+        }
     }
 
     // The report sections of every structure of the batch.
@@ -239,7 +282,11 @@ private:
         if (notRun > 0) {
             std::fprintf(stderr, "varnelix: interrupted: %zu of %zu structures were not run\n", notRun,
                          files_.size());
-            return 130;
+        }
+        if (stopSignal() != 0) return stopStatus(stopSignal());
+        if (outputBroken_.load()) {
+            std::fprintf(stderr, "varnelix: cannot write 'standard output': %s\n", std::strerror(outputError_));
+            return kExitFailure;
         }
         return failed > 0 ? kExitFailure : kExitOk;
     }
@@ -331,6 +378,8 @@ private:
     std::size_t idle_ = 0;
     std::mutex printing_;  // standard output and standard error
     bool progressShown_ = false;
+    std::atomic<bool> outputBroken_{false};  // a write to standard output failed
+    int outputError_ = 0;
 };
 
 }  // namespace
@@ -344,29 +393,27 @@ void makeOutputFolder(const std::string& dir) {
 }
 
 int runBatch(const CommandLine& cmd, const Engine& engine) {
-    std::vector<std::string> files = cmd.files;
+    std::vector<std::string> named = cmd.files;
     if (!cmd.fromList.empty()) {
         std::vector<std::string> listed = namesFrom(cmd.fromList);
-        files.insert(files.end(), listed.begin(), listed.end());
+        named.insert(named.end(), listed.begin(), listed.end());
+    }
+    std::vector<std::string> files;
+    for (const std::string& name : named) {
+        std::error_code ec;
+        if (!fs::is_directory(name, ec)) {
+            files.push_back(name);
+            continue;
+        }
+        const std::vector<std::string> inside = structureFilesIn(name);
+        files.insert(files.end(), inside.begin(), inside.end());
     }
     if (files.empty()) throw Error("varnelix: the batch names no structure", kExitUsage);
     refuseSharedOutputs(files, cmd.outDir);
     if (!cmd.outDir.empty()) makeOutputFolder(cmd.outDir);
 
-    interrupted.store(false);
-    struct sigaction action {}, previous {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;  // a second Ctrl-C stops at once
-    sigaction(SIGINT, nullptr, &previous);
-    // Ctrl-C ignored by whoever started the batch (a shell's background job)
-    // stays ignored.
-    const bool catching = previous.sa_handler != SIG_IGN;
-    if (catching) sigaction(SIGINT, &action, nullptr);
     Batch batch(cmd, engine, std::move(files));
-    const int status = batch.run();
-    if (catching) sigaction(SIGINT, &previous, nullptr);
-    return status;
+    return batch.run();
 }
 
 }  // namespace varnelix

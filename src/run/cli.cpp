@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <vector>
 
 #include "text/error.hpp"
 #include "text/format.hpp"
@@ -56,9 +57,49 @@ CommandLine stop(CommandLine::Action action, int status, std::string diagnostic 
     return c;
 }
 
+// A command line that cannot be run: one line naming the argument and what
+// is wrong, then the usage text.
+CommandLine badArgument(const std::string& what) {
+    CommandLine c = stop(CommandLine::Action::kError, kExitUsage, "varnelix: " + what);
+    c.usageAfter = true;
+    return c;
+}
+
+// 1 for yes, 0 for no, -1 for an argument that is neither.
+int switchValue(std::string_view text) {
+    for (std::string_view yes : {"1", "yes", "true"})
+        if (text == yes) return 1;
+    for (std::string_view no : {"0", "no", "false"})
+        if (text == no) return 0;
+    return -1;
+}
+
+// Reads the value of a flag into `target`; what is wrong with it, or empty.
+// A value that begins with "," or "/" leaves the default.
+std::string checkValue(Flag flag, std::string_view text, float& target) {
+    float value = target;
+    switch (readFreeReal(text.substr(0, 50), value)) {
+        case FreeRead::kBad: return "is not a number";
+        case FreeRead::kEmpty: return {};
+        case FreeRead::kValue: break;
+    }
+    // The whole argument is the number: "2,5" or "3.0x" is not one.
+    std::size_t at = text.find_first_not_of(' ');
+    at = text.find_first_of(" ,/", at);
+    if (at != std::string_view::npos && text.find_first_not_of(' ', at) != std::string_view::npos)
+        return "is not a number";
+    if (flag == Flag::kHA) {
+        if (!(value >= 0.0f && value < 180.0f)) return "is out of range: an angle must be at least 0 and below 180";
+    } else if (!(value > 0.0f)) {
+        return "is out of range: a distance must be greater than 0";
+    }
+    target = value;
+    return {};
+}
+
 constexpr std::string_view kUsage[] = {
     "",
-    " Program varnelix detects hydrogen bonds between protein  nucleic acid",
+    " Program varnelix detects hydrogen bonds between protein and nucleic acid",
     " residues by modelling hydrogen atom positions of amino groups considering",
     " pyramidal geometry.  Extent of amino group non-planarity giving rise to",
     " best hydrogen bond geometry is accepted.",
@@ -158,24 +199,22 @@ void printUsage(Writer& out) {
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     using Action = CommandLine::Action;
     const bool batch = isBatch(argc, argv);
-    const int n = batch || argc - 1 < kMaxArguments ? argc - 1 : kMaxArguments;  // later ones are ignored
+    const int n = argc - 1;
     if (n <= 0) return stop(Action::kUsage, kExitOk);
     CommandLine c;
     c.batch = batch;
-    // The argument after a short flag is that flag's value, whatever it holds,
-    // unless it is a flag itself.
-    bool afterShortFlag = false;
+    std::vector<std::string> extraNames;  // names past the first of a single run
+    // The argument after -PP is its value, whatever it holds, unless it is a
+    // flag itself.
+    bool afterProteinProtein = false;
     for (int i = 1; i <= n; ++i) {
         const std::string_view arg = argv[i];
-        const bool wasAfterShortFlag = afterShortFlag;
-        afterShortFlag = false;
+        const bool wasAfterProteinProtein = afterProteinProtein;
+        afterProteinProtein = false;
         if (const LongOptionRow* row = findLongOption(arg)) {
             std::string value;
             if (row->takesValue) {
-                if (i == n) {
-                    return stop(Action::kError, kExitUsage,
-                                "varnelix: " + std::string(arg) + " needs a value after it");
-                }
+                if (i == n) return badArgument(std::string(arg) + " needs a value after it");
                 value = argv[++i];
             }
             switch (row->option) {
@@ -188,9 +227,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 case LongOption::kCompat:
                     // The current version's rules may be named too.
                     if (value != "1.0" && value != VARNELIX_VERSION) {
-                        return stop(Action::kError, kExitUsage,
-                                    "varnelix: --compat: '" + value + "' is not a version whose records varnelix "
-                                    "reproduces (1.0, or " VARNELIX_VERSION " for the current rules)");
+                        return badArgument("--compat: '" + value + "' is not a version whose records varnelix "
+                                           "reproduces (1.0, or " VARNELIX_VERSION " for the current rules)");
                     }
                     c.settings.version10Records = value == "1.0";
                     break;
@@ -202,41 +240,53 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 case LongOption::kJobs: {
                     int jobs = 0;
                     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-                    if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 1024) {
-                        return stop(Action::kError, kExitUsage,
-                                    "varnelix: --jobs: '" + value + "' is not a number of jobs from 1 to 1024");
-                    }
+                    if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 1024)
+                        return badArgument("--jobs: '" + value + "' is not a number of jobs from 1 to 1024");
                     c.jobs = jobs;
                     break;
                 }
             }
         } else if (!arg.empty() && arg[0] == '-') {
             if (arg == "-h") return stop(Action::kLongUsage, kExitOk);
-            const FlagRow* row = findFlag(flagWord(arg));
-            if (!row) return stop(Action::kUsage, kExitUsage);
-            afterShortFlag = true;
+            const bool longForm = arg.rfind("--", 0) == 0;
+            const FlagRow* row = longForm ? nullptr : findFlag(flagWord(arg));
+            if (!row) return badArgument(std::string(longForm ? "unknown option '" : "unknown flag '") + std::string(arg) + "'");
             float* target = valueOf(row->flag, c.settings);
             if (!target) {
                 c.settings.proteinProtein = true;
+                // An explicit yes or no is taken; another argument after -PP
+                // is its value all the same, and ignored.
+                if (i < n) {
+                    if (const int answer = switchValue(argv[i + 1]); answer >= 0) {
+                        c.settings.proteinProtein = answer == 1;
+                        ++i;
+                        continue;
+                    }
+                }
+                afterProteinProtein = true;
                 continue;
             }
-            if (i == n) {
-                return stop(Action::kError, kExitUsage,
-                            "varnelix: " + std::string(arg) + " needs a number after it");
-            }
-            const std::string_view text = std::string_view(argv[i + 1]).substr(0, 50);
-            if (readFreeReal(text, *target) == FreeRead::kBad) {
-                return stop(Action::kError, kExitUsage,
-                            "varnelix: " + std::string(arg) + ": '" + std::string(text) +
-                                "' is not a number");
-            }
-        } else if (wasAfterShortFlag) {
-            // the value of the flag before it
+            if (i == n) return badArgument(std::string(arg) + " needs a number after it");
+            const std::string_view text = argv[++i];
+            const std::string what = checkValue(row->flag, text, *target);
+            if (!what.empty()) return badArgument(std::string(arg) + ": '" + std::string(text) + "' " + what);
+        } else if (wasAfterProteinProtein) {
+            // the value of -PP before it
         } else if (batch) {
             c.files.emplace_back(arg);
-        } else {
+        } else if (!c.hasFileName) {
             c.fileName = std::string(arg);
+            c.hasFileName = true;
+        } else {
+            extraNames.emplace_back(arg);
         }
+    }
+    if (!extraNames.empty()) {
+        std::string names;
+        for (const std::string& name : extraNames) names += (names.empty() ? "'" : ", '") + name + "'";
+        return stop(Action::kError, kExitUsage,
+                    "varnelix: more than one structure named: " + names + " after '" + c.fileName +
+                        "'; give --batch to run them all");
     }
     return c;
 }

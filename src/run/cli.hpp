@@ -21,8 +21,10 @@ struct CommandLine {
     Action action = Action::kRun;
     int status = 0;           // exit status for the actions other than kRun
     std::string diagnostic;   // for kError, one line for standard error
+    bool usageAfter = false;  // for kError: the usage text follows the diagnostic
     Settings settings;
     std::string fileName;     // the single run's input; empty when no name was given
+    bool hasFileName = false; // a name was given (it may be empty)
     ExtraOutputs outputs;
     bool batch = false;
     std::vector<std::string> files;  // a batch's inputs, in order
@@ -30,9 +32,6 @@ struct CommandLine {
     int jobs = 0;             // structures at once; 0 for the number of cores
     std::string outDir;       // empty: outputs beside their input
 };
-
-// A single run looks at this many arguments; a batch at all.
-inline constexpr int kMaxArguments = 10;
 
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -11,7 +11,8 @@ namespace varnelix {
 // literal references in their place.
 struct Engine {
     IndexFactory makeIndex = makeGridIndex;
-    void (*writeCoordinates)(Writer&, const Structure&, const ResultLists&) = writeCoordinateFile;
+    void (*writeCoordinates)(Writer&, const Structure&, const ResultLists&, const CoordinateSerials&) =
+        writeCoordinateFile;
 };
 
 class Pipeline {
@@ -32,10 +33,14 @@ public:
         sweep(analysis);
     }
 
-    void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists); }
+    // The serial numbers of the coordinate file, for it and for the files
+    // that point into it; after the analysis.
+    void numberCoordinates() { serials = coordinateSerials(structure, lists); }
+    void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists, serials); }
 
     Structure structure;
     ResultLists lists;
+    CoordinateSerials serials;
     Warnings warnings;
     Settings settings;  // read by the analysis; may change between runs
     Engine engine;

@@ -7,6 +7,7 @@
 #include "run/cli.hpp"
 #include "run/batch.hpp"
 #include "output/visual.hpp"
+#include "run/signals.hpp"
 #include "run/structure_run.hpp"
 #include "text/error.hpp"
 
@@ -23,7 +24,11 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
         case CommandLine::Action::kUsage: printUsage(console); break;
         case CommandLine::Action::kLongUsage: printLongUsage(console); break;
         case CommandLine::Action::kVersion: printVersion(console); break;
-        case CommandLine::Action::kError: throw Error(cmd.diagnostic, cmd.status);
+        case CommandLine::Action::kError:
+            if (!cmd.usageAfter) throw Error(cmd.diagnostic, cmd.status);
+            std::fprintf(stderr, "%s\n", cmd.diagnostic.c_str());
+            printUsage(console);
+            break;
         case CommandLine::Action::kRun: break;
     }
     if (cmd.action != CommandLine::Action::kRun) {
@@ -42,17 +47,28 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
                     .lit(" Heavy Atom Dist").f(5, 2, set.maxDonorAcceptor).lit(" Input File ").field(50, cmd.fileName));
 
     const HeaderIdentity who = currentIdentity();
-    StructureJob job{cmd.fileName, outputNames(cmd.fileName, cmd.outDir), cmd.outputs, false};
+    StructureJob job{cmd.fileName, outputNames(cmd.fileName, cmd.outDir), cmd.outputs, true};
 
     const OpenedInput input = cmd.fileName.empty() ? OpenedInput{} : openInputFile(cmd.fileName);
     if (!input.source) {
         console.put(line.clear().freeText("UNABLE TO OPEN THE DESIRED FILE"));
         console.close();
+        std::fprintf(stderr, "%s\n",
+                     cmd.fileName.empty() ? "varnelix: no structure file was named"
+                                          : ("varnelix: cannot open '" + cmd.fileName + "': " + input.whyNot).c_str());
         return kExitFailure;
     }
     auto pipeline = std::make_unique<Pipeline>(set, engine);
     if (!cmd.outDir.empty()) makeOutputFolder(cmd.outDir);
-    runStructure(*pipeline, input, job, who, console, printNote);
+    try {
+        runStructure(*pipeline, input, job, who, console, printNote);
+    } catch (const Error&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw Error("varnelix: " + cmd.fileName + ": " + e.what());
+    }
     writeChainCount(console, pipeline->structure.chainCount);
     console.close();
     return kExitOk;
@@ -61,17 +77,23 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
 }  // namespace
 
 int run(int argc, const char* const* argv, const Engine& engine) {
+    const StopSignals signals;
     try {
         return runChecked(argc, argv, engine);
     } catch (const Error& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
-        return e.status();
+        // A write that failed because a signal came ends as the signal does.
+        return stopSignal() != 0 ? stopStatus(stopSignal()) : e.status();
     } catch (const std::bad_alloc&) {
         // An allocation outside the structure's stages, which name the
         // file themselves.
         std::fflush(stdout);
         std::fprintf(stderr, "varnelix: not enough memory\n");
+        return kExitFailure;
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "varnelix: %s\n", e.what());
         return kExitFailure;
     }
 }

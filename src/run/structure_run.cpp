@@ -8,11 +8,13 @@
 #include <fstream>
 #include <sstream>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include "input/read_structure.hpp"
 #include "output/tables.hpp"
 #include "output/visual.hpp"
+#include "run/signals.hpp"
 #include "text/error.hpp"
 
 namespace varnelix {
@@ -145,56 +147,60 @@ HeaderIdentity currentIdentity() { return {loginName(), hostName(), dateText()};
 
 void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job, const HeaderIdentity& who,
                   Writer& console, const NoteSink& note) {
-    auto open = [&job](const std::string& name) { return job.whole ? Writer::createWhole(name) : Writer::create(name); };
-    Writer coordinates = open(job.names.coordinates);
-    Writer report = open(job.names.report);
+    // Every output is opened before any work, so that one that cannot be
+    // made stops the run at once; none is put in place before all are whole.
+    StagedFiles files;
+    Writer coordinates = files.open(job.names.coordinates);
+    Writer report = files.open(job.names.report);
+    std::optional<Writer> tsv, json, pml, html;
+    if (job.outputs.tsv) tsv.emplace(files.open(job.names.tsv));
+    if (job.outputs.json) json.emplace(files.open(job.names.json));
+    if (job.outputs.pymol) pml.emplace(files.open(job.names.pymol));
+    if (job.outputs.html) html.emplace(files.open(job.names.html));
     writeHeader(report, {job.input, who.login, who.host, who.date});
     // Every stage allocates as the structure demands, the writers too.
     try {
         ReadOptions options;
         options.modified = p.settings.readModified;
         options.version10 = p.settings.version10Records;
-        readStructure(input, p.structure, options,
-                      [&job] { return openInputFile(job.input); });
+        readStructure(input, p.structure, options, [&job] { return openInputFile(job.input); });
+        if (job.stopsOnSignal) stopIfSignalled(job.input.c_str());
         noteWhatWasRead(p, input, job.input, note);
         p.analyse();
+        if (job.stopsOnSignal) stopIfSignalled(job.input.c_str());
         Line line;
         for (std::int64_t k = 0; k < p.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
         writeSections(report, console, p.structure, p.lists);
+        p.numberCoordinates();
         p.writeCoordinateFile(coordinates);
     } catch (const std::bad_alloc&) {
         throw Error("varnelix: " + job.input + ": not enough memory for the structure (" +
                     std::to_string(p.structure.protein.count + p.structure.nucleic.count) + " atoms read)");
     }
-    // Output files that did not reach the disk stop the run before the chain
-    // count, which closes a finished run.
     coordinates.close();
     report.close();
     const RunDescription run{job.input, input.format, input.compressed, p.settings};
-    if (job.outputs.tsv) {
-        Writer tsv = open(job.names.tsv);
-        writeTsvHeader(tsv);
-        writeTsvRows(tsv, p.structure, p.lists);
-        tsv.close();
+    if (tsv) {
+        writeTsvHeader(*tsv);
+        writeTsvRows(*tsv, p.structure, p.lists);
+        tsv->close();
     }
-    if (job.outputs.json) {
-        Writer json = open(job.names.json);
-        json.text(jsonDocument(run, p.structure, p.lists));
-        json.close();
+    if (json) {
+        json->text(jsonDocument(run, p.structure, p.lists));
+        json->close();
     }
-    if (job.outputs.pymol || job.outputs.html) {
-        const CoordinateSerials serials = coordinateSerials(p.structure, p.lists);
-        if (job.outputs.pymol) {
-            Writer pml = open(job.names.pymol);
-            writePymolScript(pml, fs::path(job.names.coordinates).filename().string(), p.lists, serials);
-            pml.close();
-        }
-        if (job.outputs.html) {
-            Writer html = open(job.names.html);
-            writeHtmlReport(html, run, p.structure, p.lists, serials, fileText(job.names.coordinates));
-            html.close();
-        }
+    if (pml) {
+        writePymolScript(*pml, fs::path(job.names.coordinates).filename().string(), p.lists, p.serials);
+        pml->close();
     }
+    if (html) {
+        writeHtmlReport(*html, run, p.structure, p.lists, p.serials, fileText(files.temporaryOf(job.names.coordinates)));
+        html->close();
+    }
+    // The counts must reach standard output before the files are put in place.
+    console.flush();
+    if (job.stopsOnSignal) stopIfSignalled(job.input.c_str());
+    files.commit();
 }
 
 }  // namespace varnelix

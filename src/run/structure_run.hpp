@@ -25,12 +25,14 @@ struct StructureJob {
     std::string input;       // the name as given
     OutputNames names;
     ExtraOutputs outputs;
-    bool whole = false;      // outputs appear under their names only when complete
+    bool stopsOnSignal = true;  // a stop signal ends the run between its stages
 };
 
 // Reads `input` into the pipeline, analyses it and writes its outputs; the
-// count lines go to `console`. Raises Error when the input cannot be read or
-// an output cannot be written.
+// count lines go to `console`. Raises Error when the input cannot be read,
+// an output cannot be written or a stop signal came (run/signals.hpp). The
+// outputs are written under temporary names and put in place together at
+// the end: a run that fails leaves those of an earlier run as they were.
 void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job, const HeaderIdentity& who,
                   Writer& console, const NoteSink& note);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnelix {
 
@@ -65,6 +66,9 @@ public:
     // place only when close() succeeds; otherwise the temporary file goes, so
     // nothing half-written stands under the final name.
     static Writer createWhole(const std::string& path);
+    // Writes `temporary` for the file `name` (the name its messages give);
+    // the StagedFiles that made it puts it in place.
+    static Writer createStaged(const std::string& name, const std::string& temporary);
     static Writer standardOutput();
     // Takes every line and keeps none.
     static Writer discard();
@@ -90,6 +94,7 @@ public:
     // Text of any length, as it is: no line end is added.
     void text(std::string_view text);
     void close();  // flushes; raises Error when the data did not reach the file
+    void flush();  // hands on what is buffered; raises Error when it cannot
     const std::string& name() const { return name_; }
 
 private:
@@ -108,6 +113,32 @@ private:
     std::string name_;
     bool discard_ = false;
     std::string temporary_;          // createWhole: the name written until close
+};
+
+// The files of one structure, each written under a temporary name beside
+// its own and put in place together once every one is complete: a run that
+// fails leaves the files it would have replaced as they were, and no
+// temporary file.
+class StagedFiles {
+public:
+    StagedFiles() = default;
+    StagedFiles(const StagedFiles&) = delete;
+    StagedFiles& operator=(const StagedFiles&) = delete;
+    ~StagedFiles();  // removes every temporary file not put in place
+
+    // A writer of a temporary file for `path`; raises Error when it cannot
+    // be made, or when a folder stands under the name.
+    Writer open(const std::string& path);
+    // The temporary file written for `path`, to read back what was written.
+    const std::string& temporaryOf(const std::string& path) const;
+    // Puts every file in place, in the order opened (the writers closed).
+    void commit();
+
+private:
+    struct File {
+        std::string path, temporary;
+    };
+    std::vector<File> files_;
 };
 
 // Numeric input fields. They return false for text that is not a number (or

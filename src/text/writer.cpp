@@ -1,5 +1,6 @@
 // Text streams written line by line; every failed write raises Error.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,51 @@ Writer Writer::createWhole(const std::string& path) {
     Writer w(fd, nullptr, path);
     w.temporary_ = temporary;
     return w;
+}
+
+Writer Writer::createStaged(const std::string& name, const std::string& temporary) {
+    int fd;
+    do {
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw Error("varnelix: cannot create '" + name + "': " + std::strerror(errno));
+    return Writer(fd, nullptr, name);
+}
+
+StagedFiles::~StagedFiles() {
+    const int saved = errno;
+    for (const File& f : files_) ::unlink(f.temporary.c_str());
+    errno = saved;
+}
+
+Writer StagedFiles::open(const std::string& path) {
+    static std::atomic<unsigned> serial{0};
+    // A folder in the way is found now, before any work, as creating the
+    // file itself would find it.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        throw Error("varnelix: cannot create '" + path + "': " + std::strerror(EISDIR));
+    const std::string temporary = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+    Writer w = Writer::createStaged(path, temporary);
+    files_.push_back({path, temporary});
+    return w;
+}
+
+const std::string& StagedFiles::temporaryOf(const std::string& path) const {
+    for (const File& f : files_)
+        if (f.path == path) return f.temporary;
+    throw Error("varnelix: '" + path + "' was not written");
+}
+
+void StagedFiles::commit() {
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+        if (::rename(files_[k].temporary.c_str(), files_[k].path.c_str()) != 0) {
+            const int code = errno;
+            files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(k));
+            throw Error("varnelix: cannot write '" + files_.front().path + "': " + std::strerror(code));
+        }
+    }
+    files_.clear();
 }
 
 Writer Writer::discard() {
@@ -136,6 +182,15 @@ void Writer::putSlow(std::string_view text) {
     std::memcpy(buf_.get(), text.data(), text.size());
     used_ = text.size();
     buf_[used_++] = '\n';
+}
+
+void Writer::flush() {
+    errno = 0;
+    if (fd_ >= 0) {
+        if (!drain()) fail();
+        return;
+    }
+    if (stream_ && (std::fflush(stream_) != 0 || std::ferror(stream_))) fail();
 }
 
 void Writer::close() {

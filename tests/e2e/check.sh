@@ -10,7 +10,9 @@
 # `expect/` must be produced byte for byte. Line 2 of a report must name the
 # login and the host as `logname` (or, without a login name, `id -un`) and
 # `uname -n` give them; line 3, the date, is compared by its shape only.
-# `expect/absent` lists files that must not exist after the run.
+# `expect/absent` lists files that must not exist after the run; no
+# temporary output file (`*.part-*`) may be left. `ulimit` caps the size of
+# the files the run writes, in KiB.
 set -u
 bin=$(realpath "$1")
 case_dir=$(realpath "$2")
@@ -18,7 +20,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cp -a "$case_dir/." "$work/"
-rm -rf "$work/expect" "$work/args" "$work/links"
+rm -rf "$work/expect" "$work/args" "$work/links" "$work/ulimit"
 if [ -f "$case_dir/links" ]; then
   while read -r name target; do
     [ -n "$name" ] && ln -s "$target" "$work/$name"
@@ -29,7 +31,12 @@ if [ -f "$case_dir/args" ]; then
   while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done < "$case_dir/args"
 fi
 
-(cd "$work" && "$bin" "${args[@]}" > "$work/.stdout" 2> "$work/.stderr" < /dev/null)
+# `ulimit`, when the case has one, caps the size of the files the run may
+# write (in KiB): a write past it fails as on a full disk.
+limit=
+[ -f "$case_dir/ulimit" ] && limit=$(cat "$case_dir/ulimit")
+(cd "$work" && if [ -n "$limit" ]; then trap '' XFSZ; ulimit -f "$limit"; fi &&
+  "$bin" "${args[@]}" > "$work/.stdout" 2> "$work/.stderr" < /dev/null)
 status=$?
 
 fail=0
@@ -57,13 +64,19 @@ while IFS= read -r -d '' want; do
   case "$rel" in stdout|stderr|status|absent) continue ;; esac
   got="$work/$rel"
   if [ ! -f "$got" ]; then echo "missing output $rel"; fail=1; continue; fi
-  if [[ "$rel" == *_HB.out ]]; then
+  # A report the run made names this login and host; one kept from before
+  # is compared as it stands.
+  if [[ "$rel" == *_HB.out ]] && [ "$(sed -n 2p "$want")" = " by user: <user> on Computer: <host>" ]; then
     check_user_line "$got"
     compare "$want" <(mask_header "$got") "$rel"
   else
     compare "$want" "$got" "$rel"
   fi
 done < <(find "$case_dir/expect" -type f -print0)
+
+# Whatever the run did, no temporary output file stays behind.
+left=$(find "$work" -name '*.part-*')
+[ -z "$left" ] || { echo "temporary files left: $left"; fail=1; }
 
 if [ -f "$case_dir/expect/absent" ]; then
   while IFS= read -r name; do

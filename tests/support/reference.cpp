@@ -21,21 +21,23 @@ NeighbourIndex::Hits LiteralIndex::within(Vec3 p, int model) const {
 
 std::unique_ptr<NeighbourIndex> makeLiteralIndex() { return std::make_unique<LiteralIndex>(); }
 
-void writeCoordinatesLiteral(Writer& out, const Structure& s, const ResultLists& lists) {
+void writeCoordinatesLiteral(Writer& out, const Structure& s, const ResultLists& lists, const CoordinateSerials&) {
+    // Numbered as written, by the line, whatever the serials say.
     CoordinateRecords w(out);
+    int serial = 0;
     const AtomTable& p = s.protein;
     for (int i = 0; i < p.count; ++i) {
         for (const ResultList* l : {&lists.nonplanarProtein, &lists.rotatable})
             for (int k = 0; k < l->count(); ++k)
-                if ((*l)[k].donor == i) w.hydrogen((*l)[k], p, i);
-        w.atom(p, i);
+                if ((*l)[k].donor == i) w.hydrogen((*l)[k], p, i, ++serial);
+        w.atom(p, i, ++serial);
     }
     const AtomTable& n = s.nucleic;
     for (int i = 0; i < n.count; ++i) {
         for (const ResultList* l : {&lists.nonplanarNucleic, &lists.rotatableNucleic})
             for (int k = 0; k < l->count(); ++k)
-                if ((*l)[k].donor == i) w.hydrogen((*l)[k], n, i);
-        w.atom(n, i);
+                if ((*l)[k].donor == i) w.hydrogen((*l)[k], n, i, ++serial);
+        w.atom(n, i, ++serial);
     }
 }
 

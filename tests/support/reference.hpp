@@ -22,7 +22,7 @@ private:
 
 std::unique_ptr<NeighbourIndex> makeLiteralIndex();
 
-void writeCoordinatesLiteral(Writer& out, const Structure& s, const ResultLists& lists);
+void writeCoordinatesLiteral(Writer& out, const Structure& s, const ResultLists& lists, const CoordinateSerials&);
 
 // The whole run with both references in place.
 inline Engine literalEngine() { return {makeLiteralIndex, writeCoordinatesLiteral}; }

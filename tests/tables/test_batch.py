@@ -119,6 +119,30 @@ class BatchRuns(TempDirTest):
                     expected_bonds += [dict(row, structure=name) for row in own]
                 self.assertEqual(bonds, expected_bonds)
 
+    def test_a_structure_that_fails_at_any_output_leaves_none_of_them(self):
+        # The table's name is taken by a folder: the structure fails, and its
+        # report and coordinate file, which could be written, are not.
+        shutil.copy(os.path.join(COMPLEXES, "3CRO.pdb"), self.path("taken.pdb"))
+        os.makedirs(self.path("out", "taken_HB.tsv"))
+        r = run(BINARY, ["--tsv", "--out-dir", "out", "--batch", "taken.pdb", os.path.join(COMPLEXES, "1ZME.pdb")],
+                self.tmp)
+        self.assertEqual(r.status, 1, r.stderr)
+        self.assertEqual(r.stdout.decode().splitlines()[0],
+                         "taken.pdb  failed: cannot create 'out/taken_HB.tsv': Is a directory")
+        self.assertEqual(sorted(os.listdir(self.path("out"))),
+                         ["1ZME_HB.out", "1ZME_HB.pdb", "1ZME_HB.tsv", "taken_HB.tsv", "varnelix-bonds.tsv",
+                          "varnelix-summary.tsv"])
+
+    def test_a_folder_gives_its_structure_files_by_name(self):
+        folder = self.path("downloads")
+        os.makedirs(os.path.join(folder, "deeper"))
+        for name in ("b.pdb", "a.cif", "c.ENT", "d.pdb.gz", "notes.txt", "deeper/e.pdb"):
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(b"")
+        r = run(BINARY, ["--out-dir", "out", "--batch", "downloads"], self.tmp)
+        names = [line.split("  ")[0] for line in r.stdout.decode().splitlines()]
+        self.assertEqual(names, [os.path.join("downloads", n) for n in ("a.cif", "b.pdb", "c.ENT", "d.pdb.gz")])
+
     def test_failures_in_the_middle_stop_nothing_else(self):
         shutil.copy(BAD_NUMBER, self.path("letter.pdb"))
         names = [os.path.join(COMPLEXES, "3CRO.pdb"), "missing.pdb", "letter.pdb",
@@ -128,7 +152,7 @@ class BatchRuns(TempDirTest):
         lines = r.stdout.decode().splitlines()
         self.assertEqual(len(lines), 4)
         self.assertTrue(lines[0].startswith(names[0] + "  HB 22 1 22 1 5  chains 2"), lines[0])
-        self.assertEqual(lines[1], "missing.pdb  failed: cannot open 'missing.pdb'")
+        self.assertEqual(lines[1], "missing.pdb  failed: cannot open 'missing.pdb': No such file or directory")
         self.assertEqual(lines[2], "letter.pdb  failed: letter.pdb, line 3, columns 39-46: ' -O0.564' is not a number")
         self.assertTrue(lines[3].startswith(names[3] + "  HB "), lines[3])
         rows = self.check_summary(self.path("out"), names, ["ok", "failed", "failed", "ok"])
@@ -278,12 +302,80 @@ class BatchInterrupt(TempDirTest):
         summary = read_tsv(self, self.path("out", "varnelix-summary.tsv"), SUMMARY_COLUMNS)
         self.assertEqual([r["status"] for r in summary], ["ok"] * len(done) + ["not run"] * (len(names) - len(done)))
 
+    def test_sigterm_and_sighup_stop_it_as_ctrl_c_does(self):
+        for sig, status in ((signal.SIGTERM, 143), (signal.SIGHUP, 129)):
+            with self.subTest(signal=sig):
+                p, names, first = self.start(ignore_interrupt=False)
+                p.send_signal(sig)
+                rest, stderr = p.communicate(timeout=RUN_TIMEOUT)
+                self.assertEqual(p.returncode, status, stderr)
+                done = (first + rest).decode().splitlines()
+                self.assertLess(len(done), len(names))
+                self.assertEqual([f for f in os.listdir(self.path("out")) if ".part-" in f], [])
+                summary = read_tsv(self, self.path("out", "varnelix-summary.tsv"), SUMMARY_COLUMNS)
+                self.assertEqual([r["status"] for r in summary],
+                                 ["ok"] * len(done) + ["not run"] * (len(names) - len(done)))
+                shutil.rmtree(self.path("out"))
+
+    def test_a_reader_that_goes_away_stops_it_with_141(self):
+        # As `varnelix --batch ... | head -1`: the second line finds the pipe
+        # closed; no structure starts after it, the summary lists them all.
+        source = os.path.join(COMPLEXES, "1Z9C.pdb")
+        names = []
+        for k in range(self.COPIES):
+            names.append("c%02d.pdb" % k)
+            shutil.copy(source, self.path(names[-1]))
+        p = subprocess.Popen(["/bin/sh", "-c", '"$0" --jobs 1 --out-dir out --batch "$@" | head -1', BINARY] + names,
+                             cwd=self.tmp, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out, err = p.communicate(timeout=RUN_TIMEOUT)
+        self.assertEqual(out.decode().splitlines()[0].split()[0], "c00.pdb")
+        # The shell reports the status of head; run the pipeline again for varnelix's own.
+        p = subprocess.Popen(["/bin/bash", "-c", '"$0" --jobs 1 --out-dir out2 --batch "$@" | head -1; '
+                              'exit ${PIPESTATUS[0]}', BINARY] + names,
+                             cwd=self.tmp, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        out, err = p.communicate(timeout=RUN_TIMEOUT)
+        self.assertEqual(p.returncode, 141, err)
+        self.assertNotIn(b"Sanitizer", err)
+        for folder in ("out", "out2"):
+            made = os.listdir(self.path(folder))
+            self.assertEqual([f for f in made if ".part-" in f], [])
+            summary = read_tsv(self, self.path(folder, "varnelix-summary.tsv"), SUMMARY_COLUMNS)
+            self.assertEqual([r["file"] for r in summary], names)
+            self.assertIn("not run", [r["status"] for r in summary])
+
     def test_ctrl_c_ignored_by_the_caller_stays_ignored(self):
         p, names, first = self.start(ignore_interrupt=True)
         p.send_signal(signal.SIGINT)
         rest, stderr = p.communicate(timeout=RUN_TIMEOUT)
         self.assertEqual(p.returncode, 0, stderr)
         self.assertEqual(len((first + rest).splitlines()), len(names))
+
+
+class SingleRunStop(TempDirTest):
+    def test_a_stop_signal_leaves_the_earlier_outputs(self):
+        # The input is a named pipe: the run waits for it, the signal comes,
+        # the structure is read all the same, and the run stops before its
+        # files are put in place.
+        for sig, status in ((signal.SIGTERM, 143), (signal.SIGINT, 130), (signal.SIGHUP, 129)):
+            with self.subTest(signal=sig):
+                os.mkfifo(self.path("pipe.pdb"))
+                for ext in (".out", ".pdb"):
+                    with open(self.path("pipe_HB" + ext), "w") as f:
+                        f.write("an earlier output\n")
+                p = subprocess.Popen([BINARY, "--tsv", "pipe.pdb"], cwd=self.tmp, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.addCleanup(lambda: p.poll() is None and p.kill())
+                time.sleep(0.3)  # in the open of the pipe, which waits for a writer
+                p.send_signal(sig)
+                with open(self.path("pipe.pdb"), "wb") as w:
+                    w.write(read_bytes(os.path.join(COMPLEXES, "3CRO.pdb")))
+                out, err = p.communicate(timeout=RUN_TIMEOUT)
+                self.assertEqual(p.returncode, status, err)
+                self.assertTrue(err.decode().startswith("varnelix: pipe.pdb: stopped by SIG"), err)
+                self.assertEqual(sorted(os.listdir(self.tmp)), ["pipe.pdb", "pipe_HB.out", "pipe_HB.pdb"])
+                for ext in (".out", ".pdb"):
+                    self.assertEqual(read_bytes(self.path("pipe_HB" + ext)), b"an earlier output\n")
+                os.unlink(self.path("pipe.pdb"))
 
 
 if __name__ == "__main__":

@@ -37,7 +37,7 @@ TEST(CommandLine, ArgumentListsGiveSettingsNamesAndStatuses) {
         {{"--json", "x.pdb", "--out-dir", "out"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, false, "x.pdb"},
         {{"--jobs", "0", "--batch", "x.pdb"}, Action::kError, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
         {{"--batch", "x.pdb", "--jobs"}, Action::kError, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
-        {{"--tsvx", "x.pdb"}, Action::kUsage, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
+        {{"--tsvx", "x.pdb"}, Action::kError, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
         {{"--version", "complex.pdb"}, Action::kVersion, kExitOk, 3.0f, 90.0f, 3.5f, false, ""},
         {{"complex.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, false, "complex.pdb"},
         {{"-hB", "2.5", "complex.pdb"}, Action::kRun, 0, 2.5f, 90.0f, 3.5f, false, "complex.pdb"},
@@ -49,18 +49,21 @@ TEST(CommandLine, ArgumentListsGiveSettingsNamesAndStatuses) {
         {{"-PP", "complex.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, true, ""},
         {{"complex.pdb", "-PP"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, true, "complex.pdb"},
         {{"-pP", "1", "complex.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, true, "complex.pdb"},
-        {{"a.pdb", "b.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, false, "b.pdb"},
+        // An explicit yes or no after -PP is taken.
+        {{"-PP", "0", "complex.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, false, "complex.pdb"},
+        {{"-PP", "no", "complex.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, false, "complex.pdb"},
+        {{"-PP", "false", "complex.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, false, "complex.pdb"},
+        {{"-PP", "yes", "complex.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, true, "complex.pdb"},
+        {{"-PP", "true", "complex.pdb"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, true, "complex.pdb"},
+        // One structure without --batch.
+        {{"a.pdb", "b.pdb"}, Action::kError, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
         {{"-HB                      X", "2", "a.pdb"}, Action::kRun, 0, 2.0f, 90.0f, 3.5f, false, "a.pdb"},
-        {{"-XY", "complex.pdb"}, Action::kUsage, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
-        {{"-HBX", "2", "complex.pdb"}, Action::kUsage, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
-        {{"-hb2", "complex.pdb"}, Action::kUsage, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
-        {{"-H B", "complex.pdb"}, Action::kUsage, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
-        // -1 is read as the value of -HB, then scanned as an unknown flag.
-        {{"-HB", "-1", "complex.pdb"}, Action::kUsage, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
-        {{"-HB", "abc", "complex.pdb"}, Action::kError, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
-        {{"complex.pdb", "-NH"}, Action::kError, kExitUsage, 3.0f, 90.0f, 3.5f, false, ""},
-        // Only ten arguments count.
-        {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "-XY"}, Action::kRun, 0, 3.0f, 90.0f, 3.5f, false, "j"},
+        // Every argument counts, however many.
+        {{"--tsv", "--json", "--pymol", "--html", "--modified", "--all-donors", "-HB", "2.9", "-HA", "100", "-NH",
+          "3.4", "x.pdb"},
+         Action::kRun, 0, 2.9f, 100.0f, 3.4f, false, "x.pdb"},
+        {{"a", "-HB", "2", "c", "d", "e", "f", "g", "h", "i", "j", "-XY"}, Action::kError, kExitUsage, 3.0f, 90.0f,
+         3.5f, false, ""},
     };
     for (const Case& c : cases) {
         std::string label;
@@ -109,9 +112,45 @@ TEST(CommandLine, AllDonorsIsALongOptionWithoutValue) {
     EXPECT_TRUE(parse({"--batch", "--all-donors", "a.pdb", "b.pdb"}).settings.allDonors);
 }
 
-TEST(CommandLine, DiagnosticsNameTheFlagAndTheText) {
-    EXPECT_EQ(parse({"-HB", "abc", "x.pdb"}).diagnostic, "varnelix: -HB: 'abc' is not a number");
-    EXPECT_EQ(parse({"x.pdb", "-nh"}).diagnostic, "varnelix: -nh needs a number after it");
+// Each argument that cannot be run is named on standard error, with what
+// is wrong with it; the usage text follows.
+TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {
+    const struct {
+        std::vector<const char*> args;
+        const char* diagnostic;
+    } cases[] = {
+        {{"-HB", "abc", "x.pdb"}, "varnelix: -HB: 'abc' is not a number"},
+        {{"-HB", "2,5", "x.pdb"}, "varnelix: -HB: '2,5' is not a number"},
+        {{"-NH", "3.0x", "x.pdb"}, "varnelix: -NH: '3.0x' is not a number"},
+        {{"-HB", "-1", "x.pdb"}, "varnelix: -HB: '-1' is out of range: a distance must be greater than 0"},
+        {{"-NH", "0", "x.pdb"}, "varnelix: -NH: '0' is out of range: a distance must be greater than 0"},
+        {{"-HA", "180", "x.pdb"}, "varnelix: -HA: '180' is out of range: an angle must be at least 0 and below 180"},
+        {{"-HA", "-0.5", "x.pdb"}, "varnelix: -HA: '-0.5' is out of range: an angle must be at least 0 and below 180"},
+        {{"x.pdb", "-nh"}, "varnelix: -nh needs a number after it"},
+        {{"--frobnicate", "x.pdb"}, "varnelix: unknown option '--frobnicate'"},
+        {{"-XY", "x.pdb"}, "varnelix: unknown flag '-XY'"},
+        {{"-HBX", "2", "x.pdb"}, "varnelix: unknown flag '-HBX'"},
+        {{"--out-dir"}, "varnelix: --out-dir needs a value after it"},
+        {{"--compat", "0.9", "x.pdb"},
+         "varnelix: --compat: '0.9' is not a version whose records varnelix reproduces (1.0, or " VARNELIX_VERSION
+         " for the current rules)"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cmd = parse(c.args);
+        EXPECT_EQ(cmd.action, Action::kError) << c.diagnostic;
+        EXPECT_EQ(cmd.status, kExitUsage) << c.diagnostic;
+        EXPECT_EQ(cmd.diagnostic, c.diagnostic);
+        EXPECT_TRUE(cmd.usageAfter) << c.diagnostic;
+    }
+    // Values in range, and one that leaves the default.
+    EXPECT_EQ(parse({"-HA", "0", "x.pdb"}).settings.minAngle, 0.0f);
+    EXPECT_EQ(parse({"-HA", "179.9", "x.pdb"}).settings.minAngle, 179.9f);
+    EXPECT_EQ(parse({"-HB", ",4", "x.pdb"}).settings.maxHydrogenAcceptor, 3.0f);
+
+    const CommandLine two = parse({"a.pdb", "b.pdb", "-HB", "2", "c.pdb"});
+    EXPECT_EQ(two.diagnostic,
+              "varnelix: more than one structure named: 'b.pdb', 'c.pdb' after 'a.pdb'; give --batch to run them all");
+    EXPECT_FALSE(two.usageAfter);
 }
 
 TEST(OutputNames, StemIsCutAtTheFirstDotOfTheFileName) {

@@ -151,10 +151,10 @@ void expectEquivalent(const Structure& s, const Variant& v, const std::string& n
     const std::string scanned = (dir / "scanned_HB.pdb").string();
     {
         Writer out = Writer::create(indexed);
-        writeCoordinateFile(out, s, grid->lists);
+        writeCoordinateFile(out, s, grid->lists, coordinateSerials(s, grid->lists));
         out.close();
         Writer ref = Writer::create(scanned);
-        writeCoordinatesLiteral(ref, s, literal->lists);
+        writeCoordinatesLiteral(ref, s, literal->lists, {});
         ref.close();
     }
     const std::string a = slurp(indexed), b = slurp(scanned);
@@ -277,10 +277,10 @@ TEST(SlowSearchEquivalence, WholeAssemblyPastTheOldCapacity) {
 
         const test::ScratchDir dir;
         Writer out = Writer::create((dir / "grid_HB.pdb").string());
-        writeCoordinateFile(out, *s, grid->lists);
+        writeCoordinateFile(out, *s, grid->lists, coordinateSerials(*s, grid->lists));
         out.close();
         Writer ref = Writer::create((dir / "literal_HB.pdb").string());
-        writeCoordinatesLiteral(ref, *s, literal->lists);
+        writeCoordinatesLiteral(ref, *s, literal->lists, {});
         ref.close();
         EXPECT_TRUE(slurp(dir / "grid_HB.pdb") == slurp(dir / "literal_HB.pdb")) << where << ": coordinate files differ";
     }
@@ -447,10 +447,10 @@ TEST(CoordinateOrder, ListsInAnyOrderWriteAsTheListScan) {
         const std::string indexed = (dir / "a_HB.pdb").string(), scanned = (dir / "b_HB.pdb").string();
         {
             Writer out = Writer::create(indexed);
-            writeCoordinateFile(out, *s, *lists);
+            writeCoordinateFile(out, *s, *lists, coordinateSerials(*s, *lists));
             out.close();
             Writer ref = Writer::create(scanned);
-            writeCoordinatesLiteral(ref, *s, *lists);
+            writeCoordinatesLiteral(ref, *s, *lists, {});
             ref.close();
         }
         const std::string a = slurp(indexed), b = slurp(scanned);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -47,8 +48,9 @@ protected:
         return p;
     }
 
-    // The program on `input`, its standard output and error caught.
-    void run(const fs::path& input, std::vector<std::string> flags = {}) {
+    // The program on `input`, its standard output and error caught (standard
+    // output written to `standardOutput` instead, when given).
+    void run(const fs::path& input, std::vector<std::string> flags = {}, const char* standardOutput = nullptr) {
         std::vector<std::string> args{"varnelix"};
         args.insert(args.end(), flags.begin(), flags.end());
         args.push_back(input.string());
@@ -59,7 +61,7 @@ protected:
         std::fflush(stdout);
         std::fflush(stderr);
         const int savedOut = dup(1), savedErr = dup(2);
-        std::FILE* o = std::fopen(out.c_str(), "w");
+        std::FILE* o = std::fopen(standardOutput ? standardOutput : out.c_str(), "w");
         std::FILE* e = std::fopen(err.c_str(), "w");
         dup2(fileno(o), 1);
         dup2(fileno(e), 2);
@@ -72,7 +74,7 @@ protected:
         close(savedErr);
         std::fclose(o);
         std::fclose(e);
-        stdout_ = slurp(out);
+        stdout_ = standardOutput ? std::string() : slurp(out);
         stderr_ = slurp(err);
         const std::string stem = (input.parent_path() / input.stem()).string();
         report_ = stem + "_HB.out";
@@ -93,6 +95,25 @@ protected:
     std::string stdout_, stderr_;
     fs::path report_, coordinates_;
 };
+
+// Counts that cannot reach standard output fail the run before its files
+// are put in place: those of an earlier run stay, and no temporary file.
+TEST_F(WholeRun, StandardOutputThatCannotBeWrittenLeavesTheEarlierOutputs) {
+    const fs::path input = dir_ / "asparagine.pdb";
+    fs::copy_file(fs::path(VARNELIX_TEST_DATA) / "e2e" / "model-asparagine" / "asparagine.pdb", input);
+    write("asparagine_HB.out", "an earlier report\n");
+    write("asparagine_HB.pdb", "an earlier coordinate file\n");
+    run(input, {"--tsv"}, "/dev/full");
+    EXPECT_EQ(status_, 1);
+    EXPECT_EQ(stderr_, "varnelix: cannot write 'standard output': No space left on device\n");
+    EXPECT_EQ(slurp(dir_ / "asparagine_HB.out"), "an earlier report\n");
+    EXPECT_EQ(slurp(dir_ / "asparagine_HB.pdb"), "an earlier coordinate file\n");
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir_)) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"asparagine.pdb", "asparagine_HB.out", "asparagine_HB.pdb",
+                                                "stderr.txt"}));
+}
 
 TEST_F(WholeRun, LineAfterTheOldLimitIsRead) {
     std::string text;
@@ -255,7 +276,9 @@ TEST_F(WholeRun, AllocationFailureIsADiagnostic) {
     const fs::path input = write("complex.pdb", atom("OE1", "GLN", 'R', 28, -29.074f, -10.007f, 63.938f) +
                                                     atom("N6", " DA", 'A', 5, -30.929f, -8.209f, 66.126f));
     Engine engine;
-    engine.writeCoordinates = [](Writer&, const Structure&, const ResultLists&) { throw std::bad_alloc(); };
+    engine.writeCoordinates = [](Writer&, const Structure&, const ResultLists&, const CoordinateSerials&) {
+        throw std::bad_alloc();
+    };
     const test::RunOutputs r = test::runCaptured({input.string()}, dir_, engine);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.errors, "varnelix: " + input.string() + ": not enough memory for the structure (2 atoms read)\n");

@@ -24,7 +24,7 @@ with open(table, newline="", encoding="utf-8") as f:
     rows = [r for r in csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE) if r["section"] in GROUPS]
 pairs = {}
 for line in open(script, encoding="utf-8"):
-    m = re.match(r"distance (\w+), varnelix and id (\d+), varnelix and id (\d+)$", line.strip())
+    m = re.match(r"distance (\w+), varnelix and rank (\d+), varnelix and rank (\d+)$", line.strip())
     if m:
         pairs[m.group(1)] = (int(m.group(2)), int(m.group(3)))
 names = set(cmd.get_names("all"))
@@ -39,16 +39,17 @@ for group in GROUPS:
             fail("no distance object " + obj)
         if cmd.get_type(obj) != "object:measurement":
             fail(obj + " is not a distance object")
-        hydrogen, acceptor = (cmd.get_model("varnelix and id %d" % i).atom for i in pairs[obj])
+        hydrogen, acceptor = (cmd.get_model("varnelix and rank %d" % i).atom for i in pairs[obj])
         if len(hydrogen) != 1 or len(acceptor) != 1:
             fail(obj + ": its atoms are not one each")
         h, a = hydrogen[0], acceptor[0]
         want = (float(r["h_x"]), float(r["h_y"]), float(r["h_z"]))
         if any(abs(x - y) > 0.0015 for x, y in zip(h.coord, want)) or h.name != r["hydrogen"]:
             fail("%s: hydrogen %s at %s, the table has %s at %s" % (obj, h.name, h.coord, r["hydrogen"], want))
-        if (a.name, a.resn, int(a.resi)) != (r["acceptor_atom"], r["acceptor_residue"], int(r["acceptor_number"])):
+        if (a.name, a.resn, a.resi) != (r["acceptor_atom"], r["acceptor_residue"],
+                                        r["acceptor_number"] + r["acceptor_insertion"]):
             fail("%s: acceptor %s %s %s, the table has %s" % (obj, a.name, a.resn, a.resi, r))
-        d = cmd.get_distance("varnelix and id %d" % pairs[obj][0], "varnelix and id %d" % pairs[obj][1])
+        d = cmd.get_distance("varnelix and rank %d" % pairs[obj][0], "varnelix and rank %d" % pairs[obj][1])
         if abs(d - float(r["hydrogen_acceptor"])) > 0.003:
             fail("%s: %.3f apart, the table says %s" % (obj, d, r["hydrogen_acceptor"]))
         seen += 1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # varnelix --pymol on a structure, the script run in headless PyMOL from
 # another folder, then checked against the run's table.
-#   pymol_run.sh BIN INPUT
+#   pymol_run.sh BIN INPUT [COPIES]
+# With COPIES, the structure is that many copies of INPUT (many_copies.py).
 set -u
 here=$(dirname "$(realpath "$0")")
 bin=$(realpath "$1")
@@ -9,8 +10,12 @@ input=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/run" "$work/elsewhere"
-cp "$input" "$work/run/" || exit 1
 name=$(basename "$input")
+if [ -n "${3:-}" ]; then
+  /usr/bin/python3 "$here/many_copies.py" "$input" "$3" > "$work/run/$name" || exit 1
+else
+  cp "$input" "$work/run/" || exit 1
+fi
 (cd "$work/run" && "$bin" --pymol --tsv "$name" > /dev/null 2>&1) || { echo "varnelix --pymol failed"; exit 1; }
 stem=${name%%.*}
 # Debian's pymol runs under /usr/bin/python3, which has its module.

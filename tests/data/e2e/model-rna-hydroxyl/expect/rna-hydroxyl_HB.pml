@@ -1,5 +1,7 @@
 # varnelix: the hydrogen bonds of the coordinate file beside this script.
-# Run it with: pymol <this file>. Atoms are chosen by their serial numbers.
+# Run it with: pymol <this file>. Atoms are chosen by their rank, their place in
+# the coordinate file from 0 (its serial number less one), which PyMOL reads
+# whatever the number of atoms.
 python
 import os
 from pymol import cmd
@@ -8,11 +10,11 @@ python end
 hide everything, varnelix
 show cartoon, varnelix
 set cartoon_ring_mode, 3
-show sticks, byres (varnelix and id 2+7+11)
-distance rotatable_protein_1, varnelix and id 6, varnelix and id 11
+show sticks, byres (varnelix and rank 1+6+10)
+distance rotatable_protein_1, varnelix and rank 5, varnelix and rank 10
 group rotatable_protein, rotatable_protein_*
 set dash_color, cyan, rotatable_protein_*
-distance rotatable_nucleic_1, varnelix and id 10, varnelix and id 2
+distance rotatable_nucleic_1, varnelix and rank 9, varnelix and rank 1
 group rotatable_nucleic, rotatable_nucleic_*
 set dash_color, violet, rotatable_nucleic_*
 hide labels
