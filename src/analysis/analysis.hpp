@@ -18,14 +18,16 @@ struct Analysis {
     // set from the settings; called once after reading.
     void prepare();
     bool proteinPass() const { return settings.proteinProtein && structure.chainCount > 1; }
-    // The partners of protein atom i; its candidates land in `candidates`.
-    int findPartners(int i) { return search.find(i, modelling, candidates); }
+    // The partners of protein atom i; its candidates land in `candidates`,
+    // the nucleic-acid donors near it in `nearDonors`.
+    int findPartners(int i) { return search.find(i, candidates, nearDonors); }
 
     const Structure& structure;
     const Settings& settings;
     PartnerSearch search;
     DonorModelling modelling;
     Candidates candidates;  // of the current protein atom
+    NearDonors nearDonors;  // of the current protein atom
 };
 
 void sweep(Analysis& a);

@@ -9,8 +9,26 @@ void Analysis::prepare() {
     modelling.allDonors = settings.allDonors;
     modelling.version10 = settings.version10Records;
     modelling.lists.nucleicHydroxyls = settings.allDonors;
-    search.prepare(structure, settings.maxDonorAcceptor, proteinPass(), settings.version10Records);
+    search.prepare(structure, settings.maxDonorAcceptor, proteinPass(), settings.allDonors, settings.version10Records);
 }
+
+namespace {
+
+// The nucleic-acid donors near protein atom i, modelled against it as their
+// acceptor: only when it can accept (version 1.0 took any atom for the
+// bases), the hydroxyls only with --all-donors.
+void modelNucleicDonorsNear(Analysis& a, int i) {
+    const AtomTable& p = a.structure.protein;
+    const bool accepts = isProteinAcceptor(p.atom[i], p.resName[i]);
+    const bool bases = accepts || a.settings.version10Records;
+    const bool hydroxyls = accepts && a.settings.allDonors;
+    for (const NearDonors::Donor& d : a.nearDonors.donors) {
+        if (d.group && bases) modelNucleicDonor(a.modelling, *d.group, d.atom, i, d.dist);
+        else if (d.hydroxyl && hydroxyls) modelNucleicHydroxyl(a.modelling, *d.hydroxyl, d.atom, i, d.dist);
+    }
+}
+
+}  // namespace
 
 void sweep(Analysis& a) {
     const AtomTable& p = a.structure.protein;
@@ -19,11 +37,10 @@ void sweep(Analysis& a) {
     const bool handOffs = !a.settings.version10Records || !a.settings.proteinProtein;
     for (int i = 0; i < p.count; ++i) {
         const ProteinRole role = proteinRoleOf(p.resName[i], p.atom[i]);
-        if (role.group) {
-            if (a.findPartners(i) > 0) modelProteinGroup(a.modelling, *role.group, i, a.candidates);
-        } else if (role.handOff && handOffs) {
-            a.findPartners(i);
-        }
+        if (!role.group && !(role.handOff && handOffs)) continue;
+        const int candidates = a.findPartners(i);
+        modelNucleicDonorsNear(a, i);
+        if (role.group && candidates > 0) modelProteinGroup(a.modelling, *role.group, i, a.candidates);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "output/output.hpp"
+#include "structure/sections.hpp"
 
 namespace varnelix {
 
@@ -92,68 +93,75 @@ void CoordinateRecords::residue(const AtomTable& t, int i) {
 
 void CoordinateRecords::coordinates(Vec3 v) { out_.put(line_.f(8, 3, v.x).f(8, 3, v.y).f(8, 3, v.z)); }
 
+namespace {
+
+// The sections of a run that give the hydrogens in front of the donors of
+// table t, in report order (at most two: the best positions, the rotatable
+// groups).
+struct HydrogenSections {
+    int section[2] = {-1, -1};
+    int count = 0;
+};
+
+HydrogenSections hydrogenSections(std::size_t sections, Table t) {
+    HydrogenSections h;
+    for (std::size_t n = 0; n < sections; ++n)
+        if (kSectionRows[n].donors == t && hasHydrogenPosition(kSectionRows[n])) h.section[h.count++] = static_cast<int>(n);
+    return h;
+}
+
+}  // namespace
+
 CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists) {
     CoordinateSerials c;
+    const auto all = lists.all();
+    const Table tables[2] = {Table::kProtein, Table::kNucleic};
     // Hydrogens in front of each donor, then each atom's serial after them.
-    std::vector<int> before[2];
-    before[0].assign(static_cast<std::size_t>(s.protein.count), 0);
-    before[1].assign(static_cast<std::size_t>(s.nucleic.count), 0);
-    // A donor's hydrogens: those of its first list, then of its second.
-    const ResultList* best[4] = {&lists.nonplanarProtein, &lists.rotatable, &lists.nonplanarNucleic,
-                                 &lists.rotatableNucleic};
-    for (const ResultList* l : best) {
-        std::vector<int>& b = before[l->donorTable() == Table::kProtein ? 0 : 1];
-        for (int k = 0; k < l->count(); ++k) ++b[static_cast<std::size_t>((*l)[k].donor)];
-    }
-    int serial = 0;
     std::vector<int> firstHydrogen[2];
+    int serial = 0;
     for (int t = 0; t < 2; ++t) {
         std::vector<int>& serials = t == 0 ? c.protein : c.nucleic;
-        serials.resize(before[t].size());
-        firstHydrogen[t].resize(before[t].size());
+        serials.assign(static_cast<std::size_t>(s.table(tables[t]).count), 0);
+        const HydrogenSections h = hydrogenSections(all.size(), tables[t]);
+        std::vector<int> before(serials.size(), 0);
+        for (int k = 0; k < h.count; ++k) {
+            const ResultList& l = *all[static_cast<std::size_t>(h.section[k])];
+            for (int r = 0; r < l.count(); ++r) ++before[static_cast<std::size_t>(l[r].donor)];
+        }
+        firstHydrogen[t].resize(serials.size());
         for (std::size_t i = 0; i < serials.size(); ++i) {
             firstHydrogen[t][i] = serial + 1;
-            serial += before[t][i];
+            serial += before[i];
             serials[i] = ++serial;
         }
     }
-    // Within a donor: the records of its first list, then of its second, each
-    // in list order, as the coordinate file writes them.
-    const auto all = lists.all();
-    for (const ResultList* l : best) {
-        const std::size_t n = static_cast<std::size_t>(std::find(all.begin(), all.end(), l) - all.begin());
-        if (n == all.size()) continue;  // not a section of this run
-        std::vector<int>& next = firstHydrogen[l->donorTable() == Table::kProtein ? 0 : 1];
-        c.hydrogen[n].resize(static_cast<std::size_t>(l->count()));
-        for (int k = 0; k < l->count(); ++k) c.hydrogen[n][static_cast<std::size_t>(k)] = next[static_cast<std::size_t>((*l)[k].donor)]++;
+    // Within a donor: the records of its first section, then of its second,
+    // each in list order, as the coordinate file writes them.
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        const ResultList& l = *all[n];
+        c.hydrogen[n].assign(static_cast<std::size_t>(l.count()), 0);
+        if (!hasHydrogenPosition(kSectionRows[n])) continue;
+        std::vector<int>& next = firstHydrogen[kSectionRows[n].donors == Table::kProtein ? 0 : 1];
+        for (int k = 0; k < l.count(); ++k) c.hydrogen[n][static_cast<std::size_t>(k)] = next[static_cast<std::size_t>(l[k].donor)]++;
     }
-    for (std::size_t n : {std::size_t{0}, std::size_t{1}}) c.hydrogen[n].assign(static_cast<std::size_t>(all[n]->count()), 0);
     return c;
 }
 
 void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lists, const CoordinateSerials& serials) {
     CoordinateRecords w(out);
     DonorOrder order;
-    // Each table's two best-position lists, as sections of the run (-1: not one).
     const auto all = lists.all();
-    auto sectionOf = [&all](const ResultList* l) {
-        const auto at = std::find(all.begin(), all.end(), l);
-        return at == all.end() ? -1 : static_cast<int>(at - all.begin());
-    };
-    const struct {
-        const AtomTable& atoms;
-        Table table;
-        const ResultList* lists[2];
-    } tables[] = {{s.protein, Table::kProtein, {&lists.nonplanarProtein, &lists.rotatable}},
-                  {s.nucleic, Table::kNucleic, {&lists.nonplanarNucleic, &lists.rotatableNucleic}}};
-    for (const auto& t : tables) {
-        const int sections[2] = {sectionOf(t.lists[0]), sectionOf(t.lists[1])};
-        order.build(*t.lists[0], t.lists[1]);
-        for (int i = 0; i < t.atoms.count; ++i) {
+    for (const Table t : {Table::kProtein, Table::kNucleic}) {
+        const AtomTable& atoms = s.table(t);
+        const HydrogenSections h = hydrogenSections(all.size(), t);
+        static const ResultList kNone{"none", Table::kProtein};
+        const ResultList& first = h.count > 0 ? *all[static_cast<std::size_t>(h.section[0])] : kNone;
+        order.build(first, h.count > 1 ? all[static_cast<std::size_t>(h.section[1])] : nullptr);
+        for (int i = 0; i < atoms.count; ++i) {
             order.forEach(i, [&](const HBondRecord& r, int list, int k) {
-                w.hydrogen(r, t.atoms, i, serials.hydrogen[sections[list]][static_cast<std::size_t>(k)]);
+                w.hydrogen(r, atoms, i, serials.hydrogen[h.section[list]][static_cast<std::size_t>(k)]);
             });
-            w.atom(t.atoms, i, serials.atom(t.table, i));
+            w.atom(atoms, i, serials.atom(t, i));
         }
     }
 }

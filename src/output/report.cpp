@@ -1,6 +1,7 @@
 #include <string_view>
 
 #include "output/output.hpp"
+#include "structure/sections.hpp"
 
 namespace varnelix {
 
@@ -18,30 +19,6 @@ std::string_view upToBlank(std::string_view value, std::size_t width, char (&fie
 
 constexpr std::string_view kEquals50 = "==================================================";
 constexpr std::string_view kEquals51 = "===================================================";
-
-struct Section {
-    std::string_view heading;
-    bool emptyLineAfterHeading;
-    std::string_view countText;
-    bool countInI4;       // the rotatable protein groups print their count as I4
-    bool emptyLineAfter;  // after the closing line of equals signs
-};
-
-// In the order of ResultLists::all().
-constexpr Section kSections[] = {
-    {"Hydrogen bonds with planar amino groups of protein", true,
-     "No of HB with planar amino groups of protein is", false, true},
-    {"Hydrogen bonds with planar amino groups of DNA", true,
-     "No of HB with planar amino groups of DNA is", false, true},
-    {"Hydrogen bonds with nonplanar amino groups of protein", true,
-     "No of HB with nonplanar amino groups of protein is", false, true},
-    {"Hydrogen bonds with nonplanar amino groups of DNA", false,
-     "No of HB with nonplanar amino groups of DNA is", false, true},
-    {"Hydrogen bonds with rotatable OH or NH3(+) groups of protein", true,
-     "No of HB with rotatable OH or NH3(+) groups of protein is", true, false},
-    {"Hydrogen bonds with rotatable OH groups of nucleic acid", true,
-     "No of HB with rotatable OH groups of nucleic acid is", false, true},
-};
 
 // The residue's insertion code stands in the column after its number, a
 // blank one of the two that follow it.
@@ -67,7 +44,7 @@ void writeSections(Writer& report, Writer& console, const Structure& s, const Re
     Line line;
     const auto all = lists.all();
     for (std::size_t n = 0; n < all.size(); ++n) {
-        const Section& sec = kSections[n];
+        const SectionRow& sec = kSectionRows[n];
         const ResultList& list = *all[n];
         report.put(line.clear().freeText(sec.heading));
         if (sec.emptyLineAfterHeading) report.put(line.clear().freeText(" "));

@@ -52,6 +52,20 @@ std::size_t utf8Length(std::string_view text) {
     return n;
 }
 
+// The sections of a run as the pages draw them.
+Json sectionsJson(std::size_t count) {
+    Json sections = Json::array();
+    for (std::size_t n = 0; n < count; ++n) {
+        const SectionRow& row = kSectionRows[n];
+        sections.push_back({{"key", row.name},
+                            {"title", row.title},
+                            {"color", row.colour},
+                            {"modelled", hasHydrogenPosition(row)},
+                            {"donors", row.donors == Table::kProtein ? "protein" : "nucleic"}});
+    }
+    return sections;
+}
+
 }  // namespace
 
 std::string tsvEscape(std::string_view text) {
@@ -111,7 +125,7 @@ void writeTsvRows(Writer& out, const Structure& s, const ResultLists& lists, std
     };
     forEachRecord(s, lists, [&](const RecordFields& f) {
         row.assign(first);
-        cell(kSectionNames[f.section]);
+        cell(kSectionRows[static_cast<std::size_t>(f.section)].name);
         cell(std::to_string(f.model));
         atom(f.donor);
         cell(tsvEscape(f.hydrogen));
@@ -154,10 +168,20 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
                     {"max_donor_acceptor", number(detail::decimals(run.settings.maxDonorAcceptor, 2))},
                     {"protein_protein", run.settings.proteinProtein},
                     {"modified", run.settings.readModified},
-                    {"compat", run.settings.version10Records ? Json("1.0") : Json(nullptr)}}}};
+                    {"all_donors", run.settings.allDonors},
+                    {"compat", run.settings.version10Records ? Json("1.0") : Json(nullptr)}}},
+                  {"outputs", run.outputs}};
+    // What each chain holds: 1 protein, 2 nucleic acid.
+    std::vector<int> held(s.chains.size(), 0);
+    for (int i = 0; i < s.protein.count; ++i) held[static_cast<std::size_t>(s.protein.chainIndex[i])] |= 1;
+    for (int i = 0; i < s.nucleic.count; ++i) held[static_cast<std::size_t>(s.nucleic.chainIndex[i])] |= 2;
+    static constexpr const char* kKinds[] = {"", "protein", "nucleic", "protein and nucleic"};
     Json chains = Json::array();
-    for (const Chain& c : s.chains) {
-        chains.push_back({{"name", c.name == " " ? std::string() : c.name}, {"short", std::string(1, c.shortName)}});
+    for (std::size_t k = 0; k < s.chains.size(); ++k) {
+        const Chain& c = s.chains[k];
+        chains.push_back({{"name", c.name == " " ? std::string() : c.name},
+                          {"short", std::string(1, c.shortName)},
+                          {"kind", kKinds[held[k]]}});
     }
     doc["structure"] = {{"protein_atoms", s.protein.count},
                         {"nucleic_atoms", s.nucleic.count},
@@ -168,14 +192,14 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
                         {"modified_residues_read", s.summary.modifiedRead}};
     Json counts;
     const auto all = lists.all();
-    for (std::size_t n = 0; n < all.size(); ++n) counts[std::string(kSectionNames[n])] = all[n]->count();
+    for (std::size_t n = 0; n < all.size(); ++n) counts[std::string(kSectionRows[n].name)] = all[n]->count();
     doc["counts"] = counts;
     Json records = Json::array();
     int index[6] = {0, 0, 0, 0, 0, 0};
     forEachRecord(s, lists, [&](const RecordFields& f) {
         Json r;
         const int k = index[f.section]++;
-        r["section"] = kSectionNames[f.section];
+        r["section"] = kSectionRows[static_cast<std::size_t>(f.section)].name;
         r["model"] = f.model;
         atomJson(r, "donor", f.donor);
         r["hydrogen"] = f.hydrogen;
@@ -236,6 +260,7 @@ std::string scriptSafe(std::string json) {
 std::string pageData(const RunDescription& run, const Structure& s, const ResultLists& lists,
                      const CoordinateSerials& serials, std::string_view coordinates) {
     Json doc = documentJson(run, s, lists, &serials);
+    doc["sections"] = sectionsJson(lists.sectionCount());
     doc["coordinates"] = std::string(coordinates);
     return scriptSafe(doc.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
@@ -244,10 +269,11 @@ std::string indexData(const std::vector<IndexEntry>& entries) {
     Json doc;
     doc["program"] = "varnelix";
     doc["version"] = VARNELIX_VERSION;
+    doc["sections"] = sectionsJson(entries.empty() ? 5 : entries.front().sections);
     Json structures = Json::array();
     for (const IndexEntry& e : entries) {
         Json counts;
-        for (std::size_t n = 0; n < e.sections; ++n) counts[std::string(kSectionNames[n])] = e.counts[n];
+        for (std::size_t n = 0; n < e.sections; ++n) counts[std::string(kSectionRows[n].name)] = e.counts[n];
         structures.push_back({{"name", e.name},
                               {"report", e.report},
                               {"status", e.ok ? "ok" : "failed"},

@@ -9,15 +9,12 @@
 #include "input/byte_source.hpp"
 #include "output/output.hpp"
 #include "structure/results.hpp"
+#include "structure/sections.hpp"
 #include "structure/settings.hpp"
 #include "text/format.hpp"
 
 namespace varnelix {
 
-// The report sections as the tables name them, in report order; the last
-// only in a run with --all-donors.
-inline constexpr std::string_view kSectionNames[] = {"planar_protein",    "planar_nucleic",    "nonplanar_protein",
-                                                     "nonplanar_nucleic", "rotatable_protein", "rotatable_nucleic"};
 
 // One side of a bond.
 struct AtomFields {
@@ -33,7 +30,7 @@ struct AtomFields {
 // One record with every column of the tables; numbers as the report prints
 // them, so that the two agree.
 struct RecordFields {
-    int section = 0;  // index into kSectionNames
+    int section = 0;  // index into kSectionRows
     int model = 0;
     AtomFields donor, acceptor;
     std::string hydrogen;
@@ -67,6 +64,7 @@ struct RunDescription {
     InputFormat format = InputFormat::kPdb;
     bool compressed = false;
     Settings settings;
+    std::vector<std::string> outputs;  // the files written: "report", "coordinates", "tsv", "json", "pymol", "html"
 };
 std::string formatName(InputFormat f);
 
@@ -136,7 +134,8 @@ void forEachRecord(const Structure& s, const ResultLists& lists, Fn fn) {
     for (int n = 0; n < static_cast<int>(all.size()); ++n) {
         const ResultList& list = *all[static_cast<std::size_t>(n)];
         const AtomTable& donors = s.table(list.donorTable());
-        const bool planar = n < 2, nonplanar = n == 2 || n == 3;
+        const SectionKind kind = kSectionRows[static_cast<std::size_t>(n)].kind;
+        const bool planar = kind == SectionKind::kPlanar, nonplanar = kind == SectionKind::kBestPosition;
         f.section = n;
         for (int k = 0; k < list.count(); ++k) {
             const HBondRecord& r = list[k];

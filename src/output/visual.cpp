@@ -9,13 +9,6 @@ namespace varnelix {
 
 namespace {
 
-// The best-position sections, as PyMOL groups with their colours.
-struct BondGroup {
-    int section;  // index in report order
-    const char* colour;
-};
-constexpr BondGroup kBondGroups[] = {{2, "orange"}, {3, "magenta"}, {4, "cyan"}, {5, "violet"}};
-
 // A Python expression for a name of any bytes: hexadecimal, so nothing in
 // it can end the string or become code.
 std::string pythonName(const std::string& name) {
@@ -110,18 +103,20 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
     flush();
     // Each best-position bond a distance object from its hydrogen to its
     // acceptor, one group per section.
-    for (const BondGroup& g : kBondGroups) {
-        if (static_cast<std::size_t>(g.section) >= all.size()) continue;  // not a section of this run
-        const ResultList& l = *all[static_cast<std::size_t>(g.section)];
-        const std::string name(kSectionNames[g.section]);
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        const SectionRow& row = kSectionRows[n];
+        if (!hasHydrogenPosition(row)) continue;
+        const ResultList& l = *all[n];
+        const std::string name(row.name);
         for (int k = 0; k < l.count(); ++k) {
             out.text("distance " + name + "_" + std::to_string(k + 1) + ", varnelix and rank " +
-                     rank(serials.hydrogen[g.section][static_cast<std::size_t>(k)]) + ", varnelix and rank " +
+                     rank(serials.hydrogen[n][static_cast<std::size_t>(k)]) + ", varnelix and rank " +
                      rank(serials.atom(l[k].acceptorTable, l[k].acceptor)) + "\n");
         }
         if (l.count() == 0) continue;
         out.text("group " + name + ", " + name + "_*\n");
-        out.text("set dash_color, " + std::string(g.colour) + ", " + name + "_*\n");
+        // PyMOL takes a colour as 0xrrggbb.
+        out.text("set dash_color, 0x" + std::string(row.colour.substr(1)) + ", " + name + "_*\n");
     }
     out.text("hide labels\norient varnelix\n");
 }

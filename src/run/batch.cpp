@@ -178,7 +178,8 @@ private:
             if (cmd_.outputs.html) {
                 forEachRecord(s, p.lists, [&o](const RecordFields& f) {
                     if (f.deviation.empty()) return;
-                    (f.section == 2 ? o.proteinDeviations : o.nucleicDeviations).push_back(std::stod(f.deviation));
+                    const bool protein = kSectionRows[static_cast<std::size_t>(f.section)].donors == Table::kProtein;
+                    (protein ? o.proteinDeviations : o.nucleicDeviations).push_back(std::stod(f.deviation));
                 });
             }
             o.status = Outcome::Status::kOk;
@@ -294,7 +295,7 @@ private:
     void writeSummary(const std::string& path) {
         Writer out = Writer::createWhole(path);
         std::string header = "file\tformat\tatoms\tchains\tmodels";
-        for (std::size_t n = 0; n < sections(); ++n) header.append("\t").append(kSectionNames[n]);
+        for (std::size_t n = 0; n < sections(); ++n) header.append("\t").append(kSectionRows[n].name);
         out.text(header + "\thydrogens_skipped\tmodified_residues\tseconds\tstatus\terror\n");
         for (std::size_t k = 0; k < files_.size(); ++k) {
             const Outcome& o = outcomes_[k];

@@ -179,7 +179,11 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
     }
     coordinates.close();
     report.close();
-    const RunDescription run{job.input, input.format, input.compressed, p.settings};
+    RunDescription run{job.input, input.format, input.compressed, p.settings, {"report", "coordinates"}};
+    for (const auto& [on, name] : {std::pair{job.outputs.tsv, "tsv"}, std::pair{job.outputs.json, "json"},
+                                   std::pair{job.outputs.pymol, "pymol"}, std::pair{job.outputs.html, "html"}}) {
+        if (on) run.outputs.emplace_back(name);
+    }
     if (tsv) {
         writeTsvHeader(*tsv);
         writeTsvRows(*tsv, p.structure, p.lists);

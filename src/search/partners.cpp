@@ -1,6 +1,5 @@
 #include "search/partners.hpp"
 
-#include "donors/nucleic_groups.hpp"
 
 namespace varnelix {
 
@@ -17,9 +16,10 @@ bool isProteinAcceptor(Name3 atom, Name3 residue) {
 PartnerSearch::PartnerSearch(IndexFactory makeIndex)
     : nucleic_(makeIndex()), protein_(makeIndex()) {}
 
-void PartnerSearch::prepare(const Structure& s, float cutoff, bool proteinPass, bool version10) {
+void PartnerSearch::prepare(const Structure& s, float cutoff, bool proteinPass, bool hydroxyls, bool version10) {
     structure_ = &s;
     proteinPass_ = proteinPass;
+    hydroxyls_ = hydroxyls;
     version10_ = version10;
     const AtomTable& n = s.nucleic;
     eligible_.resize(static_cast<std::size_t>(n.count));
@@ -38,28 +38,24 @@ void PartnerSearch::prepare(const Structure& s, float cutoff, bool proteinPass, 
     }
 }
 
-int PartnerSearch::find(int i, DonorModelling& m, Candidates& c) const {
+int PartnerSearch::find(int i, Candidates& c, NearDonors& donors) const {
     const AtomTable& n = structure_->nucleic;
     const AtomTable& p = structure_->protein;
     const Vec3 at = p.pos[i];
     const int model = p.model[i];
     c.count = 0;
-    // The nucleic-acid donors donate only to atoms that can accept; their
-    // hydroxyl oxygens stay candidate acceptors all the same.
-    const bool accepts = isProteinAcceptor(p.atom[i], p.resName[i]);
-    const bool baseDonorPartner = accepts || version10_;
-    const bool hydroxylPartner = m.allDonors && accepts;
-
+    donors.donors.clear();
     const NeighbourIndex::Hits near = nucleic_->within(at, model);
     for (int h = 0; h < near.count; ++h) {
         const int j = near.hit[h].atom;
         const float d = near.hit[h].dist;
         if (const NucleicGroup* g = nucleicDonorGroupOf(*structure_, j, version10_)) {
-            if (baseDonorPartner) modelNucleicDonor(m, *g, j, i, d);
+            donors.donors.push_back({j, d, g, nullptr});
             continue;
         }
-        if (hydroxylPartner) {
-            if (const NucleicHydroxyl* g = nucleicHydroxylOf(n, j)) modelNucleicHydroxyl(m, *g, j, i, d);
+        // A hydroxyl's oxygen donates and stays a candidate acceptor.
+        if (hydroxyls_) {
+            if (const NucleicHydroxyl* g = nucleicHydroxylOf(n, j)) donors.donors.push_back({j, d, nullptr, g});
         }
         c.add(d, j, Table::kNucleic);
     }

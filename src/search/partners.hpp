@@ -1,9 +1,11 @@
 #pragma once
-// The partners of one protein atom: the acceptors near it become the
-// candidates of its donor group, and the nucleic-acid donors near it get
-// their hydrogens modelled against it as acceptor (with --all-donors the
-// sugar hydroxyls too, when the atom can accept).
-#include "donors/donor_modelling.hpp"
+// The partners of one protein atom: the acceptors near it, which become the
+// candidates of its donor group, and the nucleic-acid donors near it, which
+// the sweep may model against it as their acceptor. The search only finds
+// atoms; what is modelled is the sweep's to decide.
+#include <vector>
+
+#include "donors/nucleic_groups.hpp"
 #include "search/neighbour_search.hpp"
 
 namespace varnelix {
@@ -17,25 +19,39 @@ bool isNucleicPartner(Name3 atom);
 // those of the hydroxyls.
 bool isProteinAcceptor(Name3 atom, Name3 residue);
 
+// The nucleic-acid donors within reach of a protein atom, in table order:
+// the amino and imino groups of the bases and, when asked for, the sugar
+// hydroxyls. The storage is kept from one atom to the next.
+struct NearDonors {
+    struct Donor {
+        int atom;
+        float dist;
+        const NucleicGroup* group;        // a base's amino or imino group
+        const NucleicHydroxyl* hydroxyl;  // or a sugar hydroxyl
+    };
+    std::vector<Donor> donors;
+};
+
 class PartnerSearch {
 public:
     explicit PartnerSearch(IndexFactory makeIndex = makeGridIndex);
 
     // Indexes the tables; once after reading. With `proteinPass`, protein
-    // acceptors of other chains are candidates too; with `version10`, the
-    // rules of version 1.0 decide which atoms are partners.
-    void prepare(const Structure& s, float cutoff, bool proteinPass, bool version10 = false);
+    // acceptors of other chains are candidates too; with `hydroxyls`, the
+    // sugar hydroxyls are donors as well; with `version10`, the rules of
+    // version 1.0 decide which atoms are partners.
+    void prepare(const Structure& s, float cutoff, bool proteinPass, bool hydroxyls = false, bool version10 = false);
 
     // Fills `acceptors` with the candidate acceptors of protein atom i (the
-    // ten nearest, the nearest first) and models every nucleic-acid donor
-    // within reach against i when i can accept (with the rules of version
-    // 1.0, the amino and imino groups whatever i is). Partners come from the
-    // atom's own model only. Returns the number of candidates.
-    int find(int i, DonorModelling& m, Candidates& acceptors) const;
+    // ten nearest, the nearest first) and `donors` with the nucleic-acid
+    // donors within reach. Partners come from the atom's own model only.
+    // Returns the number of candidates.
+    int find(int i, Candidates& acceptors, NearDonors& donors) const;
 
 private:
     const Structure* structure_ = nullptr;
     bool proteinPass_ = false;
+    bool hydroxyls_ = false;
     bool version10_ = false;
     std::vector<char> eligible_;  // per atom, while an index is built
     std::unique_ptr<NeighbourIndex> nucleic_;

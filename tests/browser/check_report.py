@@ -388,6 +388,17 @@ def check_report(driver, args, timings):
 
     if not args.hostile:
         check_serials(data)
+    chains = data["structure"].get("chains", [])
+    if chains and all("kind" in c for c in chains):
+        kinds = driver.execute_script("""
+            const caption = Array.from(document.querySelectorAll('caption')).find(c => c.textContent === 'Chains');
+            return Array.from(caption.parentNode.querySelectorAll('tbody tr td:nth-child(3)')).map(td => td.textContent);""")
+        require(len(kinds) == len(chains) and all(kinds), "the Chains table's Kind column has empty cells: %r" % kinds)
+    if data.get("sections"):
+        titles = driver.execute_script("return Array.from(document.getElementById('filter-section').options)"
+                                       ".map(o => o.textContent).filter(t => t)")
+        require([s["title"] for s in data["sections"]] == titles[-len(data["sections"]):],
+                "the page's sections are not the program's: %r" % titles)
     if records:
         check_switches(driver)
         check_choosing(driver, records)

@@ -479,8 +479,9 @@ TEST(OneResult, LeftJustifiedNucleotideNamesGiveTheRecordsOfTheirRightJustifiedR
             if (isAtomRecord(l) && l.size() >= 21 && l[17] == ' ' && l[20] == ' ' &&
                 isNucleotide(l.substr(18, 3))) {
                 // " DA " becomes "DA  ", "  A " becomes "A   ".
-                const std::string name = l.substr(18, 2) == " " + l.substr(19, 1) ? l.substr(19, 1) : l.substr(18, 2);
-                l.replace(17, 4, (name + "    ").substr(0, 4));
+                std::string field = l[18] == ' ' ? l.substr(19, 1) : l.substr(18, 2);
+                field.resize(4, ' ');
+                l.replace(17, 4, field);
                 ++moved;
             }
             left += l + "\n";

@@ -13,9 +13,9 @@ set cartoon_ring_mode, 3
 show sticks, byres (varnelix and rank 1+6+10)
 distance rotatable_protein_1, varnelix and rank 5, varnelix and rank 10
 group rotatable_protein, rotatable_protein_*
-set dash_color, cyan, rotatable_protein_*
+set dash_color, 0x009e73, rotatable_protein_*
 distance rotatable_nucleic_1, varnelix and rank 9, varnelix and rank 1
 group rotatable_nucleic, rotatable_nucleic_*
-set dash_color, violet, rotatable_nucleic_*
+set dash_color, 0xcc79a7, rotatable_nucleic_*
 hide labels
 orient varnelix
