@@ -21,7 +21,7 @@ class TableSink final : public CifAtomSink {
 public:
     TableSink(Structure& s, const std::string& source, const ReadOptions& options, const ModifiedResidues* declared)
         : build_(s, options.modified, options.atMost), summary_(s.summary), source_(source),
-          version10_(options.version10) {
+          version10_(options.version10), water_(options.water) {
         if (declared) build_.modified() = *declared;
     }
 
@@ -44,14 +44,15 @@ public:
         // Right-justified in columns 18-20, column 21 blank.
         char resField[4];
         const bool named = !a.residue.empty() && residueField(a.residue, resField);
-        const ResidueKind kind = named ? residueKind(resField) : ResidueKind::kNone;
+        ResidueKind kind = named ? residueKind(resField) : ResidueKind::kNone;
+        if (kind == ResidueKind::kNone && named && water_ && isWater(resField)) kind = ResidueKind::kWater;
         if (kind == ResidueKind::kNone) {
             // Without group_PDB a water is not told from a residue left out.
             if (!modifiedAtom(a, insertion) && a.group == "ATOM")
                 build_.unreadResidue(a.residue, a.chain, a.seqId, insertion);
             return;
         }
-        if (!atomRecord) return;
+        if (!atomRecord && kind != ResidueKind::kWater) return;
         char nameField[4];
         placeName(a, nameField);
         if (isHydrogen(a.element, nameField)) {
@@ -147,6 +148,7 @@ private:
     const std::string& source_;
     bool late_ = false;
     bool version10_ = false;
+    bool water_ = false;
     struct OtherResidue {
         std::string chain;
         int number = 0;

@@ -172,13 +172,28 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
         build.addModified(*e, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos, line[26]);
         return true;
     };
+    // A water oxygen, on an ATOM or HETATM record; its hydrogens are left out.
+    auto addWater = [&](const char* line) {
+        if (isHydrogen(std::string_view(line + 76, 2), line + 12)) {
+            ++summary.hydrogens;
+            return;
+        }
+        int resNo;
+        Vec3 pos;
+        readNumbers(line, source, lineNo, resNo, pos);
+        build.add(ResidueKind::kWater, line + 17, line + 12, build.chain(std::string_view(line + 21, 1)), resNo,
+                  line[16], pos, 0, line[26]);
+    };
     while (const char* line = reader->next()) {
         ++lineNo;
         if (std::memcmp(line, "ATOM", 4) != 0) {
             if (std::memcmp(line, "HETATM", 6) == 0) {
                 ++summary.atomRecords;
-                if (residueKind(line + 17) == ResidueKind::kNone && (line[26] == ' ' || !options.version10))
+                if (options.water && isWater(line + 17)) {
+                    addWater(line);
+                } else if (residueKind(line + 17) == ResidueKind::kNone && (line[26] == ' ' || !options.version10)) {
                     modifiedAtom(line);
+                }
             } else if (std::memcmp(line, "MODEL ", 6) == 0) {
                 model = modelNumber(line, model);
                 build.setModel(model);
@@ -201,6 +216,9 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
                 if (options.version10) continue;
                 kind = ResidueKind::kNucleic;
                 resField = rightJustified;
+            } else if (options.water && isWater(line + 17)) {
+                addWater(line);
+                continue;
             } else {
                 if (!modifiedAtom(line)) {
                     build.unreadResidue(trimmedField(line + 17, 4), std::string_view(line + 21, 1),

@@ -14,6 +14,7 @@ struct ReadOptions {
     // What version 1.0 read: no residue with an insertion code, no
     // left-justified nucleotide name.
     bool version10 = false;
+    bool water = false;       // water oxygens read too (--water)
 };
 
 // Raises Error naming the file (and the line where there is one) for input

@@ -138,9 +138,142 @@ void writeTsvRows(Writer& out, const Structure& s, const ResultLists& lists, std
         cell(tsvEscape(f.acceptor.modified));
         cell(tsvEscape(f.donor.insertion));
         cell(tsvEscape(f.acceptor.insertion));
+        cell(sideName(f.classes.donorSide));
+        cell(nameOf(f.classes.moiety));
+        cell(nameOf(f.classes.groove));
+        cell(nameOf(f.classes.part));
         row.back() = '\n';
         out.text(row);
     });
+}
+
+namespace {
+
+Cell text(std::string_view v) { return {Cell::Kind::kText, std::string(v), 0}; }
+Cell integer(long v) { return {Cell::Kind::kInteger, {}, v}; }
+Cell decimal(float v, int d) { return {Cell::Kind::kNumber, detail::decimals(v, d), 0}; }
+Cell none() { return {Cell::Kind::kNumber, {}, 0}; }
+
+// Chain, residue, number, insertion code, alternate location and atom of
+// one atom, as cells.
+void atomCells(const Structure& s, Table t, int i, std::vector<Cell>& row, bool withAtom = true) {
+    AtomFields f;
+    detail::atomFields(s, s.table(t), i, f);
+    row.push_back(text(f.chain));
+    row.push_back(text(f.residue));
+    row.push_back(integer(f.number));
+    row.push_back(text(f.insertion));
+    row.push_back(text(f.altLoc));
+    if (withAtom) row.push_back(text(f.atom));
+}
+
+}  // namespace
+
+DerivedTable bondsTable(const Structure& s, const ResultLists& lists, const DerivedViews& v) {
+    DerivedTable t{"bonds", {std::begin(kBondColumns), std::end(kBondColumns)}, {}};
+    const auto all = lists.all();
+    for (const Bond& b : v.bonds) {
+        std::vector<Cell> row;
+        const AtomTable& donors = s.table(b.donorTable);
+        row.push_back(integer(s.models[static_cast<std::size_t>(donors.model[static_cast<std::size_t>(b.donor)])]));
+        atomCells(s, b.donorTable, b.donor, row);
+        row.push_back(text(detail::trimmed(b.hydrogen.view())));
+        atomCells(s, b.acceptorTable, b.acceptor, row);
+        const HBondRecord* planar =
+            b.planarSection >= 0 ? &(*all[static_cast<std::size_t>(b.planarSection)])[b.planarIndex] : nullptr;
+        const HBondRecord* best =
+            b.bestSection >= 0 ? &(*all[static_cast<std::size_t>(b.bestSection)])[b.bestIndex] : nullptr;
+        row.push_back(decimal((planar ? planar : best)->dist, 3));
+        row.push_back(planar ? decimal(planar->hdist, 3) : none());
+        row.push_back(planar ? decimal(planar->angle, 3) : none());
+        row.push_back(best ? decimal(best->hdist, 3) : none());
+        row.push_back(best ? decimal(best->angle, 3) : none());
+        row.push_back(best ? decimal(best->torsion, 1) : none());
+        const bool scanned = best && kSectionRows[static_cast<std::size_t>(b.bestSection)].kind == SectionKind::kBestPosition;
+        row.push_back(scanned ? decimal(best->torsion - best->planarTorsion, 1) : none());
+        row.push_back(text(sideName(b.classes.donorSide)));
+        row.push_back(text(nameOf(b.classes.moiety)));
+        row.push_back(text(nameOf(b.classes.groove)));
+        row.push_back(text(nameOf(b.classes.part)));
+        std::string sections;
+        for (std::size_t n = 0; n < all.size(); ++n) {
+            if (!(b.sections >> n & 1u)) continue;
+            if (!sections.empty()) sections += ',';
+            sections += kSectionRows[n].name;
+        }
+        row.push_back(text(sections));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water) {
+    DerivedTable t{"residues", {std::begin(kResidueColumns), std::end(kResidueColumns)}, {}};
+    for (const ResidueSummary& r : v.residues) {
+        std::vector<Cell> row;
+        const AtomTable& atoms = s.table(r.table);
+        row.push_back(integer(s.models[static_cast<std::size_t>(atoms.model[static_cast<std::size_t>(r.atom)])]));
+        const bool protein = r.table == Table::kProtein;
+        row.push_back(text(protein ? "protein" : "nucleotide"));
+        atomCells(s, r.table, r.atom, row, false);
+        row.erase(row.end() - 1);  // a residue has no alternate location
+        row.push_back(integer(r.bonds));
+        // Each kind counts its partners' classes; the other kind's are empty.
+        for (const int n : {r.phosphate, r.sugar, r.major, r.minor, r.pairingEdge})
+            row.push_back(protein ? integer(n) : none());
+        for (const int n : {r.mainChain, r.sideChain}) row.push_back(protein ? none() : integer(n));
+        row.push_back(water ? integer(r.waterBridges) : none());
+        std::string partners;
+        for (const auto& [pt, pa] : r.partners) partners += (partners.empty() ? "" : ", ") + residueLabel(s, pt, pa);
+        row.push_back(text(partners));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+DerivedTable waterTable(const Structure& s, const DerivedViews& v) {
+    DerivedTable t{"water_bridges", {std::begin(kWaterColumns), std::end(kWaterColumns)}, {}};
+    for (const WaterBridge& w : v.waterBridges) {
+        std::vector<Cell> row;
+        row.push_back(integer(s.models[static_cast<std::size_t>(s.water.model[static_cast<std::size_t>(w.water)])]));
+        atomCells(s, Table::kProtein, w.protein, row);
+        AtomFields f;
+        detail::atomFields(s, s.water, w.water, f);
+        row.push_back(text(f.chain));
+        row.push_back(integer(f.number));
+        row.push_back(text(f.insertion));
+        row.push_back(text(f.altLoc));
+        atomCells(s, Table::kNucleic, w.nucleic, row);
+        row.push_back(decimal(w.proteinWater, 3));
+        row.push_back(decimal(w.waterNucleic, 3));
+        row.push_back(decimal(w.angle, 1));
+        const BondClasses c = classesOf(s, Table::kProtein, w.protein, Table::kNucleic, w.nucleic);
+        row.push_back(text(nameOf(c.part)));
+        row.push_back(text(nameOf(c.moiety)));
+        row.push_back(text(nameOf(c.groove)));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+void writeTsvTable(Writer& out, const DerivedTable& t, std::string_view firstColumn, std::string_view firstCell) {
+    std::string row;
+    if (!firstColumn.empty()) row.append(firstColumn).push_back('\t');
+    for (std::string_view c : t.columns) row.append(c).push_back('\t');
+    row.back() = '\n';
+    out.text(row);
+    const std::string first = firstCell.empty() ? std::string() : tsvEscape(firstCell) + "\t";
+    for (const std::vector<Cell>& cells : t.rows) {
+        row.assign(first);
+        for (const Cell& c : cells) {
+            row.append(c.kind == Cell::Kind::kInteger ? std::to_string(c.integer)
+                       : c.kind == Cell::Kind::kText  ? tsvEscape(c.text)
+                                                      : c.text);
+            row.push_back('\t');
+        }
+        row.back() = '\n';
+        out.text(row);
+    }
 }
 
 std::string formatName(InputFormat f) {
@@ -154,7 +287,26 @@ std::string formatName(InputFormat f) {
 
 namespace {
 
-Json documentJson(const RunDescription& run, const Structure& s, const ResultLists& lists,
+Json cellJson(const Cell& c) {
+    switch (c.kind) {
+        case Cell::Kind::kText: return c.text;
+        case Cell::Kind::kInteger: return c.integer;
+        case Cell::Kind::kNumber: return number(c.text);
+    }
+    return nullptr;
+}
+
+Json tableJson(const DerivedTable& t) {
+    Json rows = Json::array();
+    for (const std::vector<Cell>& row : t.rows) {
+        Json r;
+        for (std::size_t c = 0; c < t.columns.size(); ++c) r[std::string(t.columns[c])] = cellJson(row[c]);
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+Json documentJson(const RunDescription& run, const Structure& s, const ResultLists& lists, const DerivedViews& views,
                   const CoordinateSerials* serials) {
     Json doc;
     doc["run"] = {{"program", "varnelix"},
@@ -188,6 +340,7 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
                         {"models", s.models},
                         {"chains", chains},
                         {"protein_chain_count", s.chainCount},
+                        {"water_atoms", s.water.count},
                         {"hydrogens_skipped", s.summary.hydrogens},
                         {"modified_residues_read", s.summary.modifiedRead}};
     Json counts;
@@ -217,6 +370,10 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
         r["acceptor_modified"] = std::string(f.acceptor.modified);
         r["donor_insertion"] = f.donor.insertion;
         r["acceptor_insertion"] = f.acceptor.insertion;
+        r["donor_side"] = sideName(f.classes.donorSide);
+        r["nucleic_moiety"] = nameOf(f.classes.moiety);
+        r["groove"] = nameOf(f.classes.groove);
+        r["protein_part"] = nameOf(f.classes.part);
         if (serials) {
             const ResultList& l = *all[static_cast<std::size_t>(f.section)];
             const HBondRecord& rec = l[k];
@@ -228,15 +385,44 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
         records.push_back(std::move(r));
     });
     doc["records"] = std::move(records);
+    DerivedTable bonds = bondsTable(s, lists, views);
+    doc["bonds"] = tableJson(bonds);
+    if (serials) {
+        // The page draws each bond from its best hydrogen, or its donor.
+        for (std::size_t k = 0; k < views.bonds.size(); ++k) {
+            const Bond& b = views.bonds[k];
+            Json& r = doc["bonds"][k];
+            r["donor_serial"] = serials->atom(b.donorTable, b.donor);
+            r["acceptor_serial"] = serials->atom(b.acceptorTable, b.acceptor);
+            const int h = b.bestSection >= 0
+                              ? serials->hydrogen[static_cast<std::size_t>(b.bestSection)][static_cast<std::size_t>(b.bestIndex)]
+                              : 0;
+            r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
+        }
+    }
+    doc["residues"] = tableJson(residuesTable(s, views, run.settings.water));
+    doc["water_bridges"] = tableJson(waterTable(s, views));
+    if (serials) {
+        for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
+            const WaterBridge& w = views.waterBridges[k];
+            Json& r = doc["water_bridges"][k];
+            r["protein_serial"] = serials->atom(Table::kProtein, w.protein);
+            r["nucleic_serial"] = serials->atom(Table::kNucleic, w.nucleic);
+            const Vec3 at = s.water.pos[w.water];
+            r["water_xyz"] = {number(detail::decimals(at.x, 3)), number(detail::decimals(at.y, 3)),
+                              number(detail::decimals(at.z, 3))};
+        }
+    }
     return doc;
 }
 
 }  // namespace
 
-std::string jsonDocument(const RunDescription& run, const Structure& s, const ResultLists& lists) {
+std::string jsonDocument(const RunDescription& run, const Structure& s, const ResultLists& lists,
+                         const DerivedViews& views) {
     // Bytes of the input that are not UTF-8 become U+FFFD rather than a
     // document that parsers refuse.
-    return documentJson(run, s, lists, nullptr).dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
+    return documentJson(run, s, lists, views, nullptr).dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string scriptSafe(std::string json) {
@@ -258,8 +444,8 @@ std::string scriptSafe(std::string json) {
 }
 
 std::string pageData(const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const CoordinateSerials& serials, std::string_view coordinates) {
-    Json doc = documentJson(run, s, lists, &serials);
+                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates) {
+    Json doc = documentJson(run, s, lists, views, &serials);
     doc["sections"] = sectionsJson(lists.sectionCount());
     doc["coordinates"] = std::string(coordinates);
     return scriptSafe(doc.dump(-1, ' ', false, Json::error_handler_t::replace));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input/byte_source.hpp"
+#include "derived/views.hpp"
 #include "output/output.hpp"
 #include "structure/results.hpp"
 #include "structure/sections.hpp"
@@ -37,6 +38,7 @@ struct RecordFields {
     std::string donorAcceptor, hydrogenAcceptor, angle, torsion;
     std::string planarTorsion, deviation;  // empty where the section has none
     std::string hx, hy, hz;                // empty in the planar sections
+    BondClasses classes;
 };
 
 
@@ -47,7 +49,49 @@ inline constexpr std::string_view kTsvColumns[] = {
     "hydrogen",
     "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_altloc", "acceptor_atom",
     "donor_acceptor", "hydrogen_acceptor", "angle", "torsion", "planar_torsion", "deviation",
-    "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified", "donor_insertion", "acceptor_insertion"};
+    "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified", "donor_insertion", "acceptor_insertion",
+    "donor_side", "nucleic_moiety", "groove", "protein_part"};
+
+// The tables of the derived views, each a header and rows of cells: text,
+// an integer, or a number written with the decimals of the report (empty
+// for none: null in JSON).
+struct Cell {
+    enum class Kind { kText, kInteger, kNumber };
+    Kind kind = Kind::kText;
+    std::string text;  // kText, kNumber
+    long integer = 0;  // kInteger
+};
+struct DerivedTable {
+    std::string_view name;  // of the JSON array
+    std::vector<std::string_view> columns;
+    std::vector<std::vector<Cell>> rows;
+};
+// The columns of the tables of the derived views, in order.
+inline constexpr std::string_view kBondColumns[] = {
+    "model", "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_altloc", "donor_atom",
+    "hydrogen", "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_insertion",
+    "acceptor_altloc", "acceptor_atom", "donor_acceptor", "planar_hydrogen_acceptor", "planar_angle",
+    "best_hydrogen_acceptor", "best_angle", "best_torsion", "deviation", "donor_side", "nucleic_moiety",
+    "groove", "protein_part", "sections"};
+inline constexpr std::string_view kResidueColumns[] = {
+    "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
+    "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners"};
+inline constexpr std::string_view kWaterColumns[] = {
+    "model", "protein_chain", "protein_residue", "protein_number", "protein_insertion", "protein_altloc",
+    "protein_atom", "water_chain", "water_number", "water_insertion", "water_altloc", "nucleic_chain",
+    "nucleic_residue", "nucleic_number", "nucleic_insertion", "nucleic_altloc", "nucleic_atom", "protein_water",
+    "water_nucleic", "angle", "protein_part", "nucleic_moiety", "groove"};
+
+// One row per bond (<stem>_HB_bonds.tsv, "bonds").
+DerivedTable bondsTable(const Structure& s, const ResultLists& lists, const DerivedViews& v);
+// One row per residue that takes part (<stem>_HB_residues.tsv, "residues");
+// with `water`, each counts its water bridges.
+DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water);
+// One row per water bridge (<stem>_HB_water.tsv, "water_bridges").
+DerivedTable waterTable(const Structure& s, const DerivedViews& v);
+// The header row (with `firstColumn` in front when given) and the rows
+// (with `firstCell`).
+void writeTsvTable(Writer& out, const DerivedTable& t, std::string_view firstColumn = {}, std::string_view firstCell = {});
 
 // A value for a TSV cell: backslash, tab, line breaks and other control
 // characters written as \\, \t, \n, \r and \xHH; so is every byte that is
@@ -69,7 +113,8 @@ struct RunDescription {
 std::string formatName(InputFormat f);
 
 // The whole JSON document.
-std::string jsonDocument(const RunDescription& run, const Structure& s, const ResultLists& lists);
+std::string jsonDocument(const RunDescription& run, const Structure& s, const ResultLists& lists,
+                         const DerivedViews& views);
 
 // JSON made safe inside an HTML script element: "<", ">", "&", U+2028 and
 // U+2029 written as \u escapes, so no value can end the element.
@@ -77,7 +122,7 @@ std::string scriptSafe(std::string json);
 // The data of the HTML report: the JSON document with the serial numbers of
 // each record's atoms in the coordinate file, and that file's text.
 std::string pageData(const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const CoordinateSerials& serials, std::string_view coordinates);
+                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates);
 
 // One structure of a batch, for the index page.
 struct IndexEntry {
@@ -152,6 +197,7 @@ void forEachRecord(const Structure& s, const ResultLists& lists, Fn fn) {
             f.hx = planar ? std::string() : detail::decimals(r.hydrogen.x, 3);
             f.hy = planar ? std::string() : detail::decimals(r.hydrogen.y, 3);
             f.hz = planar ? std::string() : detail::decimals(r.hydrogen.z, 3);
+            f.classes = classesOf(s, list.donorTable(), r.donor, r.acceptorTable, r.acceptor);
             fn(static_cast<const RecordFields&>(f));
         }
     }

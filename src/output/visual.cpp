@@ -124,7 +124,7 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
 bool htmlAvailable() { return webAssets() != nullptr; }
 
 void writeHtmlReport(Writer& out, const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const CoordinateSerials& serials, std::string_view coordinates) {
+                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates) {
     const WebAssets& web = assets();
     const std::vector<std::string_view> parts =
         splitAt(web.reportTemplate, {"<!--VARNELIX-3DMOL-LICENSE-->", "<!--VARNELIX-3DMOL-->", "<!--VARNELIX-DATA-->"});
@@ -136,7 +136,7 @@ void writeHtmlReport(Writer& out, const RunDescription& run, const Structure& s,
     out.text(web.viewer);
     out.text(parts[2]);
     out.text("<script type=\"application/json\" id=\"varnelix-data\">");
-    out.text(pageData(run, s, lists, serials, coordinates));
+    out.text(pageData(run, s, lists, views, serials, coordinates));
     out.text("</script>");
     out.text(parts[3]);
 }

@@ -17,7 +17,7 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
 // False when the program was built without the page templates.
 bool htmlAvailable();
 void writeHtmlReport(Writer& out, const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const CoordinateSerials& serials, std::string_view coordinates);
+                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates);
 void writeIndexPage(Writer& out, const std::vector<IndexEntry>& entries);
 
 }  // namespace varnelix

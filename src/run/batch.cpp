@@ -46,6 +46,7 @@ struct Outcome {
     int chainCount = 0;
     long hydrogens = 0;
     long modified = 0;
+    long waterBridges = 0;
     double seconds = 0.0;
     std::vector<double> proteinDeviations, nucleicDeviations;  // for the index page
 };
@@ -173,6 +174,7 @@ private:
             o.chainCount = s.chainCount;
             o.hydrogens = s.summary.hydrogens;
             o.modified = s.summary.modifiedRead;
+            o.waterBridges = static_cast<long>(p.views.waterBridges.size());
             const auto lists = p.lists.all();
             for (std::size_t n = 0; n < lists.size(); ++n) o.counts[n] = lists[n]->count();
             if (cmd_.outputs.html) {
@@ -273,7 +275,12 @@ private:
         }
         const std::string folder = cmd_.outDir.empty() ? std::string() : cmd_.outDir + "/";
         writeSummary(folder + "varnelix-summary.tsv");
-        if (cmd_.outputs.tsv) writeBonds(folder + "varnelix-bonds.tsv");
+        if (cmd_.outputs.tsv) {
+            writeCombined(folder + "varnelix-records.tsv", &OutputNames::tsv, kTsvColumns);
+            writeCombined(folder + "varnelix-bonds.tsv", &OutputNames::bonds, kBondColumns);
+            writeCombined(folder + "varnelix-residues.tsv", &OutputNames::residues, kResidueColumns);
+            if (cmd_.settings.water) writeCombined(folder + "varnelix-water.tsv", &OutputNames::water, kWaterColumns);
+        }
         if (cmd_.outputs.html) writeIndex(folder + "varnelix-index.html");
         std::size_t failed = 0, notRun = 0;
         for (const Outcome& o : outcomes_) {
@@ -296,6 +303,7 @@ private:
         Writer out = Writer::createWhole(path);
         std::string header = "file\tformat\tatoms\tchains\tmodels";
         for (std::size_t n = 0; n < sections(); ++n) header.append("\t").append(kSectionRows[n].name);
+        if (cmd_.settings.water) header += "\twater_bridges";
         out.text(header + "\thydrogens_skipped\tmodified_residues\tseconds\tstatus\terror\n");
         for (std::size_t k = 0; k < files_.size(); ++k) {
             const Outcome& o = outcomes_[k];
@@ -311,10 +319,11 @@ private:
                 cell(std::to_string(o.chains));
                 cell(std::to_string(o.models));
                 for (std::size_t n = 0; n < sections(); ++n) cell(std::to_string(o.counts[n]));
+                if (cmd_.settings.water) cell(std::to_string(o.waterBridges));
                 cell(std::to_string(o.hydrogens));
                 cell(std::to_string(o.modified));
             } else {
-                for (std::size_t c = 0; c < sections() + 6; ++c) cell({});
+                for (std::size_t c = 0; c < sections() + (cmd_.settings.water ? 7 : 6); ++c) cell({});
             }
             char seconds[32];
             std::snprintf(seconds, sizeof seconds, "%.3f", o.seconds);
@@ -349,14 +358,20 @@ private:
     }
 
     // Every structure's rows, read back from its own table, behind its name.
-    void writeBonds(const std::string& path) {
+    // One of each structure's tables, every row behind the structure's name,
+    // read back from the structure's own file.
+    template <std::size_t N>
+    void writeCombined(const std::string& path, std::string OutputNames::*table,
+                       const std::string_view (&columns)[N]) {
         Writer out = Writer::createWhole(path);
-        writeTsvHeader(out, "structure");
+        std::string header = "structure";
+        for (std::string_view c : columns) header.append("\t").append(c);
+        out.text(header + "\n");
         for (std::size_t k = 0; k < files_.size(); ++k) {
             if (outcomes_[k].status != Outcome::Status::kOk) continue;
-            const std::string table = outputNames(files_[k], cmd_.outDir).tsv;
-            std::ifstream in(table, std::ios::binary);
-            if (!in) throw Error("varnelix: cannot read '" + table + "'");
+            const std::string name = outputNames(files_[k], cmd_.outDir).*table;
+            std::ifstream in(name, std::ios::binary);
+            if (!in) throw Error("varnelix: cannot read '" + name + "'");
             const std::string first = tsvEscape(files_[k]) + "\t";
             std::string line;
             std::getline(in, line);  // the header

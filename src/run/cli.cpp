@@ -135,6 +135,7 @@ constexpr std::string_view kLongUsage[] = {
     " --pymol        also write <stem>_HB.pml: a PyMOL script that shows the bonds",
     " --html         also write <stem>_HB.html: a report with a 3-D view and plots",
     " --modified     read the modified residues the file declares as their standard parents",
+    " --water        also find the waters that bridge protein and nucleic acid",
     " --compat 1.0   give the records of version 1.0 (see the README: what is counted as a hydrogen bond)",
     " --batch        run every structure named (any number of them)",
     " --from LIST    take the structure names from LIST, one per line (- for standard input); a batch",
@@ -145,7 +146,8 @@ constexpr std::string_view kLongUsage[] = {
 };
 
 enum class LongOption {
-    kAllDonors, kTsv, kJson, kPymol, kHtml, kModified, kCompat, kBatch, kFrom, kJobs, kOutDir, kVersion, kHelp
+    kAllDonors, kTsv, kJson, kPymol, kHtml, kModified, kWater, kCompat, kBatch, kFrom, kJobs, kOutDir, kVersion,
+    kHelp
 };
 
 struct LongOptionRow {
@@ -159,6 +161,7 @@ constexpr LongOptionRow kLongOptions[] = {
     {"--tsv", LongOption::kTsv, false},       {"--json", LongOption::kJson, false},
     {"--pymol", LongOption::kPymol, false},   {"--html", LongOption::kHtml, false},
     {"--modified", LongOption::kModified, false}, {"--compat", LongOption::kCompat, true},
+    {"--water", LongOption::kWater, false},
     {"--batch", LongOption::kBatch, false},   {"--from", LongOption::kFrom, true},
     {"--jobs", LongOption::kJobs, true},      {"--out-dir", LongOption::kOutDir, true},
     {"--version", LongOption::kVersion, false}, {"--help", LongOption::kHelp, false},
@@ -224,6 +227,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 case LongOption::kPymol: c.outputs.pymol = true; break;
                 case LongOption::kHtml: c.outputs.html = true; break;
                 case LongOption::kModified: c.settings.readModified = true; break;
+                case LongOption::kWater: c.settings.water = true; break;
                 case LongOption::kCompat:
                     // The current version's rules may be named too.
                     if (value != "1.0" && value != VARNELIX_VERSION) {
@@ -299,8 +303,9 @@ OutputNames outputNames(const std::string& input, const std::string& outDir) {
     if (!outDir.empty()) {
         stem = outDir + (outDir.back() == '/' ? "" : "/") + stem.substr(base);
     }
-    return {stem + "_HB.pdb", stem + "_HB.out", stem + "_HB.tsv", stem + "_HB.json", stem + "_HB.pml",
-            stem + "_HB.html"};
+    return {stem + "_HB.pdb",           stem + "_HB.out",           stem + "_HB.tsv",
+            stem + "_HB.json",          stem + "_HB.pml",           stem + "_HB.html",
+            stem + "_HB_bonds.tsv",     stem + "_HB_residues.tsv",  stem + "_HB_water.tsv"};
 }
 
 }  // namespace varnelix

@@ -44,6 +44,9 @@ struct OutputNames {
     std::string json;         // <stem>_HB.json
     std::string pymol;        // <stem>_HB.pml
     std::string html;         // <stem>_HB.html
+    std::string bonds;        // <stem>_HB_bonds.tsv, with --tsv
+    std::string residues;     // <stem>_HB_residues.tsv, with --tsv
+    std::string water;        // <stem>_HB_water.tsv, with --tsv and --water
 };
 OutputNames outputNames(const std::string& input, const std::string& outDir = {});
 

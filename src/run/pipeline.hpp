@@ -2,6 +2,7 @@
 // The stages of one run over storage allocated once: read, analyse, write.
 // The command-line run, the fuzz target and the benchmark share them.
 #include "analysis/analysis.hpp"
+#include "derived/water.hpp"
 #include "output/output.hpp"
 
 namespace varnelix {
@@ -36,11 +37,20 @@ public:
     // The serial numbers of the coordinate file, for it and for the files
     // that point into it; after the analysis.
     void numberCoordinates() { serials = coordinateSerials(structure, lists); }
+    // The bonds, residue summaries and (with --water) water bridges of the
+    // records; after the analysis.
+    void deriveViews() {
+        varnelix::deriveViews(structure, lists,
+                              settings.water ? findWaterBridges(structure, settings.maxDonorAcceptor, engine.makeIndex)
+                                             : std::vector<WaterBridge>{},
+                              views);
+    }
     void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists, serials); }
 
     Structure structure;
     ResultLists lists;
     CoordinateSerials serials;
+    DerivedViews views;
     Warnings warnings;
     Settings settings;  // read by the analysis; may change between runs
     Engine engine;

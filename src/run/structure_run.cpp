@@ -152,8 +152,13 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
     StagedFiles files;
     Writer coordinates = files.open(job.names.coordinates);
     Writer report = files.open(job.names.report);
-    std::optional<Writer> tsv, json, pml, html;
-    if (job.outputs.tsv) tsv.emplace(files.open(job.names.tsv));
+    std::optional<Writer> tsv, bondsTsv, residuesTsv, waterTsv, json, pml, html;
+    if (job.outputs.tsv) {
+        tsv.emplace(files.open(job.names.tsv));
+        bondsTsv.emplace(files.open(job.names.bonds));
+        residuesTsv.emplace(files.open(job.names.residues));
+        if (p.settings.water) waterTsv.emplace(files.open(job.names.water));
+    }
     if (job.outputs.json) json.emplace(files.open(job.names.json));
     if (job.outputs.pymol) pml.emplace(files.open(job.names.pymol));
     if (job.outputs.html) html.emplace(files.open(job.names.html));
@@ -163,6 +168,7 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
         ReadOptions options;
         options.modified = p.settings.readModified;
         options.version10 = p.settings.version10Records;
+        options.water = p.settings.water;
         readStructure(input, p.structure, options, [&job] { return openInputFile(job.input); });
         if (job.stopsOnSignal) stopIfSignalled(job.input.c_str());
         noteWhatWasRead(p, input, job.input, note);
@@ -173,6 +179,7 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
         writeSections(report, console, p.structure, p.lists);
         p.numberCoordinates();
         p.writeCoordinateFile(coordinates);
+        p.deriveViews();
     } catch (const std::bad_alloc&) {
         throw Error("varnelix: " + job.input + ": not enough memory for the structure (" +
                     std::to_string(p.structure.protein.count + p.structure.nucleic.count) + " atoms read)");
@@ -188,9 +195,17 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
         writeTsvHeader(*tsv);
         writeTsvRows(*tsv, p.structure, p.lists);
         tsv->close();
+        writeTsvTable(*bondsTsv, bondsTable(p.structure, p.lists, p.views));
+        bondsTsv->close();
+        writeTsvTable(*residuesTsv, residuesTable(p.structure, p.views, p.settings.water));
+        residuesTsv->close();
+        if (waterTsv) {
+            writeTsvTable(*waterTsv, waterTable(p.structure, p.views));
+            waterTsv->close();
+        }
     }
     if (json) {
-        json->text(jsonDocument(run, p.structure, p.lists));
+        json->text(jsonDocument(run, p.structure, p.lists, p.views));
         json->close();
     }
     if (pml) {
@@ -198,7 +213,8 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
         pml->close();
     }
     if (html) {
-        writeHtmlReport(*html, run, p.structure, p.lists, p.serials, fileText(files.temporaryOf(job.names.coordinates)));
+        writeHtmlReport(*html, run, p.structure, p.lists, p.views, p.serials,
+                        fileText(files.temporaryOf(job.names.coordinates)));
         html->close();
     }
     // The counts must reach standard output before the files are put in place.

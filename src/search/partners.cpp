@@ -7,6 +7,12 @@ bool isNucleicPartner(Name3 atom) {
     return atom.c[0] != 'C' && atom.c[0] != 'H' && !(atom == Name3("P  "));
 }
 
+bool nucleicAtomCanBond(const Structure& s, int j) {
+    const AtomTable& n = s.nucleic;
+    return isNucleicPartner(n.atom[j]) &&
+           (!isGlycosidicNitrogen(n.atom[j], n.resName[j]) || nucleicDonorGroupOf(s, j, false) != nullptr);
+}
+
 bool isProteinAcceptor(Name3 atom, Name3 residue) {
     // ND1 stands in histidine alone among the residues read.
     return atom.c[0] == 'O' || atom.c[0] == 'S' || atom == Name3("ND1") ||
@@ -23,12 +29,8 @@ void PartnerSearch::prepare(const Structure& s, float cutoff, bool proteinPass, 
     version10_ = version10;
     const AtomTable& n = s.nucleic;
     eligible_.resize(static_cast<std::size_t>(n.count));
-    for (std::size_t j = 0; j < eligible_.size(); ++j) {
-        const int at = static_cast<int>(j);
-        eligible_[j] = isNucleicPartner(n.atom[j]) &&
-                       (version10 || !isGlycosidicNitrogen(n.atom[j], n.resName[j]) ||
-                        nucleicDonorGroupOf(s, at, false) != nullptr);
-    }
+    for (std::size_t j = 0; j < eligible_.size(); ++j)
+        eligible_[j] = version10 ? isNucleicPartner(n.atom[j]) : nucleicAtomCanBond(s, static_cast<int>(j));
     nucleic_->build(n, cutoff, eligible_);
     if (proteinPass) {
         const AtomTable& p = s.protein;

@@ -13,6 +13,9 @@ namespace varnelix {
 // Atoms of the nucleic acid that can stand as acceptors or donors at all,
 // by their names alone.
 bool isNucleicPartner(Name3 atom);
+// Nucleic-acid atom j as a partner of a protein atom by the current rules:
+// an acceptor or a donor of the bases; a glycosidic nitrogen is neither.
+bool nucleicAtomCanBond(const Structure& s, int j);
 // Protein atoms that can accept a hydrogen bond: oxygens, sulphurs and the
 // ring nitrogens of histidine. The one rule for the protein acceptors of
 // other chains, the partners of the nucleic-acid amino and imino groups and

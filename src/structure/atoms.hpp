@@ -107,6 +107,7 @@ struct Structure {
     Arena arena;  // the tables' storage: before them, so that it outlives them
     AtomTable protein{&arena};
     AtomTable nucleic{&arena};
+    AtomTable water{&arena};    // water oxygens, with --water only
     std::vector<Chain> chains;  // in order of first appearance
     std::vector<int> models;    // model numbers of the atoms read, in order of first appearance
     std::vector<std::string> modifiedNames{""};  // names of modified residues read as parents

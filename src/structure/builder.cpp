@@ -167,7 +167,7 @@ void StructureBuilder::finish() {
     for (const Chain& c : s_.chains) ++uses[static_cast<unsigned char>(c.shortName)];
     for (int ch = 0; ch < 256; ++ch)
         if (uses[ch] > 1) s_.summary.repeatedShortNames.push_back(static_cast<char>(ch));
-    for (AtomTable* t : {&s_.protein, &s_.nucleic})
+    for (AtomTable* t : {&s_.protein, &s_.nucleic, &s_.water})
         for (int i = 0; i < t->count; ++i)
             t->chain[static_cast<std::size_t>(i)] = s_.chains[static_cast<std::size_t>(t->chainIndex[static_cast<std::size_t>(i)])].shortName;
 }
@@ -207,14 +207,17 @@ void Structure::prepare(std::size_t atoms) {
     clear();
     protein.release();
     nucleic.release();
-    arena.reset(2 * (atoms * AtomTable::kBytesPerAtom + 16 * 64));
+    water.release();
+    arena.reset(3 * (atoms * AtomTable::kBytesPerAtom + 16 * 64));
     protein.reserve(atoms);
     nucleic.reserve(atoms);
+    water.reserve(atoms);
 }
 
 void Structure::clear() {
     protein.clear();
     nucleic.clear();
+    water.clear();
     chains.clear();
     models.clear();
     modifiedNames.assign(1, std::string());

@@ -17,7 +17,7 @@
 
 namespace varnelix {
 
-enum class ResidueKind { kNone, kProtein, kNucleic };
+enum class ResidueKind { kNone, kProtein, kNucleic, kWater };
 
 inline constexpr std::array<Name3, 20> kAminoAcids = {
     "GLY", "ALA", "VAL", "LEU", "ILE", "MET", "PRO", "PHE", "TRP", "SER",
@@ -33,6 +33,10 @@ bool among(const std::array<Name3, N>& names, const char* p) {
         if (std::memcmp(n.c, p, 3) == 0) return true;
     return false;
 }
+
+// Water, as columns 18-20 hold it; read only on request (--water).
+inline constexpr std::array<Name3, 4> kWaters = {"HOH", "WAT", "DOD", "H2O"};
+inline bool isWater(const char* field18to20) { return among(kWaters, field18to20); }
 
 // `field` is the residue name as PDB columns 18-21 hold it (right-justified
 // in 18-20, column 21 blank).
@@ -125,8 +129,8 @@ public:
     void add(ResidueKind kind, const char* resField, const char* nameField, int chainAt, int resNo, char alt,
              Vec3 pos, std::uint16_t modifiedAt = 0, char insertion = ' ') {
         if (model_ < 0) lookUpModel();
-        AtomTable& t = kind == ResidueKind::kProtein ? s_.protein : s_.nucleic;
-        const char* res = kind == ResidueKind::kProtein ? resField : resField + 1;
+        AtomTable& t = kind == ResidueKind::kProtein ? s_.protein : kind == ResidueKind::kNucleic ? s_.nucleic : s_.water;
+        const char* res = kind == ResidueKind::kNucleic ? resField + 1 : resField;
         t.append(pos, resNo, Name3::from(nameField + 1), Name3::from(res), chainAt, model_, alt, modifiedAt, insertion);
         if (kind == ResidueKind::kProtein && chainAt != lastProteinChain_) proteinChainChanges(chainAt);
     }

@@ -9,6 +9,7 @@ struct Settings {
     bool proteinProtein = false;       // protein acceptors of other chains (-PP)
     bool readModified = false;         // declared modified residues read as their parents (--modified)
     bool allDonors = false;            // also nucleic-acid hydroxyls and N-terminal amines (--all-donors)
+    bool water = false;                // waters read, and the bridges they make found (--water)
     // --compat 1.0: the records of version 1.0, so that results made before
     // can be made again (donors towards any protein atom, -PP without the
     // acceptor hand-offs, glycosidic nitrogens as acceptors, insertion codes

@@ -28,10 +28,25 @@ COLUMNS = [
     "hydrogen",
     "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_altloc", "acceptor_atom",
     "donor_acceptor", "hydrogen_acceptor", "angle", "torsion", "planar_torsion", "deviation",
-    "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified", "donor_insertion", "acceptor_insertion"]
+    "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified", "donor_insertion", "acceptor_insertion",
+    "donor_side", "nucleic_moiety", "groove", "protein_part"]
 TEXT_COLUMNS = {"donor_chain", "donor_residue", "donor_altloc", "donor_atom", "hydrogen",
                 "acceptor_chain", "acceptor_residue", "acceptor_altloc", "acceptor_atom",
-                "donor_modified", "acceptor_modified", "donor_insertion", "acceptor_insertion"}
+                "donor_modified", "acceptor_modified", "donor_insertion", "acceptor_insertion",
+                "donor_side", "nucleic_moiety", "groove", "protein_part"}
+BOND_COLUMNS = [
+    "model", "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_altloc", "donor_atom",
+    "hydrogen", "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_insertion", "acceptor_altloc",
+    "acceptor_atom", "donor_acceptor", "planar_hydrogen_acceptor", "planar_angle", "best_hydrogen_acceptor",
+    "best_angle", "best_torsion", "deviation", "donor_side", "nucleic_moiety", "groove", "protein_part", "sections"]
+RESIDUE_COLUMNS = [
+    "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
+    "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners"]
+WATER_COLUMNS = [
+    "model", "protein_chain", "protein_residue", "protein_number", "protein_insertion", "protein_altloc",
+    "protein_atom", "water_chain", "water_number", "water_insertion", "water_altloc", "nucleic_chain",
+    "nucleic_residue", "nucleic_number", "nucleic_insertion", "nucleic_altloc", "nucleic_atom", "protein_water",
+    "water_nucleic", "angle", "protein_part", "nucleic_moiety", "groove"]
 INTEGER_COLUMNS = {"model", "donor_number", "acceptor_number"}
 SUMMARY_COLUMNS = ["file", "format", "atoms", "chains", "models"] + SECTIONS + [
     "hydrogens_skipped", "modified_residues", "seconds", "status", "error"]
@@ -251,7 +266,55 @@ def check_tables_agree(test, out_dir, stem):
     best = [(r["hydrogen"], r["donor_residue"], short(r["donor_chain"]), r["donor_number"],
              r["h_x"], r["h_y"], r["h_z"]) for r in rows if r["h_x"] != ""]
     test.assertEqual(collections.Counter(best), collections.Counter(hydrogens), stem)
+    check_bonds_agree(test, base, rows, doc)
     return rows, doc
+
+
+def atom_key(row, side):
+    return tuple(row[side + "_" + c] for c in ("chain", "residue", "number", "insertion", "altloc", "atom"))
+
+
+def check_bonds_agree(test, base, rows, doc):
+    """One bond row per distinct (model, donor, hydrogen, acceptor) of the
+    records, its planar and best geometry those of its records to the
+    printed digit, its sections theirs; the JSON bonds equal the rows; the
+    residue table counts the distinct donor-acceptor pairs of each residue."""
+    bonds = read_tsv(test, base + "_bonds.tsv", BOND_COLUMNS)
+    test.assertEqual(len(doc["bonds"]), len(bonds))
+    records = collections.OrderedDict()
+    for r in rows:
+        key = (r["model"], atom_key(r, "donor"), r["hydrogen"], atom_key(r, "acceptor"))
+        records.setdefault(key, []).append(r)
+    test.assertEqual(len(bonds), len(records), base)
+    for bond, (key, recs) in zip(bonds, records.items()):
+        test.assertEqual((bond["model"], atom_key(bond, "donor"), bond["hydrogen"], atom_key(bond, "acceptor")), key)
+        test.assertEqual(bond["sections"], ",".join(r["section"] for r in recs))
+        planar = [r for r in recs if r["section"].startswith("planar")]
+        best = [r for r in recs if not r["section"].startswith("planar")]
+        test.assertLessEqual(len(planar), 1)
+        test.assertLessEqual(len(best), 1)
+        test.assertEqual(bond["donor_acceptor"], recs[0]["donor_acceptor"])
+        test.assertEqual((bond["planar_hydrogen_acceptor"], bond["planar_angle"]),
+                         (planar[0]["hydrogen_acceptor"], planar[0]["angle"]) if planar else ("", ""))
+        test.assertEqual((bond["best_hydrogen_acceptor"], bond["best_angle"], bond["best_torsion"], bond["deviation"]),
+                         (best[0]["hydrogen_acceptor"], best[0]["angle"], best[0]["torsion"], best[0]["deviation"])
+                         if best else ("", "", "", ""))
+        for c in ("donor_side", "nucleic_moiety", "groove", "protein_part"):
+            test.assertEqual(bond[c], recs[0][c])
+    for bond, jbond in zip(bonds, doc["bonds"]):
+        test.assertEqual(jbond["sections"], bond["sections"])
+        test.assertEqual(jbond["best_angle"], float(bond["best_angle"]) if bond["best_angle"] else None)
+
+    # Residues: each distinct donor-acceptor atom pair once on each side.
+    residues = read_tsv(test, base + "_residues.tsv", RESIDUE_COLUMNS)
+    test.assertEqual(len(doc["residues"]), len(residues))
+    pairs = {(b["model"], atom_key(b, "donor"), atom_key(b, "acceptor")): b for b in bonds}
+    expected = collections.Counter()
+    for (model, donor, acceptor) in pairs:
+        for atom in (donor, acceptor):
+            expected[(model,) + atom[:4]] += 1
+    got = {(r["model"], r["chain"], r["residue"], r["number"], r["insertion"]): int(r["bonds"]) for r in residues}
+    test.assertEqual(got, dict(expected), base)
 
 
 def mask_report_date(data):

@@ -19,11 +19,14 @@ import subprocess
 import time
 import unittest
 
-from tables_support import (COLUMNS, COMPLEXES, ROOT, RUN_TIMEOUT, SUMMARY_COLUMNS, TempDirTest, complexes,
-                            mask_report_date, read_json, read_tsv, run)
+from tables_support import (BOND_COLUMNS, COLUMNS, COMPLEXES, RESIDUE_COLUMNS, ROOT, RUN_TIMEOUT, SUMMARY_COLUMNS,
+                            TempDirTest, complexes, mask_report_date, read_json, read_tsv, run)
 
 BINARY = None
 BAD_NUMBER = os.path.join(ROOT, "tests", "data", "e2e", "bad-letter-in-coordinate", "letter.pdb")
+
+
+COMBINED = {"varnelix-summary.tsv", "varnelix-records.tsv", "varnelix-bonds.tsv", "varnelix-residues.tsv"}
 
 
 def files_under(folder):
@@ -102,7 +105,7 @@ class BatchRuns(TempDirTest):
                 self.assertEqual(r.stdout.decode().splitlines(), expected_stdout)
 
                 made, want = files_under(batch), files_under(single)
-                self.assertEqual(set(made), set(want) | {"varnelix-summary.tsv", "varnelix-bonds.tsv"})
+                self.assertEqual(set(made), set(want) | COMBINED)
                 for rel, path in want.items():
                     got, expected = read_bytes(made[rel]), read_bytes(path)
                     if rel.endswith("_HB.out"):
@@ -110,14 +113,17 @@ class BatchRuns(TempDirTest):
                     self.assertEqual(got, expected, rel)
 
                 self.check_summary(batch, names, ["ok"] * len(names))
-                # The bonds table: each structure's rows behind its name, in input order.
-                bonds = read_tsv(self, os.path.join(batch, "varnelix-bonds.tsv"), ["structure"] + COLUMNS)
-                expected_bonds = []
-                for name in names:
-                    own = read_tsv(self, os.path.join(single, os.path.basename(name).split(".")[0] + "_HB.tsv"),
-                                   COLUMNS)
-                    expected_bonds += [dict(row, structure=name) for row in own]
-                self.assertEqual(bonds, expected_bonds)
+                # The combined tables: each structure's rows behind its name, in input order.
+                for combined, own_table, columns in (("varnelix-records.tsv", "_HB.tsv", COLUMNS),
+                                                     ("varnelix-bonds.tsv", "_HB_bonds.tsv", BOND_COLUMNS),
+                                                     ("varnelix-residues.tsv", "_HB_residues.tsv", RESIDUE_COLUMNS)):
+                    got = read_tsv(self, os.path.join(batch, combined), ["structure"] + columns)
+                    expected = []
+                    for name in names:
+                        own = read_tsv(self, os.path.join(single, os.path.basename(name).split(".")[0] + own_table),
+                                       columns)
+                        expected += [dict(row, structure=name) for row in own]
+                    self.assertEqual(got, expected, combined)
 
     def test_a_structure_that_fails_at_any_output_leaves_none_of_them(self):
         # The table's name is taken by a folder: the structure fails, and its
@@ -130,8 +136,8 @@ class BatchRuns(TempDirTest):
         self.assertEqual(r.stdout.decode().splitlines()[0],
                          "taken.pdb  failed: cannot create 'out/taken_HB.tsv': Is a directory")
         self.assertEqual(sorted(os.listdir(self.path("out"))),
-                         ["1ZME_HB.out", "1ZME_HB.pdb", "1ZME_HB.tsv", "taken_HB.tsv", "varnelix-bonds.tsv",
-                          "varnelix-summary.tsv"])
+                         sorted(["1ZME_HB.out", "1ZME_HB.pdb", "1ZME_HB.tsv", "1ZME_HB_bonds.tsv",
+                                 "1ZME_HB_residues.tsv", "taken_HB.tsv"] + list(COMBINED)))
 
     def test_a_folder_gives_its_structure_files_by_name(self):
         folder = self.path("downloads")
@@ -160,10 +166,11 @@ class BatchRuns(TempDirTest):
                                                                lines[2].split("failed: ")[1]])
         # Whole outputs for the others, nothing at all for the failures.
         self.assertEqual(sorted(os.listdir(self.path("out"))),
-                         sorted(["%s_HB.%s" % (stem, ext) for stem in ("3CRO", "1ZME") for ext in ("out", "pdb", "tsv", "json")]
-                                + ["varnelix-bonds.tsv", "varnelix-summary.tsv"]))
+                         sorted(["%s_HB%s" % (stem, ext) for stem in ("3CRO", "1ZME")
+                                 for ext in (".out", ".pdb", ".tsv", ".json", "_bonds.tsv", "_residues.tsv")]
+                                + list(COMBINED)))
         structures = [b["structure"] for b in read_tsv(self, self.path("out", "varnelix-bonds.tsv"),
-                                                        ["structure"] + COLUMNS)]
+                                                        ["structure"] + BOND_COLUMNS)]
         self.assertEqual(sorted(set(structures)), sorted([names[0], names[3]]))
 
     def test_two_inputs_with_one_output_name_are_refused_before_anything_runs(self):
@@ -293,8 +300,9 @@ class BatchInterrupt(TempDirTest):
         made = os.listdir(self.path("out"))
         self.assertEqual([f for f in made if ".part-" in f], [])
         stems = [n.split(".")[0] for n in names[:len(done)]]
-        self.assertEqual(sorted(made), sorted(["%s_HB%s" % (s, ext) for s in stems for ext in reference] +
-                                              ["varnelix-summary.tsv", "varnelix-bonds.tsv"]))
+        self.assertEqual(sorted(made), sorted(["%s_HB%s" % (s, ext) for s in stems
+                                               for ext in list(reference) + ["_bonds.tsv", "_residues.tsv"]] +
+                                              list(COMBINED)))
         for stem in stems:
             for ext, whole in reference.items():
                 data = read_bytes(self.path("out", stem + "_HB" + ext))

@@ -90,7 +90,7 @@ class HostileNames(TempDirTest):
         self.assertEqual(r.stdout, b"host\\tile.cif  HB 2 0 2 0 0  chains 2\n")
         summary = read_tsv(self, self.path("varnelix-summary.tsv"), SUMMARY_COLUMNS)
         self.assertEqual([s["file"] for s in summary], ["host\\tile.cif"])
-        bonds = read_tsv(self, self.path("varnelix-bonds.tsv"), ["structure"] + COLUMNS)
+        bonds = read_tsv(self, self.path("varnelix-records.tsv"), ["structure"] + COLUMNS)
         self.assertEqual({b["structure"] for b in bonds}, {"host\\tile.cif"})
         self.check_rows([{c: b[c] for c in COLUMNS} for b in bonds])
 

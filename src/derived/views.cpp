@@ -1,0 +1,154 @@
+#include "derived/views.hpp"
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+#include "structure/sections.hpp"
+
+namespace varnelix {
+
+namespace {
+
+struct BondKey {
+    int donor, acceptor;
+    Name4 hydrogen;
+    unsigned char tables;
+    bool operator==(const BondKey& o) const {
+        return donor == o.donor && acceptor == o.acceptor && hydrogen == o.hydrogen && tables == o.tables;
+    }
+};
+struct BondKeyHash {
+    std::size_t operator()(const BondKey& k) const {
+        std::size_t h = static_cast<std::size_t>(k.donor) * 1000003u ^ static_cast<std::size_t>(k.acceptor) * 7919u;
+        for (char c : k.hydrogen.c) h = h * 31u + static_cast<unsigned char>(c);
+        return h ^ k.tables;
+    }
+};
+
+unsigned char tablesOf(Table donor, Table acceptor) {
+    return static_cast<unsigned char>((donor == Table::kProtein ? 0 : 2) | (acceptor == Table::kProtein ? 0 : 1));
+}
+
+// The residue of atom i: its model, chain, number, insertion code and name.
+using ResidueKey = std::tuple<int, int, int, char, std::string>;
+ResidueKey residueKey(const AtomTable& t, int i) {
+    return {t.model[i], t.chainIndex[i], t.res[i], t.insertion[i], std::string(t.resName[i].view())};
+}
+
+}  // namespace
+
+std::string residueLabel(const Structure& s, Table t, int atom) {
+    const AtomTable& a = s.table(t);
+    std::string name(a.resName[atom].view());
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    std::string label = name + " " + std::to_string(a.res[atom]);
+    if (a.insertion[atom] != ' ') label += a.insertion[atom];
+    const std::string& chain = s.chains[static_cast<std::size_t>(a.chainIndex[atom])].name;
+    if (chain != " ") label += " " + chain;
+    return label;
+}
+
+void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out) {
+    out.bonds.clear();
+    out.residues.clear();
+    out.waterBridges = std::move(bridges);
+
+    // Bonds, in order of their first record.
+    std::unordered_map<BondKey, std::size_t, BondKeyHash> index;
+    const auto all = lists.all();
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        const ResultList& l = *all[n];
+        const SectionRow& row = kSectionRows[n];
+        for (int k = 0; k < l.count(); ++k) {
+            const HBondRecord& r = l[k];
+            const BondKey key{r.donor, r.acceptor, r.name, tablesOf(row.donors, r.acceptorTable)};
+            auto [it, fresh] = index.try_emplace(key, out.bonds.size());
+            if (fresh) {
+                Bond b;
+                b.donorTable = row.donors;
+                b.donor = r.donor;
+                b.hydrogen = r.name;
+                b.acceptorTable = r.acceptorTable;
+                b.acceptor = r.acceptor;
+                b.classes = classesOf(s, row.donors, r.donor, r.acceptorTable, r.acceptor);
+                out.bonds.push_back(b);
+            }
+            Bond& b = out.bonds[it->second];
+            b.sections |= 1u << n;
+            if (row.kind == SectionKind::kPlanar) {
+                b.planarSection = static_cast<int>(n);
+                b.planarIndex = k;
+            } else {
+                b.bestSection = static_cast<int>(n);
+                b.bestIndex = k;
+            }
+        }
+    }
+
+    // Residues: every distinct donor-acceptor atom pair, once for each side.
+    std::map<ResidueKey, std::size_t> protein, nucleic;
+    auto residueOf = [&](Table t, int atom) -> ResidueSummary& {
+        auto& byKey = t == Table::kProtein ? protein : nucleic;
+        auto [it, fresh] = byKey.try_emplace(residueKey(s.table(t), atom), out.residues.size());
+        if (fresh) {
+            ResidueSummary r;
+            r.table = t;
+            r.atom = atom;
+            out.residues.push_back(r);
+        } else if (atom < out.residues[it->second].atom) {
+            out.residues[it->second].atom = atom;
+        }
+        return out.residues[it->second];
+    };
+    auto addPartner = [&](ResidueSummary& r, Table t, int atom) {
+        // A residue is named by its first atom; compare by residue.
+        const ResidueKey key = residueKey(s.table(t), atom);
+        for (const auto& [pt, pa] : r.partners)
+            if (pt == t && residueKey(s.table(pt), pa) == key) return;
+        r.partners.emplace_back(t, atom);
+    };
+    std::map<std::tuple<int, int, int, int>, bool> pairs;
+    for (const Bond& b : out.bonds) {
+        const auto key = std::make_tuple(static_cast<int>(b.donorTable), b.donor, static_cast<int>(b.acceptorTable), b.acceptor);
+        if (!pairs.emplace(key, true).second) continue;
+        const Table sides[2] = {b.donorTable, b.acceptorTable};
+        const int atoms[2] = {b.donor, b.acceptor};
+        for (int side = 0; side < 2; ++side) {
+            ResidueSummary& r = residueOf(sides[side], atoms[side]);
+            ++r.bonds;
+            const Table partnerTable = sides[1 - side];
+            const int partner = atoms[1 - side];
+            if (sides[side] == Table::kProtein && partnerTable == Table::kNucleic) {
+                switch (b.classes.moiety) {
+                    case NucleicMoiety::kPhosphate: ++r.phosphate; break;
+                    case NucleicMoiety::kSugar: ++r.sugar; break;
+                    case NucleicMoiety::kBase:
+                        if (b.classes.groove == Groove::kMajor) ++r.major;
+                        if (b.classes.groove == Groove::kMinor) ++r.minor;
+                        if (b.classes.groove == Groove::kPairingEdge) ++r.pairingEdge;
+                        break;
+                    case NucleicMoiety::kNone: break;
+                }
+            } else if (sides[side] == Table::kNucleic) {
+                (proteinPartOf(s.protein.atom[partner]) == ProteinPart::kMainChain ? r.mainChain : r.sideChain)++;
+            }
+        }
+        // Partners after both residues exist: a reference into the vector
+        // would not survive its growth.
+        addPartner(residueOf(sides[0], atoms[0]), sides[1], atoms[1]);
+        addPartner(residueOf(sides[1], atoms[1]), sides[0], atoms[0]);
+    }
+    for (const WaterBridge& w : out.waterBridges) {
+        ++residueOf(Table::kProtein, w.protein).waterBridges;
+        ++residueOf(Table::kNucleic, w.nucleic).waterBridges;
+    }
+    std::stable_sort(out.residues.begin(), out.residues.end(), [](const ResidueSummary& a, const ResidueSummary& b) {
+        if (a.table != b.table) return a.table == Table::kProtein;
+        return a.atom < b.atom;
+    });
+}
+
+}  // namespace varnelix

@@ -1,0 +1,66 @@
+#pragma once
+// What the records say, read the way a biologist asks: one row per bond,
+// one row per residue that takes part, and the waters that bridge the
+// protein and the nucleic acid. Computed once from the tables and the
+// records, after the analysis; every writer reads them.
+#include <string>
+#include <vector>
+
+#include "derived/classes.hpp"
+#include "structure/results.hpp"
+
+namespace varnelix {
+
+// One bond: one donor atom, one hydrogen, one acceptor atom (of one model,
+// the donor's), with the records the sections hold of it.
+struct Bond {
+    Table donorTable = Table::kProtein;
+    int donor = 0;
+    Name4 hydrogen;
+    Table acceptorTable = Table::kNucleic;
+    int acceptor = 0;
+    // Its records, as a section of the run and a place in it; -1 for none.
+    int planarSection = -1, planarIndex = -1;  // at the group's planar position, when it bonds there
+    int bestSection = -1, bestIndex = -1;      // at the best position of the scan or turn
+    unsigned sections = 0;                     // bit n: section n of the run holds a record of it
+    BondClasses classes;
+};
+
+// A water oxygen within the donor-acceptor cut-off of a protein atom and a
+// nucleic-acid atom that can each take part in a hydrogen bond.
+struct WaterBridge {
+    int water = 0;    // in the water table
+    int protein = 0;  // in the protein table
+    int nucleic = 0;  // in the nucleic-acid table
+    float proteinWater = 0, waterNucleic = 0;
+    float angle = 0;  // protein atom - water - nucleic-acid atom, degrees
+};
+
+// A residue that takes part: of the protein or the nucleic acid, named by
+// its first atom.
+struct ResidueSummary {
+    Table table = Table::kProtein;
+    int atom = 0;
+    int bonds = 0;  // distinct donor-acceptor atom pairs
+    // Of a protein residue: its partners' nucleotide classes.
+    int phosphate = 0, sugar = 0, major = 0, minor = 0, pairingEdge = 0;
+    // Of a nucleotide: its partners' amino-acid parts.
+    int mainChain = 0, sideChain = 0;
+    int waterBridges = 0;
+    std::vector<std::pair<Table, int>> partners;  // residues, by their first atom, in order of first bond
+};
+
+struct DerivedViews {
+    std::vector<Bond> bonds;                // in order of first record, report order
+    std::vector<WaterBridge> waterBridges;  // by water, then protein atom, then nucleic-acid atom
+    std::vector<ResidueSummary> residues;   // protein residues in table order, then nucleotides
+};
+
+// The bonds and residue summaries of the records, the given water bridges
+// counted in.
+void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out);
+
+// "ARG 10A L": residue name, number and insertion code, full chain name.
+std::string residueLabel(const Structure& s, Table t, int atom);
+
+}  // namespace varnelix

@@ -1,0 +1,52 @@
+#include "derived/water.hpp"
+
+#include "donors/protein_groups.hpp"
+#include "search/partners.hpp"
+
+namespace varnelix {
+
+std::vector<WaterBridge> findWaterBridges(const Structure& s, float cutoff, IndexFactory makeIndex) {
+    std::vector<WaterBridge> bridges;
+    const AtomTable& w = s.water;
+    if (w.count == 0 || s.protein.count == 0 || s.nucleic.count == 0) return bridges;
+    // The atoms that can take part: donors of the donor tables and acceptors
+    // by the acceptor rules.
+    std::vector<char> eligible(static_cast<std::size_t>(s.protein.count));
+    for (int i = 0; i < s.protein.count; ++i) {
+        const Name3 res = s.protein.resName[i], atom = s.protein.atom[i];
+        eligible[static_cast<std::size_t>(i)] = proteinRoleOf(res, atom).group != nullptr || isProteinAcceptor(atom, res);
+    }
+    const auto protein = makeIndex();
+    protein->build(s.protein, cutoff, eligible);
+    eligible.assign(static_cast<std::size_t>(s.nucleic.count), 0);
+    for (int j = 0; j < s.nucleic.count; ++j) eligible[static_cast<std::size_t>(j)] = nucleicAtomCanBond(s, j);
+    const auto nucleic = makeIndex();
+    nucleic->build(s.nucleic, cutoff, eligible);
+
+    Warnings unprinted;  // an angle of a bridge is not a record of the report
+    std::vector<NeighbourIndex::Hit> nearProtein;
+    for (int k = 0; k < w.count; ++k) {
+        const Vec3 at = w.pos[k];
+        const NeighbourIndex::Hits p = protein->within(at, w.model[k]);
+        if (p.count == 0) continue;
+        nearProtein.assign(p.hit, p.hit + p.count);  // the next search reuses the hits
+        const NeighbourIndex::Hits n = nucleic->within(at, w.model[k]);
+        for (const NeighbourIndex::Hit& ph : nearProtein) {
+            for (int h = 0; h < n.count; ++h) {
+                WaterBridge b;
+                b.water = k;
+                b.protein = ph.atom;
+                b.nucleic = n.hit[h].atom;
+                b.proteinWater = ph.dist;
+                b.waterNucleic = n.hit[h].dist;
+                const Vec3 u = s.protein.pos[ph.atom] - at, v = s.nucleic.pos[n.hit[h].atom] - at;
+                const float c = dot(u, v) / (b.proteinWater * b.waterNucleic);
+                b.angle = guardedAcosDegrees(c, unprinted);
+                bridges.push_back(b);
+            }
+        }
+    }
+    return bridges;
+}
+
+}  // namespace varnelix
