@@ -56,8 +56,8 @@ const WebAssets& assets() {
 
 }  // namespace
 
-void writePymolScript(Writer& out, const std::string& coordinateFile, const ResultLists& lists,
-                      const CoordinateSerials& serials) {
+void writePymolScript(Writer& out, const std::string& coordinateFile, const Structure& s, const ResultLists& lists,
+                      const DerivedViews& views, const CoordinateSerials& serials) {
     out.text(
         "# varnelix: the hydrogen bonds of the coordinate file beside this script.\n"
         "# Run it with: pymol <this file>. Atoms are chosen by their rank, their place in\n"
@@ -117,6 +117,27 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
         out.text("group " + name + ", " + name + "_*\n");
         // PyMOL takes a colour as 0xrrggbb.
         out.text("set dash_color, 0x" + std::string(row.colour.substr(1)) + ", " + name + "_*\n");
+    }
+    // Each water bridge two distances through a pseudoatom at its water.
+    if (!views.waterBridges.empty()) {
+        std::set<int> placed;
+        for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
+            const WaterBridge& b = views.waterBridges[k];
+            const std::string water = "water_" + std::to_string(b.water + 1);
+            if (placed.insert(b.water).second) {
+                const Vec3 at = s.water.pos[b.water];
+                out.text("pseudoatom " + water + ", pos=[" + detail::decimals(at.x, 3) + ", " +
+                         detail::decimals(at.y, 3) + ", " + detail::decimals(at.z, 3) + "]\n");
+            }
+            const std::string name = "water_bridge_" + std::to_string(k + 1);
+            out.text("distance " + name + "_protein, varnelix and rank " +
+                     rank(serials.atom(Table::kProtein, b.protein)) + ", " + water + "\n");
+            out.text("distance " + name + "_nucleic, " + water + ", varnelix and rank " +
+                     rank(serials.atom(Table::kNucleic, b.nucleic)) + "\n");
+        }
+        out.text("show spheres, water_*\nset sphere_scale, 0.25, water_*\n");
+        out.text("group water_bridges, water_bridge_* water_*\n");
+        out.text("set dash_color, 0x4477aa, water_bridge_*\n");
     }
     out.text("hide labels\norient varnelix\n");
 }

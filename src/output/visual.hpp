@@ -10,9 +10,10 @@
 namespace varnelix {
 
 // `coordinateFile` is the coordinate file's name beside the script. Atoms
-// are chosen by their serial numbers in that file, never by names.
-void writePymolScript(Writer& out, const std::string& coordinateFile, const ResultLists& lists,
-                      const CoordinateSerials& serials);
+// are chosen by their place in that file, never by names; the waters of
+// the bridges, which the file does not hold, are placed as pseudoatoms.
+void writePymolScript(Writer& out, const std::string& coordinateFile, const Structure& s, const ResultLists& lists,
+                      const DerivedViews& views, const CoordinateSerials& serials);
 
 // False when the program was built without the page templates.
 bool htmlAvailable();

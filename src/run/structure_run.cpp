@@ -209,7 +209,8 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
         json->close();
     }
     if (pml) {
-        writePymolScript(*pml, fs::path(job.names.coordinates).filename().string(), p.lists, p.serials);
+        writePymolScript(*pml, fs::path(job.names.coordinates).filename().string(), p.structure, p.lists, p.views,
+                         p.serials);
         pml->close();
     }
     if (html) {

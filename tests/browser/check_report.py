@@ -394,6 +394,13 @@ def check_report(driver, args, timings):
             const caption = Array.from(document.querySelectorAll('caption')).find(c => c.textContent === 'Chains');
             return Array.from(caption.parentNode.querySelectorAll('tbody tr td:nth-child(3)')).map(td => td.textContent);""")
         require(len(kinds) == len(chains) and all(kinds), "the Chains table's Kind column has empty cells: %r" % kinds)
+    for table, key in (("bonds", "bonds"), ("residues", "residues")):
+        if key in data:
+            shown = driver.execute_script("return document.querySelectorAll('#%s tbody tr').length" % table)
+            require(shown == len(data[key]), "the %s table has %d rows for %d" % (table, shown, len(data[key])))
+    if data.get("water_bridges"):
+        require(driver.execute_script("return !!document.getElementById('show-water_bridges')"),
+                "no switch for the water bridges")
     if data.get("sections"):
         titles = driver.execute_script("return Array.from(document.getElementById('filter-section').options)"
                                        ".map(o => o.textContent).filter(t => t)")

@@ -313,8 +313,12 @@ def check_bonds_agree(test, base, rows, doc):
     for (model, donor, acceptor) in pairs:
         for atom in (donor, acceptor):
             expected[(model,) + atom[:4]] += 1
-    got = {(r["model"], r["chain"], r["residue"], r["number"], r["insertion"]): int(r["bonds"]) for r in residues}
+    # Residues with water bridges alone (--water) have no bond.
+    got = {(r["model"], r["chain"], r["residue"], r["number"], r["insertion"]): int(r["bonds"]) for r in residues
+           if int(r["bonds"]) > 0}
     test.assertEqual(got, dict(expected), base)
+    for r in residues:
+        test.assertTrue(int(r["bonds"]) > 0 or (r["water_bridges"] not in ("", "0")), r)
 
 
 def mask_report_date(data):

@@ -14,8 +14,8 @@ import os
 import shutil
 import unittest
 
-from tables_support import (COLUMNS, COMPLEXES, ROOT, SUMMARY_COLUMNS, TempDirTest, check_tables_agree,
-                            complexes, read_json, read_tsv, run, unescape_tsv, validate)
+from tables_support import (COLUMNS, COMPLEXES, RESIDUE_COLUMNS, ROOT, SUMMARY_COLUMNS, WATER_COLUMNS, TempDirTest,
+                            check_tables_agree, complexes, read_json, read_tsv, run, unescape_tsv, validate)
 
 BINARY = None
 HOSTILE = os.path.join(ROOT, "tests", "data", "e2e", "tables-hostile-names", "hostile.cif")
@@ -34,6 +34,44 @@ class ComplexTables(TempDirTest):
                     self.assertTrue(rows, "every complex has bonds")
                     self.assertEqual(doc["run"]["settings"]["protein_protein"], bool(flags))
                     self.assertEqual(doc["run"]["format"], "mmCIF" if name.endswith(".cif") else "PDB")
+
+
+class WaterBridges(TempDirTest):
+    def test_bridges_of_a_real_complex_agree_with_its_coordinates(self):
+        # 3CRO holds 25 waters. Every bridge: the water within the cut-off of
+        # both atoms, as the input's coordinates give it, each atom one that
+        # can bond; the residues count them.
+        name = os.path.join(COMPLEXES, "3CRO.pdb")
+        r = run(BINARY, ["--tsv", "--json", "--water", "--out-dir", "out", name], self.tmp)
+        self.assertEqual(r.status, 0, r.stderr)
+        check_tables_agree(self, self.path("out"), "3CRO")
+        xyz = {}
+        with open(name, encoding="latin-1") as f:
+            for line in f:
+                if line.startswith(("ATOM", "HETATM")):
+                    key = (line[21], line[17:20].strip(), line[22:26].strip(), line[12:16].strip())
+                    xyz[key] = tuple(float(line[30 + 8 * a:38 + 8 * a]) for a in range(3))
+        bridges = read_tsv(self, self.path("out", "3CRO_HB_water.tsv"), WATER_COLUMNS)
+        self.assertGreater(len(bridges), 0)
+        doc = read_json(self.path("out", "3CRO_HB.json"))
+        self.assertEqual(len(doc["water_bridges"]), len(bridges))
+        self.assertEqual(doc["structure"]["water_atoms"], 25)
+
+        def dist(a, b):
+            return sum((x - y) ** 2 for x, y in zip(a, b)) ** 0.5
+        for b in bridges:
+            water = xyz[(b["water_chain"] or " ", "HOH", b["water_number"], "O")]
+            protein = xyz[(b["protein_chain"], b["protein_residue"], b["protein_number"], b["protein_atom"])]
+            nucleic = xyz[(b["nucleic_chain"], b["nucleic_residue"], b["nucleic_number"], b["nucleic_atom"])]
+            self.assertAlmostEqual(dist(protein, water), float(b["protein_water"]), delta=0.0015)
+            self.assertAlmostEqual(dist(water, nucleic), float(b["water_nucleic"]), delta=0.0015)
+            self.assertLessEqual(float(b["protein_water"]), 3.5)
+            self.assertLessEqual(float(b["water_nucleic"]), 3.5)
+            self.assertIn(b["protein_atom"][0], "NOS")
+            self.assertIn(b["nucleic_atom"][0], "NO")
+            self.assertNotIn(b["nucleic_atom"], ("N9", "N1") if b["nucleic_residue"] in ("DA", "DG") else ("N1",))
+        residues = read_tsv(self, self.path("out", "3CRO_HB_residues.tsv"), RESIDUE_COLUMNS)
+        self.assertEqual(sum(int(r["water_bridges"]) for r in residues), 2 * len(bridges))
 
 
 class HostileNames(TempDirTest):

@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 cp "$input" "$work/" || exit 1
 cd "$work" || exit 1
 name=$(basename "$input")
-"$bin" --html --tsv "$name" > /dev/null 2>&1 || { echo "varnelix --html failed"; exit 1; }
+"$bin" --html --tsv --water "$name" > /dev/null 2>&1 || { echo "varnelix --html failed"; exit 1; }
 stem=${name%%.*}
 records=$(($(wc -l < "${stem}_HB.tsv") - 1))
 exec /usr/bin/python3 "$here/../browser/check_report.py" "${stem}_HB.html" --records "$records" "$@"

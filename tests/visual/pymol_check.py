@@ -53,5 +53,30 @@ for group in GROUPS:
         if abs(d - float(r["hydrogen_acceptor"])) > 0.003:
             fail("%s: %.3f apart, the table says %s" % (obj, d, r["hydrogen_acceptor"]))
         seen += 1
+# Each water bridge: two distances through the water's pseudoatom, as long
+# as the table says.
+water_table = table[: -len(".tsv")] + "_water.tsv"
+if os.path.exists(water_table):
+    with open(water_table, newline="", encoding="utf-8") as f:
+        bridges = list(csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
+    if bridges and "water_bridges" not in names:
+        fail("no group water_bridges")
+    ends = {}
+    for line in open(script, encoding="utf-8"):
+        m = re.match(r"distance (water_bridge_\d+_\w+), (.+), (.+)$", line.strip())
+        if m:
+            ends[m.group(1)] = (m.group(2), m.group(3))
+    for k, b in enumerate(bridges, 1):
+        for part, column in (("protein", "protein_water"), ("nucleic", "water_nucleic")):
+            obj = "water_bridge_%d_%s" % (k, part)
+            if obj not in names or obj not in ends or cmd.get_type(obj) != "object:measurement":
+                fail("no distance object " + obj)
+            a, w = ends[obj]
+            if cmd.count_atoms(a) != 1 or cmd.count_atoms(w) != 1:
+                fail(obj + ": its ends are not one atom each")
+            d = cmd.get_distance(a, w)
+            if abs(d - float(b[column])) > 0.003:
+                fail("%s: %.3f apart, the table says %s" % (obj, d, b[column]))
+            seen += 1
 print("pymol_check: %d distance objects checked" % seen)
 cmd.quit(0)

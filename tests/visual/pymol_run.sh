@@ -16,8 +16,14 @@ if [ -n "${3:-}" ]; then
 else
   cp "$input" "$work/run/" || exit 1
 fi
-(cd "$work/run" && "$bin" --pymol --tsv "$name" > /dev/null 2>&1) || { echo "varnelix --pymol failed"; exit 1; }
+(cd "$work/run" && "$bin" --pymol --tsv --water "$name" > /dev/null 2>&1) || { echo "varnelix --pymol failed"; exit 1; }
 stem=${name%%.*}
 # Debian's pymol runs under /usr/bin/python3, which has its module.
-cd "$work/elsewhere" && PATH=/usr/bin:$PATH VARNELIX_TSV="$work/run/${stem}_HB.tsv" \
-  timeout 120 pymol -cq "$work/run/${stem}_HB.pml" "$here/pymol_check.py"
+# The check ends by saying how many objects it checked; PyMOL goes on after
+# an exception in it, so a run without that line failed.
+output=$(cd "$work/elsewhere" && PATH=/usr/bin:$PATH VARNELIX_TSV="$work/run/${stem}_HB.tsv" \
+  timeout 120 pymol -cq "$work/run/${stem}_HB.pml" "$here/pymol_check.py" 2>&1)
+status=$?
+echo "$output"
+[ $status -eq 0 ] || exit $status
+echo "$output" | grep -q '^pymol_check: [0-9]* distance objects checked$' || { echo "the check did not finish"; exit 1; }

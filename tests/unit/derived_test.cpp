@@ -1,0 +1,110 @@
+// What the records are read as: the class of every nucleotide atom, the
+// bonds and residues of a small sweep, and water bridges on a fixture of
+// known geometry, through the grid and the literal scan alike.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "derived/classes.hpp"
+#include "derived/views.hpp"
+#include "derived/water.hpp"
+#include "reference.hpp"
+#include "support.hpp"
+
+namespace varnelix {
+namespace {
+
+// Every atom of every standard nucleotide, by residue: its moiety and edge.
+TEST(Classes, EveryNucleotideAtomHasItsMoietyAndEdge) {
+    const char* kPhosphate[] = {"P  ", "OP1", "OP2", "OP3", "O1P", "O2P", "O3P", "O5'", "O3'", "O5*", "O3*"};
+    const char* kSugar[] = {"C5'", "C4'", "O4'", "C3'", "C2'", "O2'", "C1'", "C5*", "C4*", "O4*", "C3*", "C2*",
+                            "O2*", "C1*"};
+    struct Base {
+        std::vector<const char*> residues;
+        std::vector<std::pair<const char*, const char*>> atoms;  // atom, edge ("" for none)
+    };
+    const Base bases[] = {
+        {{"DA ", " A "},
+         {{"N9 ", ""}, {"C8 ", ""}, {"N7 ", "major"}, {"C5 ", ""}, {"C6 ", ""}, {"N6 ", "major"},
+          {"N1 ", "pairing_edge"}, {"C2 ", ""}, {"N3 ", "minor"}, {"C4 ", ""}}},
+        {{"DG ", " G "},
+         {{"N9 ", ""}, {"C8 ", ""}, {"N7 ", "major"}, {"C5 ", ""}, {"C6 ", ""}, {"O6 ", "major"},
+          {"N1 ", "pairing_edge"}, {"C2 ", ""}, {"N2 ", "minor"}, {"N3 ", "minor"}, {"C4 ", ""}}},
+        {{"DC ", " C "},
+         {{"N1 ", ""}, {"C2 ", ""}, {"O2 ", "minor"}, {"N3 ", "pairing_edge"}, {"C4 ", ""}, {"N4 ", "major"},
+          {"C5 ", ""}, {"C6 ", ""}}},
+        {{"DT ", " T "},
+         {{"N1 ", ""}, {"C2 ", ""}, {"O2 ", "minor"}, {"N3 ", "pairing_edge"}, {"C4 ", ""}, {"O4 ", "major"},
+          {"C5 ", ""}, {"C7 ", ""}, {"C5M", ""}, {"C6 ", ""}}},
+        {{" U "},
+         {{"N1 ", ""}, {"C2 ", ""}, {"O2 ", "minor"}, {"N3 ", "pairing_edge"}, {"C4 ", ""}, {"O4 ", "major"},
+          {"C5 ", ""}, {"C6 ", ""}}},
+    };
+    for (const Base& b : bases) {
+        for (const char* res : b.residues) {
+            const Name3 residue = Name3::from(res);
+            for (const char* a : kPhosphate) {
+                EXPECT_EQ(nameOf(nucleicMoietyOf(Name3::from(a))), "phosphate") << a;
+                EXPECT_EQ(nameOf(grooveOf(residue, Name3::from(a))), "") << res << a;
+            }
+            for (const char* a : kSugar) EXPECT_EQ(nameOf(nucleicMoietyOf(Name3::from(a))), "sugar") << a;
+            for (const auto& [a, edge] : b.atoms) {
+                EXPECT_EQ(nameOf(nucleicMoietyOf(Name3::from(a))), "base") << res << a;
+                EXPECT_EQ(nameOf(grooveOf(residue, Name3::from(a))), edge) << "'" << res << "' " << a;
+            }
+        }
+    }
+    for (const char* a : {"N  ", "CA ", "C  ", "O  ", "OXT"}) EXPECT_EQ(nameOf(proteinPartOf(Name3::from(a))), "main_chain");
+    for (const char* a : {"CB ", "OG ", "NZ ", "ND2", "OD1"}) EXPECT_EQ(nameOf(proteinPartOf(Name3::from(a))), "side_chain");
+}
+
+class WaterBridges : public testing::TestWithParam<IndexFactory> {};
+
+// Four waters: one bridges an aspartate oxygen and a phosphate oxygen; one
+// lies too far from the phosphate; one touches a carbon that cannot bond;
+// one touches the glycosidic N9, which accepts nothing.
+TEST_P(WaterBridges, OnlyWatersBetweenTwoAtomsThatCanBondWithinTheCutoff) {
+    Structure s;
+    s.chains = {{"A", 'A'}, {"B", 'B'}, {"W", 'W'}};
+    s.models = {1};
+    auto add = [](AtomTable& t, const char* atom, const char* res, int chain, int resno, Vec3 p) {
+        t.append(p, resno, Name3::from(atom), Name3::from(res), chain, 0, ' ');
+        t.chain.back() = static_cast<char>('A' + chain);
+    };
+    add(s.protein, "OD1", "ASP", 0, 10, {0.0f, 0.0f, 0.0f});
+    add(s.protein, "CA ", "ASP", 0, 10, {20.0f, 0.0f, 0.0f});
+    add(s.nucleic, "OP1", "DA ", 1, 5, {5.6f, 0.0f, 0.0f});
+    add(s.nucleic, "N9 ", "DA ", 1, 6, {0.0f, 20.0f, 2.8f});
+    add(s.nucleic, "OP2", "DA ", 1, 7, {22.8f, 2.8f, 0.0f});  // 2.8 from water 3
+    add(s.water, "O  ", "HOH", 2, 1, {2.8f, 0.0f, 0.0f});    // 2.8 and 2.8: a bridge
+    add(s.water, "O  ", "HOH", 2, 2, {0.0f, 2.8f, 0.0f});    // 2.8 and 6.27 from the phosphate
+    add(s.water, "O  ", "HOH", 2, 3, {20.0f, 2.8f, 0.0f});   // beside the carbon and OP2
+    add(s.water, "O  ", "HOH", 2, 4, {0.0f, 20.0f, 0.0f});   // beside N9 only, far from the protein
+    add(s.protein, "OG ", "SER", 0, 11, {2.8f, 20.0f, 0.0f});  // 2.8 from water 4, which touches N9 only
+    const std::vector<WaterBridge> bridges = findWaterBridges(s, 3.5f, GetParam());
+    ASSERT_EQ(bridges.size(), 1u);
+    EXPECT_EQ(bridges[0].water, 0);
+    EXPECT_EQ(bridges[0].protein, 0);
+    EXPECT_EQ(bridges[0].nucleic, 0);
+    EXPECT_FLOAT_EQ(bridges[0].proteinWater, 2.8f);
+    EXPECT_NEAR(bridges[0].waterNucleic, 2.8f, 1e-5f);
+    EXPECT_NEAR(bridges[0].angle, 180.0f, 1e-3f);
+
+    // In the residue summaries: one bridge for the aspartate and the adenine.
+    DerivedViews v;
+    ResultLists lists;
+    deriveViews(s, lists, bridges, v);
+    ASSERT_EQ(v.residues.size(), 2u);
+    EXPECT_EQ(v.residues[0].table, Table::kProtein);
+    EXPECT_EQ(v.residues[0].waterBridges, 1);
+    EXPECT_EQ(v.residues[0].bonds, 0);
+    EXPECT_EQ(v.residues[1].table, Table::kNucleic);
+    EXPECT_EQ(v.residues[1].waterBridges, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSearches, WaterBridges, testing::Values(makeGridIndex, makeLiteralIndex));
+
+}  // namespace
+}  // namespace varnelix
