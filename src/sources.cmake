@@ -1,6 +1,5 @@
-# The library's sources and the program's version, shared by the main build
-# and the fuzz build.
-set(VARNELIX_VERSION "1.1")
+# The library's sources, shared by the main build and the fuzz build. The
+# version is project(varnelix VERSION ...) of the top CMakeLists.txt.
 set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text/line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/writer.cpp
@@ -39,7 +38,11 @@ set(VARNELIX_SOURCES
 # The HTML report's templates and 3-D viewer are read into the program at
 # build time (scripts/install-deps puts the viewer in web/node_modules);
 # without them the program is built without the HTML report.
-set(VARNELIX_WEB_DIR ${CMAKE_CURRENT_LIST_DIR}/../web)
+# VARNELIX_WEB_DIR may name another folder (an empty one builds without the
+# report, as without npm).
+if(NOT VARNELIX_WEB_DIR)
+  set(VARNELIX_WEB_DIR ${CMAKE_CURRENT_LIST_DIR}/../web)
+endif()
 get_filename_component(VARNELIX_WEB_DIR ${VARNELIX_WEB_DIR} ABSOLUTE)
 set(VARNELIX_WEB_FILES
   ${VARNELIX_WEB_DIR}/report.html
@@ -61,4 +64,21 @@ set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp PROP
 if(VARNELIX_WEB_ASSETS)
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp PROPERTIES
     OBJECT_DEPENDS "${VARNELIX_WEB_FILES}")
+  # Where the assembler cannot take the files whole (.incbin is ELF's), they
+  # are written into C arrays when the build is configured.
+  if(NOT CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+    set(arrays "")
+    foreach(pair "report_template;report.html" "index_template;index.html"
+                 "viewer;node_modules/3dmol/build/3Dmol-min.js" "viewer_licence;node_modules/3dmol/LICENSE"
+                 "viewer_bundled;node_modules/3dmol/build/3Dmol-min.js.LICENSE.txt")
+      list(GET pair 0 name)
+      list(GET pair 1 file)
+      file(READ ${VARNELIX_WEB_DIR}/${file} hex HEX)
+      string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+      string(APPEND arrays "static const char varnelix_${name}_data[] = {${hex}0};\n")
+    endforeach()
+    file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/generated/web_assets_data.inc "${arrays}")
+    set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp APPEND PROPERTY
+      COMPILE_DEFINITIONS "VARNELIX_WEB_ARRAYS=1")
+  endif()
 endif()

@@ -4,6 +4,8 @@
 
 #include <charconv>
 
+#include "varnelix_version.hpp"
+
 namespace varnelix {
 
 namespace {

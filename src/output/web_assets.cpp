@@ -2,7 +2,23 @@
 
 namespace varnelix {
 
-#if VARNELIX_WEB_ASSETS
+#if VARNELIX_WEB_ASSETS && defined(VARNELIX_WEB_ARRAYS)
+
+// Each file's bytes as an array the build configuration wrote, a 0 after them.
+#include "web_assets_data.inc"
+
+const WebAssets* webAssets() {
+    static const WebAssets assets{
+        {varnelix_report_template_data, sizeof varnelix_report_template_data - 1},
+        {varnelix_index_template_data, sizeof varnelix_index_template_data - 1},
+        {varnelix_viewer_data, sizeof varnelix_viewer_data - 1},
+        {varnelix_viewer_licence_data, sizeof varnelix_viewer_licence_data - 1},
+        {varnelix_viewer_bundled_data, sizeof varnelix_viewer_bundled_data - 1},
+    };
+    return &assets;
+}
+
+#elif VARNELIX_WEB_ASSETS
 
 // Each file's bytes between a begin and an end symbol, read in at build time.
 #define VARNELIX_EMBED(name, path)                                              \

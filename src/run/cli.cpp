@@ -4,8 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "output/web_assets.hpp"
 #include "text/error.hpp"
 #include "text/format.hpp"
+#include "varnelix_version.hpp"
 
 namespace varnelix {
 
@@ -108,7 +110,7 @@ constexpr std::string_view kUsage[] = {
     " The varnelix project",
     " Contact: see the README of varnelix",
     "",
-    " varnelix version " VARNELIX_VERSION " (2026-12-14)",
+    " varnelix version " VARNELIX_VERSION,
     " ----------------------------------",
     "",
     "[USAGE]: varnelix [-flags] filename",
@@ -142,12 +144,13 @@ constexpr std::string_view kLongUsage[] = {
     " --jobs N       run N structures of a batch at once [DEFAULT = the number of cores]",
     " --out-dir DIR  write every output into DIR, made when missing",
     " --version      print the version",
+    " --verbose      with --version, also print the notices of the software varnelix carries",
     " --help         print this text",
 };
 
 enum class LongOption {
     kAllDonors, kTsv, kJson, kPymol, kHtml, kModified, kWater, kCompat, kBatch, kFrom, kJobs, kOutDir, kVersion,
-    kHelp
+    kVerbose, kHelp
 };
 
 struct LongOptionRow {
@@ -164,7 +167,8 @@ constexpr LongOptionRow kLongOptions[] = {
     {"--water", LongOption::kWater, false},
     {"--batch", LongOption::kBatch, false},   {"--from", LongOption::kFrom, true},
     {"--jobs", LongOption::kJobs, true},      {"--out-dir", LongOption::kOutDir, true},
-    {"--version", LongOption::kVersion, false}, {"--help", LongOption::kHelp, false},
+    {"--version", LongOption::kVersion, false}, {"--verbose", LongOption::kVerbose, false},
+    {"--help", LongOption::kHelp, false},
 };
 
 const LongOptionRow* findLongOption(std::string_view arg) {
@@ -189,14 +193,31 @@ void printLongUsage(Writer& out) {
     for (std::string_view text : kLongUsage) out.put(line.clear().lit(text));
 }
 
-void printVersion(Writer& out) {
+void printVersion(Writer& out, bool verbose) {
     Line line;
-    out.put(line.clear().lit("varnelix ").lit(VARNELIX_VERSION));
+    line.clear().lit("varnelix ").lit(VARNELIX_VERSION);
+    // The date only where the build gave it (SOURCE_DATE_EPOCH).
+    if (std::string_view(VARNELIX_BUILD_DATE).size() > 0) line.lit(" (built ").lit(VARNELIX_BUILD_DATE).lit(")");
+    out.put(line);
+    if (!verbose) return;
+    out.text("\n");
+    out.text(VARNELIX_THIRD_PARTY);
+    if (const WebAssets* web = webAssets()) {
+        out.text("\nThe licence of 3Dmol.js, as every HTML report carries it:\n\n");
+        out.text(web->viewerLicence);
+        out.text("\n");
+        out.text(web->bundledLicences);
+    }
 }
 
 void printUsage(Writer& out) {
     Line line;
-    for (std::string_view text : kUsage) out.put(line.clear().lit(text));
+    for (std::string_view text : kUsage) {
+        line.clear().lit(text);
+        if (text.rfind(" varnelix version ", 0) == 0 && std::string_view(VARNELIX_BUILD_DATE).size() > 0)
+            line.lit(" (").lit(VARNELIX_BUILD_DATE).lit(")");
+        out.put(line);
+    }
 }
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -239,7 +260,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 case LongOption::kBatch: break;
                 case LongOption::kFrom: c.fromList = value; break;
                 case LongOption::kOutDir: c.outDir = value; break;
-                case LongOption::kVersion: return stop(Action::kVersion, kExitOk);
+                case LongOption::kVersion: {
+                    CommandLine v = stop(Action::kVersion, kExitOk);
+                    for (int k = 1; k <= n; ++k) v.verbose = v.verbose || std::string_view(argv[k]) == "--verbose";
+                    return v;
+                }
+                case LongOption::kVerbose: c.verbose = true; break;
                 case LongOption::kHelp: return stop(Action::kLongUsage, kExitOk);
                 case LongOption::kJobs: {
                     int jobs = 0;

@@ -22,6 +22,7 @@ struct CommandLine {
     int status = 0;           // exit status for the actions other than kRun
     std::string diagnostic;   // for kError, one line for standard error
     bool usageAfter = false;  // for kError: the usage text follows the diagnostic
+    bool verbose = false;     // --verbose: with --version, the notices too
     Settings settings;
     std::string fileName;     // the single run's input; empty when no name was given
     bool hasFileName = false; // a name was given (it may be empty)
@@ -53,6 +54,7 @@ OutputNames outputNames(const std::string& input, const std::string& outDir = {}
 void printUsage(Writer& out);
 // The usage text followed by the long options.
 void printLongUsage(Writer& out);
-void printVersion(Writer& out);  // "varnelix <version>"
+// "varnelix <version>"; with `verbose`, the notices of the software it carries.
+void printVersion(Writer& out, bool verbose = false);
 
 }  // namespace varnelix

@@ -23,7 +23,7 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
     switch (cmd.action) {
         case CommandLine::Action::kUsage: printUsage(console); break;
         case CommandLine::Action::kLongUsage: printLongUsage(console); break;
-        case CommandLine::Action::kVersion: printVersion(console); break;
+        case CommandLine::Action::kVersion: printVersion(console, cmd.verbose); break;
         case CommandLine::Action::kError:
             if (!cmd.usageAfter) throw Error(cmd.diagnostic, cmd.status);
             std::fprintf(stderr, "%s\n", cmd.diagnostic.c_str());

@@ -48,7 +48,9 @@ void Arena::reset(std::size_t bytes) {
     if (end > start + size) munmap(reinterpret_cast<void*>(start + size), end - start - size);
     base_ = reinterpret_cast<char*>(start);
     capacity_ = mapped_ = size;
+#ifdef MADV_HUGEPAGE  // Linux only
     madvise(base_, size, MADV_HUGEPAGE);  // a hint; without it the pages are small
+#endif
 }
 
 }  // namespace varnelix

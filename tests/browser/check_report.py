@@ -447,7 +447,28 @@ def check_index(driver, args, timings):
 
 # ---- run --------------------------------------------------------------------
 
+# The exit status of a check whose browser is missing: skipped, not failed
+# (CTest's SKIP_RETURN_CODE of these tests).
+SKIPPED = 77
+
+
+def browser_missing():
+    """What the check needs and the machine lacks, or None."""
+    for path in (CHROMIUM, CHROMEDRIVER):
+        if not os.access(path, os.X_OK):
+            return path
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        return "the selenium module"
+    return None
+
+
 def main():
+    missing = browser_missing()
+    if missing:
+        print("skipped: %s is missing (scripts/install-deps installs it)" % missing)
+        return SKIPPED
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("html")
     parser.add_argument("--index", action="store_true", help="the page is a batch index page")

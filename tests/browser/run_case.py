@@ -41,6 +41,9 @@ CASES = {
 }
 
 
+SKIPPED = 77  # CTest's SKIP_RETURN_CODE of the browser cases
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("case", choices=sorted(CASES))
@@ -54,8 +57,9 @@ def main():
     if assemble.LIBRARY_MARKER in template:
         for path in (assemble.DEFAULT_LIBRARY, assemble.DEFAULT_LICENSE):
             if not os.path.isfile(path):
-                print("run_case.py: %s is missing: run scripts/install-deps" % path, file=sys.stderr)
-                return 1
+                # A test-only dependency: the case is skipped, not failed.
+                print("skipped: %s is missing (scripts/install-deps installs it)" % path)
+                return SKIPPED
         library = assemble.read(assemble.DEFAULT_LIBRARY)
         license = assemble.read(assemble.DEFAULT_LICENSE)
     work = tempfile.mkdtemp(prefix="varnelix-page-")

@@ -6,6 +6,7 @@
 
 #include "run/cli.hpp"
 #include "text/error.hpp"
+#include "varnelix_version.hpp"
 
 namespace varnelix {
 namespace {

@@ -11,6 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/run" "$work/elsewhere"
 name=$(basename "$input")
+[ -x /usr/bin/pymol ] || { echo "skipped: pymol is missing (scripts/install-deps installs it)"; exit 77; }
 if [ -n "${3:-}" ]; then
   /usr/bin/python3 "$here/many_copies.py" "$input" "$3" > "$work/run/$name" || exit 1
 else
