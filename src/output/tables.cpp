@@ -171,6 +171,40 @@ void atomCells(const Structure& s, Table t, int i, std::vector<Cell>& row, bool 
 
 }  // namespace
 
+DerivedTable recordsTable(const Structure& s, const ResultLists& lists) {
+    DerivedTable t{"records", {std::begin(kTsvColumns), std::end(kTsvColumns)}, {}};
+    auto atom = [](const AtomFields& a, std::vector<Cell>& row) {
+        row.push_back(text(a.chain));
+        row.push_back(text(a.residue));
+        row.push_back(integer(a.number));
+        row.push_back(text(a.altLoc));
+        row.push_back(text(a.atom));
+    };
+    auto number = [](const std::string& v) { return Cell{Cell::Kind::kNumber, v, 0}; };
+    forEachRecord(s, lists, [&](const RecordFields& f) {
+        std::vector<Cell> row;
+        row.push_back(text(kSectionRows[static_cast<std::size_t>(f.section)].name));
+        row.push_back(integer(f.model));
+        atom(f.donor, row);
+        row.push_back(text(f.hydrogen));
+        atom(f.acceptor, row);
+        for (const std::string* v : {&f.donorAcceptor, &f.hydrogenAcceptor, &f.angle, &f.torsion, &f.planarTorsion,
+                                     &f.deviation, &f.hx, &f.hy, &f.hz}) {
+            row.push_back(number(*v));
+        }
+        row.push_back(text(f.donor.modified));
+        row.push_back(text(f.acceptor.modified));
+        row.push_back(text(f.donor.insertion));
+        row.push_back(text(f.acceptor.insertion));
+        row.push_back(text(sideName(f.classes.donorSide)));
+        row.push_back(text(nameOf(f.classes.moiety)));
+        row.push_back(text(nameOf(f.classes.groove)));
+        row.push_back(text(nameOf(f.classes.part)));
+        t.rows.push_back(std::move(row));
+    });
+    return t;
+}
+
 DerivedTable bondsTable(const Structure& s, const ResultLists& lists, const DerivedViews& v) {
     DerivedTable t{"bonds", {std::begin(kBondColumns), std::end(kBondColumns)}, {}};
     const auto all = lists.all();

@@ -82,6 +82,8 @@ inline constexpr std::string_view kWaterColumns[] = {
     "nucleic_residue", "nucleic_number", "nucleic_insertion", "nucleic_altloc", "nucleic_atom", "protein_water",
     "water_nucleic", "angle", "protein_part", "nucleic_moiety", "groove"};
 
+// The records as cells, one row per record (<stem>_HB.tsv, "records").
+DerivedTable recordsTable(const Structure& s, const ResultLists& lists);
 // One row per bond (<stem>_HB_bonds.tsv, "bonds").
 DerivedTable bondsTable(const Structure& s, const ResultLists& lists, const DerivedViews& v);
 // One row per residue that takes part (<stem>_HB_residues.tsv, "residues");

@@ -145,83 +145,99 @@ void noteWhatWasRead(const Pipeline& p, const OpenedInput& input, const std::str
 
 HeaderIdentity currentIdentity() { return {loginName(), hostName(), dateText()}; }
 
-void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job, const HeaderIdentity& who,
-                  Writer& console, const NoteSink& note) {
-    // Every output is opened before any work, so that one that cannot be
-    // made stops the run at once; none is put in place before all are whole.
-    StagedFiles files;
-    Writer coordinates = files.open(job.names.coordinates);
-    Writer report = files.open(job.names.report);
-    std::optional<Writer> tsv, bondsTsv, residuesTsv, waterTsv, json, pml, html;
+StructureOutputs::StructureOutputs(const StructureJob& job, bool water) : job_(job) {
+    coordinates_.emplace(files_.open(job.names.coordinates));
+    report_.emplace(files_.open(job.names.report));
     if (job.outputs.tsv) {
-        tsv.emplace(files.open(job.names.tsv));
-        bondsTsv.emplace(files.open(job.names.bonds));
-        residuesTsv.emplace(files.open(job.names.residues));
-        if (p.settings.water) waterTsv.emplace(files.open(job.names.water));
+        tsv_.emplace(files_.open(job.names.tsv));
+        bondsTsv_.emplace(files_.open(job.names.bonds));
+        residuesTsv_.emplace(files_.open(job.names.residues));
+        if (water) waterTsv_.emplace(files_.open(job.names.water));
     }
-    if (job.outputs.json) json.emplace(files.open(job.names.json));
-    if (job.outputs.pymol) pml.emplace(files.open(job.names.pymol));
-    if (job.outputs.html) html.emplace(files.open(job.names.html));
-    writeHeader(report, {job.input, who.login, who.host, who.date});
-    // Every stage allocates as the structure demands, the writers too.
+    if (job.outputs.json) json_.emplace(files_.open(job.names.json));
+    if (job.outputs.pymol) pml_.emplace(files_.open(job.names.pymol));
+    if (job.outputs.html) html_.emplace(files_.open(job.names.html));
+}
+
+void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, const HeaderIdentity& who,
+                             Writer& console) {
+    try {
+        writeHeader(*report_, {job_.input, who.login, who.host, who.date});
+        Line line;
+        for (std::int64_t k = 0; k < p.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
+        writeSections(*report_, console, p.structure, p.lists);
+        p.writeCoordinateFile(*coordinates_);
+    } catch (const std::bad_alloc&) {
+        throw Error("varnelix: " + job_.input + ": not enough memory for the structure (" +
+                    std::to_string(p.structure.protein.count + p.structure.nucleic.count) + " atoms read)");
+    }
+    coordinates_->close();
+    report_->close();
+    RunDescription run{job_.input, format, compressed, p.settings, {"report", "coordinates"}};
+    for (const auto& [on, name] : {std::pair{job_.outputs.tsv, "tsv"}, std::pair{job_.outputs.json, "json"},
+                                   std::pair{job_.outputs.pymol, "pymol"}, std::pair{job_.outputs.html, "html"}}) {
+        if (on) run.outputs.emplace_back(name);
+    }
+    if (tsv_) {
+        writeTsvHeader(*tsv_);
+        writeTsvRows(*tsv_, p.structure, p.lists);
+        tsv_->close();
+        writeTsvTable(*bondsTsv_, bondsTable(p.structure, p.lists, p.views));
+        bondsTsv_->close();
+        writeTsvTable(*residuesTsv_, residuesTable(p.structure, p.views, p.settings.water));
+        residuesTsv_->close();
+        if (waterTsv_) {
+            writeTsvTable(*waterTsv_, waterTable(p.structure, p.views));
+            waterTsv_->close();
+        }
+    }
+    if (json_) {
+        json_->text(jsonDocument(run, p.structure, p.lists, p.views));
+        json_->close();
+    }
+    if (pml_) {
+        writePymolScript(*pml_, fs::path(job_.names.coordinates).filename().string(), p.structure, p.lists, p.views,
+                         p.serials);
+        pml_->close();
+    }
+    if (html_) {
+        writeHtmlReport(*html_, run, p.structure, p.lists, p.views, p.serials,
+                        fileText(files_.temporaryOf(job_.names.coordinates)));
+        html_->close();
+    }
+    // The counts must reach standard output before the files are put in place.
+    console.flush();
+    if (job_.stopsOnSignal) stopIfSignalled(job_.input.c_str());
+    files_.commit();
+}
+
+void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& name, bool stopsOnSignal,
+                      const NoteSink& note, const std::function<OpenedInput()>& reopen) {
     try {
         ReadOptions options;
         options.modified = p.settings.readModified;
         options.version10 = p.settings.version10Records;
         options.water = p.settings.water;
-        readStructure(input, p.structure, options, [&job] { return openInputFile(job.input); });
-        if (job.stopsOnSignal) stopIfSignalled(job.input.c_str());
-        noteWhatWasRead(p, input, job.input, note);
+        readStructure(input, p.structure, options, reopen);
+        if (stopsOnSignal) stopIfSignalled(name.c_str());
+        noteWhatWasRead(p, input, name, note);
         p.analyse();
-        if (job.stopsOnSignal) stopIfSignalled(job.input.c_str());
-        Line line;
-        for (std::int64_t k = 0; k < p.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
-        writeSections(report, console, p.structure, p.lists);
+        if (stopsOnSignal) stopIfSignalled(name.c_str());
         p.numberCoordinates();
-        p.writeCoordinateFile(coordinates);
         p.deriveViews();
     } catch (const std::bad_alloc&) {
-        throw Error("varnelix: " + job.input + ": not enough memory for the structure (" +
+        throw Error("varnelix: " + name + ": not enough memory for the structure (" +
                     std::to_string(p.structure.protein.count + p.structure.nucleic.count) + " atoms read)");
     }
-    coordinates.close();
-    report.close();
-    RunDescription run{job.input, input.format, input.compressed, p.settings, {"report", "coordinates"}};
-    for (const auto& [on, name] : {std::pair{job.outputs.tsv, "tsv"}, std::pair{job.outputs.json, "json"},
-                                   std::pair{job.outputs.pymol, "pymol"}, std::pair{job.outputs.html, "html"}}) {
-        if (on) run.outputs.emplace_back(name);
-    }
-    if (tsv) {
-        writeTsvHeader(*tsv);
-        writeTsvRows(*tsv, p.structure, p.lists);
-        tsv->close();
-        writeTsvTable(*bondsTsv, bondsTable(p.structure, p.lists, p.views));
-        bondsTsv->close();
-        writeTsvTable(*residuesTsv, residuesTable(p.structure, p.views, p.settings.water));
-        residuesTsv->close();
-        if (waterTsv) {
-            writeTsvTable(*waterTsv, waterTable(p.structure, p.views));
-            waterTsv->close();
-        }
-    }
-    if (json) {
-        json->text(jsonDocument(run, p.structure, p.lists, p.views));
-        json->close();
-    }
-    if (pml) {
-        writePymolScript(*pml, fs::path(job.names.coordinates).filename().string(), p.structure, p.lists, p.views,
-                         p.serials);
-        pml->close();
-    }
-    if (html) {
-        writeHtmlReport(*html, run, p.structure, p.lists, p.views, p.serials,
-                        fileText(files.temporaryOf(job.names.coordinates)));
-        html->close();
-    }
-    // The counts must reach standard output before the files are put in place.
-    console.flush();
-    if (job.stopsOnSignal) stopIfSignalled(job.input.c_str());
-    files.commit();
+}
+
+void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job, const HeaderIdentity& who,
+                  Writer& console, const NoteSink& note) {
+    // Every output is opened before any work, so that one that cannot be
+    // made stops the run at once; none is put in place before all are whole.
+    StructureOutputs outputs(job, p.settings.water);
+    analyseStructure(p, input, job.input, job.stopsOnSignal, note, [&job] { return openInputFile(job.input); });
+    outputs.write(p, input.format, input.compressed, who, console);
 }
 
 }  // namespace varnelix

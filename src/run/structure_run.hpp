@@ -2,6 +2,7 @@
 // One structure from its input file to its output files: the step that a
 // single run and every worker of a batch take.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "input/byte_source.hpp"
@@ -27,6 +28,27 @@ struct StructureJob {
     ExtraOutputs outputs;
     bool stopsOnSignal = true;  // a stop signal ends the run between its stages
 };
+
+// The outputs of one structure: opened under temporary names when made, so
+// that one that cannot be made stops the run before any work; written and
+// put in place together by write(). Those not written are removed.
+class StructureOutputs {
+public:
+    StructureOutputs(const StructureJob& job, bool water);
+    // Writes every output of the analysed pipeline (the count lines to
+    // `console`) and puts them in place; raises Error.
+    void write(Pipeline& p, InputFormat format, bool compressed, const HeaderIdentity& who, Writer& console);
+
+private:
+    StructureJob job_;
+    StagedFiles files_;
+    std::optional<Writer> coordinates_, report_, tsv_, bondsTsv_, residuesTsv_, waterTsv_, json_, pml_, html_;
+};
+
+// Reads `input` into the pipeline and analyses it: the records, the serials
+// of the coordinate file and the derived views. Raises Error.
+void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& name, bool stopsOnSignal,
+                      const NoteSink& note, const std::function<OpenedInput()>& reopen);
 
 // Reads `input` into the pipeline, analyses it and writes its outputs; the
 // count lines go to `console`. Raises Error when the input cannot be read,

@@ -14,6 +14,13 @@ for f in bin/varnelix share/man/man1/varnelix.1 share/bash-completion/completion
          share/doc/varnelix/varnelix.schema.json; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; fail=1; }
 done
+# The Python package, where it was built, lands in the Python path of the prefix.
+if [ -d "$build/python/varnelix" ]; then
+  site="$prefix/lib/python3/dist-packages"
+  [ -f "$site/varnelix/__init__.py" ] || { echo "not installed: the Python package"; fail=1; }
+  PYTHONPATH="$site" /usr/bin/python3 -c "import varnelix; print('python', varnelix.__version__)" ||
+    { echo "the installed Python package does not import"; fail=1; }
+fi
 version=$("$prefix/bin/varnelix" --version) || { echo "the installed program does not run"; exit 1; }
 case "$version" in "varnelix "[0-9]*.[0-9]*.[0-9]*) ;; *) echo "--version says '$version'"; fail=1 ;; esac
 exit $fail

@@ -1,0 +1,164 @@
+"""Protein-nucleic-acid hydrogen bonds with pyramidal amino groups.
+
+varnelix reads a structure holding a protein and a nucleic acid, models the
+hydrogens of the donor groups and finds every hydrogen bond between them;
+amino hydrogens are swung out of the plane of their group, so that each bond
+is given at the planar position and at the best one. This package runs the
+same core as the command-line program:
+
+    >>> import varnelix
+    >>> result = varnelix.analyse("3CRO.pdb")
+    >>> bonds = result.to_pandas()["bonds"]
+    >>> bonds[bonds.groove == "major"]
+
+See the README of varnelix for what every column means.
+"""
+import concurrent.futures
+import os
+from typing import Dict, Iterable, Iterator, List, Optional, Tuple, Union
+
+from . import _varnelix
+
+__version__ = _varnelix.__version__
+__all__ = ["analyse", "analyse_many", "Result", "Error", "InputError", "FileError"]
+
+
+class Error(Exception):
+    """Anything varnelix cannot do; the message is the program's own."""
+
+
+class InputError(Error, ValueError):
+    """Input that cannot be read as a structure, or a setting out of range."""
+
+
+class FileError(Error, OSError):
+    """A file that cannot be opened, or an output that cannot be written."""
+
+
+_varnelix._set_errors(InputError, FileError)
+
+Source = Union[str, bytes, "os.PathLike[str]"]
+Columns = Dict[str, object]
+
+# The files Result.write can make; the report and the coordinate file are
+# always made, as by the command line.
+OUTPUTS = frozenset({"report", "coordinates", "tsv", "json", "pymol", "html"})
+
+
+class Result:
+    """The hydrogen bonds of one structure, and what they are read as.
+
+    Every table is column-oriented: a dict from column name to a NumPy array
+    (numbers; NaN where a value is missing) or a list of str, with the columns
+    of the command line's TSV files.
+    """
+
+    def __init__(self, native: "_varnelix.Analysed") -> None:
+        self._native = native
+
+    @property
+    def records(self) -> Columns:
+        """Every record of the report, as the rows of <stem>_HB.tsv."""
+        return self._native.records
+
+    @property
+    def bonds(self) -> Columns:
+        """One row per bond (donor atom, hydrogen, acceptor atom of one model),
+        with the planar and best geometry and where it lands: <stem>_HB_bonds.tsv."""
+        return self._native.bonds
+
+    @property
+    def residues(self) -> Columns:
+        """One row per residue that takes part, its bonds by class: <stem>_HB_residues.tsv."""
+        return self._native.residues
+
+    @property
+    def water_bridges(self) -> Columns:
+        """With water=True, one row per water that bridges protein and nucleic
+        acid: <stem>_HB_water.tsv; empty otherwise."""
+        return self._native.water_bridges
+
+    @property
+    def summary(self) -> Dict[str, int]:
+        """The counts of the report's sections, the protein chain count, the
+        number of bonds and of water bridges."""
+        return self._native.summary
+
+    @property
+    def structure(self) -> Dict[str, object]:
+        """What was read: the input, its format, atoms per table, models, chains."""
+        return self._native.structure
+
+    @property
+    def warnings(self) -> List[str]:
+        """The notes and warnings the run wrote, as the command line prints them."""
+        return self._native.warnings
+
+    def to_pandas(self) -> Dict[str, "object"]:
+        """Every table as a pandas DataFrame, keyed "records", "bonds",
+        "residues" and "water_bridges", with the columns of the TSV files."""
+        import pandas
+
+        return {name: pandas.DataFrame(getattr(self, name))
+                for name in ("records", "bonds", "residues", "water_bridges")}
+
+    def write(self, folder: Union[str, "os.PathLike[str]"],
+              outputs: Iterable[str] = ("report", "coordinates", "tsv", "json", "pymol", "html")) -> None:
+        """Writes into `folder` exactly the files the command line writes with
+        the matching options: the report and the coordinate file always,
+        "tsv", "json", "pymol", "html" on request. A structure read from bytes
+        is named "structure"."""
+        wanted = set(outputs)
+        unknown = wanted - OUTPUTS
+        if unknown:
+            raise InputError("varnelix: outputs not known: %s (known: %s)"
+                             % (", ".join(sorted(unknown)), ", ".join(sorted(OUTPUTS))))
+        self._native.write(os.fspath(folder), "tsv" in wanted, "json" in wanted, "pymol" in wanted,
+                           "html" in wanted)
+
+    def __repr__(self) -> str:
+        return "<varnelix.Result %s: %d bonds>" % (self.structure["input"], self.summary["bonds"])
+
+
+def analyse(source: Source, *, hb: float = 3.0, ha: float = 90.0, nh: float = 3.5, protein_protein: bool = False,
+            modified: bool = False, all_donors: bool = False, water: bool = False,
+            format: Optional[str] = None) -> Result:
+    """Reads and analyses one structure.
+
+    source: a file name or path (PDB or mmCIF, plain or gzip, told by content),
+        or the bytes of such a file.
+    hb, ha, nh: the cut-offs of -HB, -HA and -NH.
+    protein_protein, modified, all_donors, water: -PP, --modified,
+        --all-donors, --water.
+    format: "pdb" or "mmcif" to read the input as that format; None tells it
+        by content.
+
+    Raises InputError (a ValueError) for input that cannot be read and
+    FileError (an OSError) for a file that cannot be opened.
+    """
+    if isinstance(source, (bytearray, memoryview)):
+        source = bytes(source)
+    return Result(_varnelix.analyse(source, float(hb), float(ha), float(nh), bool(protein_protein),
+                                    bool(modified), bool(all_donors), bool(water), format))
+
+
+def analyse_many(sources: Iterable[Source], *, jobs: Optional[int] = None,
+                 **settings) -> Iterator[Tuple[Source, Union[Result, Error]]]:
+    """Analyses many structures, `jobs` at a time (default: the number of
+    cores), on threads that run while the interpreter does other work. Yields
+    (source, Result) or (source, the Error it raised) in input order; the
+    settings are those of analyse()."""
+    sources = list(sources)
+    workers = jobs if jobs is not None else (os.cpu_count() or 1)
+    if workers < 1:
+        raise InputError("varnelix: jobs must be at least 1")
+
+    def one(source: Source) -> Union[Result, Error]:
+        try:
+            return analyse(source, **settings)
+        except Error as e:
+            return e
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        for source, outcome in zip(sources, pool.map(one, sources)):
+            yield source, outcome

@@ -1,0 +1,33 @@
+"""pip install . builds the native part of the Python module with CMake, from
+the same sources as the program (pybind11-dev, zlib and nlohmann/json from
+Debian's packages; offline: pip install --no-build-isolation .)."""
+import os
+import shutil
+import subprocess
+import sys
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class CMakeExtension(Extension):
+    def __init__(self, name):
+        super().__init__(name, sources=[])
+
+
+class CMakeBuild(build_ext):
+    def build_extension(self, ext):
+        build = os.path.join(os.path.abspath(self.build_temp), "cmake")
+        subprocess.run(["cmake", "-S", HERE, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF",
+                        "-DPython_EXECUTABLE=" + sys.executable], check=True)
+        subprocess.run(["cmake", "--build", build, "-j2", "--target", "_varnelix"], check=True)
+        built = os.path.join(build, "python", "varnelix")
+        native = [f for f in os.listdir(built) if f.startswith("_varnelix") and f.endswith(".so")]
+        target = self.get_ext_fullpath(ext.name)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        shutil.copy(os.path.join(built, native[0]), target)
+
+
+setup(ext_modules=[CMakeExtension("varnelix._varnelix")], cmdclass={"build_ext": CMakeBuild})
