@@ -19,7 +19,7 @@ namespace {
 // bases), the hydroxyls only with --all-donors.
 void modelNucleicDonorsNear(Analysis& a, int i) {
     const AtomTable& p = a.structure.protein;
-    const bool accepts = isProteinAcceptor(p.atom[i], p.resName[i]);
+    const bool accepts = isProteinAcceptor(a.structure, i);
     const bool bases = accepts || a.settings.version10Records;
     const bool hydroxyls = accepts && a.settings.allDonors;
     for (const NearDonors::Donor& d : a.nearDonors.donors) {
@@ -36,7 +36,8 @@ void sweep(Analysis& a) {
     // says; version 1.0 offered them only without it.
     const bool handOffs = !a.settings.version10Records || !a.settings.proteinProtein;
     for (int i = 0; i < p.count; ++i) {
-        const ProteinRole role = proteinRoleOf(p.resName[i], p.atom[i]);
+        const ProteinRole role =
+            proteinRoleOf(p.resName[i], p.atom[i], a.structure.modifiedNames[p.modified[i]]);
         if (!role.group && !(role.handOff && handOffs)) continue;
         const int candidates = a.findPartners(i);
         modelNucleicDonorsNear(a, i);

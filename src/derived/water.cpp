@@ -14,7 +14,9 @@ std::vector<WaterBridge> findWaterBridges(const Structure& s, float cutoff, Inde
     std::vector<char> eligible(static_cast<std::size_t>(s.protein.count));
     for (int i = 0; i < s.protein.count; ++i) {
         const Name3 res = s.protein.resName[i], atom = s.protein.atom[i];
-        eligible[static_cast<std::size_t>(i)] = proteinRoleOf(res, atom).group != nullptr || isProteinAcceptor(atom, res);
+        const std::string& variant = s.modifiedNames[s.protein.modified[i]];
+        eligible[static_cast<std::size_t>(i)] =
+            proteinRoleOf(res, atom, variant).group != nullptr || isProteinAcceptor(s, i);
     }
     const auto protein = makeIndex();
     protein->build(s.protein, cutoff, eligible);

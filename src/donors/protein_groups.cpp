@@ -55,14 +55,22 @@ constexpr ProteinGroup kGroups[] = {
 };
 
 constexpr int kHandOff = -1;
+constexpr int kNoHydrogen = -2;  // a variant's atom that carries none
 
 // Side-chain atoms by residue; the backbone N and O are dispatched after them.
 struct SideChainRow {
     Name3 residue, atom;
-    int action;  // a group, or a hand-off of an acceptor atom
+    int action;               // a group, a hand-off of an acceptor atom, or no role
+    std::string_view variant;  // the file's name of the residue for this row only; empty for any
 };
 
 constexpr SideChainRow kSideChain[] = {
+    // Variants named by simulation packages, before the rows of their parent:
+    // the histidine nitrogen without a hydrogen, the cysteine of a disulfide
+    // or a thiolate. HIP/HSP carry both histidine hydrogens, as HIS does.
+    {"HIS", "NE2", kNoHydrogen, "HID"}, {"HIS", "NE2", kNoHydrogen, "HSD"},
+    {"HIS", "ND1", kNoHydrogen, "HIE"}, {"HIS", "ND1", kNoHydrogen, "HSE"},
+    {"CYS", "SG ", kNoHydrogen, "CYX"}, {"CYS", "SG ", kNoHydrogen, "CYM"},
     {"ASN", "OD1", kHandOff},       {"ASN", "ND2", kAmideAsn},      {"SER", "OG ", kSerine},
     {"THR", "OG1", kThreonine},     {"GLN", "OE1", kHandOff},       {"GLN", "NE2", kAmideGln},
     {"TYR", "OH ", kTyrosine},      {"CYS", "SG ", kCysteine},      {"LYS", "NZ ", kLysine},
@@ -76,7 +84,7 @@ constexpr SideChainRow kSideChain[] = {
 // side-chain row is a backbone atom, so an atom has one role at most.
 constexpr bool rowsMatchGroups() {
     for (const SideChainRow& row : kSideChain) {
-        if (row.action != kHandOff && !(kGroups[row.action].donor == row.atom)) return false;
+        if (row.action >= 0 && !(kGroups[row.action].donor == row.atom)) return false;
         if (row.atom == Name3("N  ") || row.atom == Name3("O  ")) return false;
     }
     return kGroups[kBackbone].donor == Name3("N  ");
@@ -85,9 +93,11 @@ static_assert(rowsMatchGroups());
 
 }  // namespace
 
-ProteinRole proteinRoleOf(Name3 residue, Name3 atom) {
+ProteinRole proteinRoleOf(Name3 residue, Name3 atom, std::string_view variant) {
     for (const SideChainRow& row : kSideChain) {
         if (!(row.residue == residue && row.atom == atom)) continue;
+        if (!row.variant.empty() && row.variant != variant) continue;
+        if (row.action == kNoHydrogen) return {};
         if (row.action == kHandOff) return {nullptr, true};
         return {&kGroups[row.action], false};
     }

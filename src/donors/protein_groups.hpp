@@ -3,6 +3,8 @@
 // and ring hydrogens, rotatable hydroxyls, thiols and amines, the backbone
 // amide and, with --all-donors, the amine of a chain start; and the acceptor
 // atoms that only hand themselves to the nucleic-acid donors near them.
+#include <string_view>
+
 #include "donors/donor_modelling.hpp"
 
 namespace varnelix {
@@ -14,7 +16,9 @@ struct ProteinRole {
     const ProteinGroup* group = nullptr;  // a donor: its group
     bool handOff = false;                 // an acceptor offered to nucleic-acid donors
 };
-ProteinRole proteinRoleOf(Name3 residue, Name3 atom);
+// `variant` is the file's name of a residue read as `residue` (HID for HIS),
+// empty for none: its rows of the tables come first.
+ProteinRole proteinRoleOf(Name3 residue, Name3 atom, std::string_view variant = {});
 
 // Models the hydrogens of protein donor i against its candidate acceptors.
 void modelProteinGroup(DonorModelling& m, const ProteinGroup& g, int i, const Candidates& c);

@@ -46,6 +46,21 @@ public:
         const bool named = !a.residue.empty() && residueField(a.residue, resField);
         ResidueKind kind = named ? residueKind(resField) : ResidueKind::kNone;
         if (kind == ResidueKind::kNone && named && water_ && isWater(resField)) kind = ResidueKind::kWater;
+        const SimulationName* sim = kind == ResidueKind::kNone && !version10_ ? simulationName(a.residue) : nullptr;
+        if (sim && atomRecord) {
+            char nameField[4];
+            placeName(a, nameField);
+            if (isHydrogen(a.element, nameField)) {
+                ++summary_.hydrogens;
+                return;
+            }
+            int resNo = 0;
+            Vec3 pos;
+            numbers(a, resNo, pos);
+            build_.addSimulationNamed(*sim, nameField, build_.chain(a.chain), resNo,
+                                      a.altLoc.empty() ? ' ' : a.altLoc[0], pos, insertion);
+            return;
+        }
         if (kind == ResidueKind::kNone) {
             // Without group_PDB a water is not told from a residue left out.
             if (!modifiedAtom(a, insertion) && a.group == "ATOM")

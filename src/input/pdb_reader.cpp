@@ -219,6 +219,17 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
             } else if (options.water && isWater(line + 17)) {
                 addWater(line);
                 continue;
+            } else if (const SimulationName* sim = options.version10 ? nullptr : simulationName(trimmedField(line + 17, 4))) {
+                if (isHydrogen(std::string_view(line + 76, 2), line + 12)) {
+                    ++summary.hydrogens;
+                    continue;
+                }
+                int resNo;
+                Vec3 pos;
+                readNumbers(line, source, lineNo, resNo, pos);
+                build.addSimulationNamed(*sim, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16],
+                                         pos, line[26]);
+                continue;
             } else {
                 if (!modifiedAtom(line)) {
                     build.unreadResidue(trimmedField(line + 17, 4), std::string_view(line + 21, 1),

@@ -95,6 +95,12 @@ void noteWhatWasRead(const Pipeline& p, const OpenedInput& input, const std::str
              " ATOM records of residues with an insertion code were not read (--compat 1.0)");
     }
     if (!r.unreadNames.empty()) note(file + "note: " + name + ": " + unreadNamesText(r.unreadNames));
+    if (!r.simulationNames.empty()) {
+        std::string mapped;
+        for (const auto& [label, count] : r.simulationNames)
+            mapped += (mapped.empty() ? "" : ", ") + std::to_string(count) + " " + label;
+        note(file + "note: " + name + ": residues of simulation names read as standard ones: " + mapped);
+    }
     if (!r.renamedChains.empty()) {
         std::string map;
         for (std::size_t k : r.renamedChains) {

@@ -13,7 +13,31 @@ bool nucleicAtomCanBond(const Structure& s, int j) {
            (!isGlycosidicNitrogen(n.atom[j], n.resName[j]) || nucleicDonorGroupOf(s, j, false) != nullptr);
 }
 
-bool isProteinAcceptor(Name3 atom, Name3 residue) {
+namespace {
+
+// The acceptor rule's rows for the variants of simulation packages.
+struct AcceptorVariant {
+    Name3 atom;
+    std::string_view variant;
+    bool accepts;
+};
+constexpr AcceptorVariant kAcceptorVariants[] = {
+    {"ND1", "HID", false}, {"ND1", "HSD", false}, {"NE2", "HIE", false}, {"NE2", "HSE", false},
+    {"ND1", "HIP", false}, {"ND1", "HSP", false}, {"NE2", "HIP", false}, {"NE2", "HSP", false},
+};
+
+}  // namespace
+
+bool isProteinAcceptor(const Structure& s, int i) {
+    const AtomTable& p = s.protein;
+    return isProteinAcceptor(p.atom[i], p.resName[i], s.modifiedNames[p.modified[i]]);
+}
+
+bool isProteinAcceptor(Name3 atom, Name3 residue, std::string_view variant) {
+    if (!variant.empty()) {
+        for (const AcceptorVariant& v : kAcceptorVariants)
+            if (v.atom == atom && v.variant == variant) return v.accepts;
+    }
     // ND1 stands in histidine alone among the residues read.
     return atom.c[0] == 'O' || atom.c[0] == 'S' || atom == Name3("ND1") ||
            (atom == Name3("NE2") && residue == Name3("HIS"));
@@ -35,7 +59,7 @@ void PartnerSearch::prepare(const Structure& s, float cutoff, bool proteinPass, 
     if (proteinPass) {
         const AtomTable& p = s.protein;
         eligible_.resize(static_cast<std::size_t>(p.count));
-        for (std::size_t k = 0; k < eligible_.size(); ++k) eligible_[k] = isProteinAcceptor(p.atom[k], p.resName[k]);
+        for (std::size_t k = 0; k < eligible_.size(); ++k) eligible_[k] = isProteinAcceptor(s, static_cast<int>(k));
         protein_->build(p, cutoff, eligible_);
     }
 }

@@ -20,7 +20,12 @@ bool nucleicAtomCanBond(const Structure& s, int j);
 // ring nitrogens of histidine. The one rule for the protein acceptors of
 // other chains, the partners of the nucleic-acid amino and imino groups and
 // those of the hydroxyls.
-bool isProteinAcceptor(Name3 atom, Name3 residue);
+// `variant`, the file's name of a residue read as `residue` (HID for HIS),
+// takes its own rows first: a histidine nitrogen that carries the hydrogen
+// accepts nothing.
+bool isProteinAcceptor(Name3 atom, Name3 residue, std::string_view variant = {});
+// Protein atom i as its residue's variant makes it.
+bool isProteinAcceptor(const Structure& s, int i);
 
 // The nucleic-acid donors within reach of a protein atom, in table order:
 // the amino and imino groups of the bases and, when asked for, the sugar

@@ -91,6 +91,9 @@ struct ReadSummary {
     // Residues on ATOM records whose names no table knows, not read: each
     // name with the number of residues of it, in order of first appearance.
     std::vector<std::pair<std::string, long>> unreadNames;
+    // Residues named as simulation packages name them, read as standard
+    // ones: each name with its standard one and its number of residues.
+    std::vector<std::pair<std::string, long>> simulationNames;
     std::vector<std::size_t> renamedChains;  // chains given a one-character name
     std::vector<char> repeatedShortNames;    // one-character names that stand for several chains
     long modifiedRead = 0;                   // modified residues read as their parents

@@ -8,6 +8,14 @@ namespace varnelix {
 
 namespace {
 
+// A residue name of columns 18-21 without its blanks.
+std::string residueNameOf(const char* field) {
+    std::string_view v(field, 4);
+    while (!v.empty() && v.front() == ' ') v.remove_prefix(1);
+    while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+    return std::string(v);
+}
+
 // The one-character names a chain may be given, in the order they are handed out.
 constexpr std::string_view kShortNames = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
@@ -113,6 +121,31 @@ void StructureBuilder::unreadResidue(std::string_view name, std::string_view cha
     names.emplace_back(std::string(name), 1);
 }
 
+void StructureBuilder::addSimulationNamed(const SimulationName& n, const char* nameField, int chainAt, int resNo,
+                                          char alt, Vec3 pos, char insertion) {
+    const std::size_t row = static_cast<std::size_t>(&n - kSimulationNames);
+    if (simulationNameAt_.empty()) simulationNameAt_.assign(std::size(kSimulationNames), 0);
+    if (simulationNameAt_[row] == 0) {
+        const std::string name(n.name);
+        const auto at = std::find(s_.modifiedNames.begin(), s_.modifiedNames.end(), name);
+        simulationNameAt_[row] = static_cast<std::uint16_t>(at - s_.modifiedNames.begin());
+        if (at == s_.modifiedNames.end()) s_.modifiedNames.push_back(name);
+    }
+    std::string key(n.name);
+    key.push_back('\0');
+    key += std::to_string(chainAt) + '\0' + std::to_string(resNo) + insertion;
+    if (simulationResidues_.insert(std::move(key)).second) {
+        const std::string standard = residueNameOf(n.standard);
+        const std::string label = std::string(n.name) + " as " +
+                                  (n.byRiboseOxygen ? standard + " or " + standard.substr(1) : standard);
+        auto& names = s_.summary.simulationNames;
+        auto it = std::find_if(names.begin(), names.end(), [&](const auto& e) { return e.first == label; });
+        if (it == names.end()) names.emplace_back(label, 1);
+        else ++it->second;
+    }
+    add(residueKind(n.standard), n.standard, nameField, chainAt, resNo, alt, pos, simulationNameAt_[row], insertion);
+}
+
 void StructureBuilder::addModified(ModifiedResidues::Entry& e, const char* nameField, int chainAt, int resNo, char alt,
                                    Vec3 pos, char insertion) {
     if (e.nameAt == 0) {
@@ -126,6 +159,23 @@ void StructureBuilder::addModified(ModifiedResidues::Entry& e, const char* nameF
 
 void StructureBuilder::finish() {
     ReadSummary& r = s_.summary;
+    // CHARMM names a nucleotide alike in DNA and RNA: one whose residue holds
+    // O2' is RNA.
+    AtomTable& n = s_.nucleic;
+    for (int i = 0; i < n.count;) {
+        int end = i;
+        while (end < n.count && n.res[end] == n.res[i] && n.insertion[end] == n.insertion[i] &&
+               n.chainIndex[end] == n.chainIndex[i] && n.model[end] == n.model[i] && n.resName[end] == n.resName[i])
+            ++end;
+        const SimulationName* sim = n.modified[i] ? simulationName(s_.modifiedNames[n.modified[i]]) : nullptr;
+        if (sim && sim->byRiboseOxygen) {
+            bool ribose = false;
+            for (int k = i; k < end; ++k) ribose = ribose || n.atom[k] == Name3("O2'") || n.atom[k] == Name3("O2*");
+            if (ribose)
+                for (int k = i; k < end; ++k) n.resName[k].c[0] = ' ';  // "DA " becomes " A "
+        }
+        i = end;
+    }
     for (const auto& [key, e] : modified_.entries()) {
         if (e.read) ++r.modifiedRead;
         if (!e.seen || e.read || e.kind == ResidueKind::kNone) continue;

@@ -38,6 +38,42 @@ bool among(const std::array<Name3, N>& names, const char* p) {
 inline constexpr std::array<Name3, 4> kWaters = {"HOH", "WAT", "DOD", "H2O"};
 inline bool isWater(const char* field18to20) { return among(kWaters, field18to20); }
 
+// A residue name that simulation packages write (AMBER, CHARMM, GROMACS):
+// the standard residue it is read as, as columns 18-21 hold it ("CHARMM"
+// nucleotide names are read as DNA, then as RNA where the residue holds
+// O2'). The rules of its variant (which histidine nitrogen carries the
+// hydrogen, a cysteine without one) are rows of the donor tables, keyed by
+// the name kept in Structure::modifiedNames.
+struct SimulationName {
+    std::string_view name;
+    const char* standard;  // columns 18-21
+    bool byRiboseOxygen;   // DNA without O2', RNA with
+};
+inline constexpr SimulationName kSimulationNames[] = {
+    {"HID", "HIS ", false}, {"HSD", "HIS ", false}, {"HIE", "HIS ", false}, {"HSE", "HIS ", false},
+    {"HIP", "HIS ", false}, {"HSP", "HIS ", false}, {"CYX", "CYS ", false}, {"CYM", "CYS ", false},
+    {"LYN", "LYS ", false}, {"ASH", "ASP ", false}, {"GLH", "GLU ", false},
+    {"DA5", " DA ", false}, {"DA3", " DA ", false}, {"DAN", " DA ", false},
+    {"DT5", " DT ", false}, {"DT3", " DT ", false}, {"DTN", " DT ", false},
+    {"DG5", " DG ", false}, {"DG3", " DG ", false}, {"DGN", " DG ", false},
+    {"DC5", " DC ", false}, {"DC3", " DC ", false}, {"DCN", " DC ", false},
+    {"RA", "  A ", false},  {"RA5", "  A ", false}, {"RA3", "  A ", false}, {"RAN", "  A ", false},
+    {"RU", "  U ", false},  {"RU5", "  U ", false}, {"RU3", "  U ", false}, {"RUN", "  U ", false},
+    {"RG", "  G ", false},  {"RG5", "  G ", false}, {"RG3", "  G ", false}, {"RGN", "  G ", false},
+    {"RC", "  C ", false},  {"RC5", "  C ", false}, {"RC3", "  C ", false}, {"RCN", "  C ", false},
+    {"A5", "  A ", false},  {"A3", "  A ", false},  {"AN", "  A ", false},
+    {"U5", "  U ", false},  {"U3", "  U ", false},  {"UN", "  U ", false},
+    {"G5", "  G ", false},  {"G3", "  G ", false},  {"GN", "  G ", false},
+    {"C5", "  C ", false},  {"C3", "  C ", false},  {"CN", "  C ", false},
+    {"ADE", " DA ", true},  {"GUA", " DG ", true},  {"CYT", " DC ", true},  {"THY", " DT ", true},
+    {"URA", "  U ", false},
+};
+inline const SimulationName* simulationName(std::string_view name) {
+    for (const SimulationName& n : kSimulationNames)
+        if (n.name == name) return &n;
+    return nullptr;
+}
+
 // `field` is the residue name as PDB columns 18-21 hold it (right-justified
 // in 18-20, column 21 blank).
 inline ResidueKind residueKind(const char* field) {
@@ -139,6 +175,11 @@ public:
     void addModified(ModifiedResidues::Entry& e, const char* nameField, int chainAt, int resNo, char alt, Vec3 pos,
                      char insertion = ' ');
 
+    // An atom of a residue named as simulation packages name it, read as
+    // its standard residue; the name is kept beside it and noted.
+    void addSimulationNamed(const SimulationName& n, const char* nameField, int chainAt, int resNo, char alt,
+                            Vec3 pos, char insertion);
+
     // An atom on an ATOM record of a residue whose name no table knows: its
     // residue is counted once, whichever model or atom brings it.
     void unreadResidue(std::string_view name, std::string_view chain, std::string_view number, char insertion);
@@ -157,6 +198,8 @@ private:
     ModifiedResidues modified_;
     std::unordered_map<std::string, int> chainByName_;
     std::unordered_set<std::string> unreadResidues_;
+    std::unordered_set<std::string> simulationResidues_;
+    std::vector<std::uint16_t> simulationNameAt_;  // per entry of kSimulationNames, into Structure::modifiedNames; 0: none yet
     int lastChain_ = -1;
     int lastProteinChain_ = -1;
     int modelNumber_ = 1;  // of the atoms that follow; 1 until a file says otherwise

@@ -502,5 +502,42 @@ TEST(OneResult, LeftJustifiedNucleotideNamesGiveTheRecordsOfTheirRightJustifiedR
     }
 }
 
+// Nucleotides named as simulation packages name them (AMBER's DA5, DT3…,
+// CHARMM's ADE, THY…) give the records of their standard names.
+TEST(OneResult, SimulationNamedNucleotidesGiveTheRecordsOfTheirStandardNames) {
+    const ScratchDir dir;
+    const struct {
+        const char* label;
+        std::map<std::string, std::string> names;  // columns 18-20
+    } renamings[] = {
+        {"amber", {{" DA", "DA5"}, {" DT", "DT3"}, {" DG", "DGN"}, {" DC", "DC5"}}},
+        {"charmm", {{" DA", "ADE"}, {" DT", "THY"}, {" DG", "GUA"}, {" DC", "CYT"}}},
+    };
+    for (const fs::path& input : complexes()) {
+        if (input.filename() != "3CRO.pdb" && input.filename() != "1A74.pdb") continue;
+        SCOPED_TRACE(input.filename().string());
+        const std::string text = slurp(input);
+        writeFile(dir / "standard" / input.filename(), text);
+        const RunOutputs standard = runCaptured({(dir / "standard" / input.filename()).string()}, dir.path());
+        for (const auto& r : renamings) {
+            std::string renamed;
+            for (std::string l : linesOf(text)) {
+                if (l.rfind("ATOM  ", 0) == 0 && l.size() >= 20) {
+                    const auto it = r.names.find(l.substr(17, 3));
+                    if (it != r.names.end()) l.replace(17, 3, it->second);
+                }
+                renamed += l + "\n";
+            }
+            writeFile(dir / r.label / input.filename(), renamed);
+            const RunOutputs run = runCaptured({(dir / r.label / input.filename()).string()}, dir.path());
+            ASSERT_EQ(run.status, 0) << r.label;
+            EXPECT_EQ(withoutLines(run.console, {1}), withoutLines(standard.console, {1})) << r.label;
+            EXPECT_EQ(withoutLines(run.report, {1, 3}), withoutLines(standard.report, {1, 3})) << r.label;
+            EXPECT_EQ(run.coordinates, standard.coordinates) << r.label;
+            EXPECT_NE(run.errors.find("residues of simulation names read as standard ones"), std::string::npos);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varnelix

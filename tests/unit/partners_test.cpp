@@ -8,6 +8,7 @@
 
 #include "geometry/kernel.hpp"
 #include "analysis/analysis.hpp"
+#include "donors/protein_groups.hpp"
 #include "donors/donor_modelling.hpp"
 #include "reference.hpp"
 #include "support.hpp"
@@ -762,6 +763,34 @@ TEST(ResidueAt, InsertionCodesOrderTheResiduesOfANumber) {
     // Of several before it, the last in the table serves a backbone N.
     EXPECT_EQ(findRefAtom(t, 3, 40, {"C  ", -1}), 2);
     EXPECT_EQ(findRefAtom(t, 4, 40, {"C  ", -1}), 3);
+}
+
+// The variants that simulation packages name: which histidine nitrogen
+// carries the hydrogen (it donates and does not accept), the cysteine of a
+// disulfide or a thiolate (no hydrogen; the sulphur accepts).
+TEST(SimulationNames, TautomerRowsDecideDonorsAndAcceptors) {
+    const struct {
+        const char* residue;
+        const char* variant;
+        const char* atom;
+        bool donates, accepts;
+    } rows[] = {
+        {"HIS", "", "ND1", true, true},     {"HIS", "", "NE2", true, true},
+        {"HIS", "HID", "ND1", true, false}, {"HIS", "HID", "NE2", false, true},
+        {"HIS", "HSD", "ND1", true, false}, {"HIS", "HSD", "NE2", false, true},
+        {"HIS", "HIE", "ND1", false, true}, {"HIS", "HIE", "NE2", true, false},
+        {"HIS", "HSE", "ND1", false, true}, {"HIS", "HSE", "NE2", true, false},
+        {"HIS", "HIP", "ND1", true, false}, {"HIS", "HIP", "NE2", true, false},
+        {"HIS", "HSP", "ND1", true, false}, {"HIS", "HSP", "NE2", true, false},
+        {"CYS", "", "SG ", true, true},     {"CYS", "CYX", "SG ", false, true},
+        {"CYS", "CYM", "SG ", false, true}, {"LYS", "LYN", "NZ ", true, false},
+        {"ASP", "ASH", "OD1", false, true}, {"GLU", "GLH", "OE2", false, true},
+    };
+    for (const auto& r : rows) {
+        const Name3 residue = Name3::from(r.residue), atom = Name3::from(r.atom);
+        EXPECT_EQ(proteinRoleOf(residue, atom, r.variant).group != nullptr, r.donates) << r.variant << " " << r.atom;
+        EXPECT_EQ(isProteinAcceptor(atom, residue, r.variant), r.accepts) << r.variant << " " << r.atom;
+    }
 }
 
 }  // namespace

@@ -67,12 +67,45 @@ TEST(PdbReader, InsertionCodesAreReadAndLeftJustifiedNucleotidesNamed) {
 }
 
 TEST(PdbReader, ResiduesOfUnknownNamesOnAtomRecordsAreCountedOnce) {
-    const std::string hie = with(with(kAla, 18, "HIE"), 23, "   5");
+    const std::string hie = with(with(kAla, 18, "UNL"), 23, "   5");
     Read r = readText(hie + "\n" + with(hie, 13, " CA ") + "\n" + with(hie, 23, "   6") + "\n" +
-                      with(with(kAla, 18, "CYX"), 27, "B") + "\n" + "MODEL        2\n" + hie + "\n" +
+                      with(with(kAla, 18, "LIG"), 27, "B") + "\n" + "MODEL        2\n" + hie + "\n" +
                       with(with(kAla, 1, "HETATM"), 18, "HOH") + "\n");
-    const std::vector<std::pair<std::string, long>> want{{"HIE", 2}, {"CYX", 1}};
+    const std::vector<std::pair<std::string, long>> want{{"UNL", 2}, {"LIG", 1}};
     EXPECT_EQ(r.s->summary.unreadNames, want);
+}
+
+// Residue names of simulation packages are read as their standard residues,
+// the file's name kept beside them; CHARMM's nucleotide names are DNA, or RNA
+// where the residue holds O2'.
+TEST(PdbReader, SimulationNamesAreReadAsStandardResidues) {
+    const std::string atom = "ATOM      1  N   ALA A   1      11.104   6.134  -6.504";
+    auto line = [&](const char* residue, const char* name, int number) {
+        return with(with(with(atom, 18, residue), 13, name), 23, (std::string(4 - std::to_string(number).size(), ' ') +
+                                                                  std::to_string(number))) + "\n";
+    };
+    Read r = readText(line("HID", " ND1", 1) + line("HIE", " NE2", 2) + line("CYX", " SG ", 3) + line("DA5", " N6 ", 4) +
+                      line("RU3", " N3 ", 5) + line("ADE", " N6 ", 6) + line("ADE", " N6 ", 7) +
+                      line("ADE", " O2'", 7) + line("THY", " N3 ", 8));
+    const Structure& s = *r.s;
+    ASSERT_EQ(s.protein.count, 3);
+    ASSERT_EQ(s.nucleic.count, 6);
+    const char* protein[][2] = {{"HIS", "HID"}, {"HIS", "HIE"}, {"CYS", "CYX"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(s.protein.resName[i], Name3::from(protein[i][0]));
+        EXPECT_EQ(s.modifiedNames[s.protein.modified[i]], protein[i][1]);
+    }
+    const char* nucleic[][2] = {{"DA ", "DA5"}, {" U ", "RU3"}, {"DA ", "ADE"}, {" A ", "ADE"}, {" A ", "ADE"},
+                                {"DT ", "THY"}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(s.nucleic.resName[i], Name3::from(nucleic[i][0])) << i;
+        EXPECT_EQ(s.modifiedNames[s.nucleic.modified[i]], nucleic[i][1]) << i;
+    }
+    const std::vector<std::pair<std::string, long>> noted{{"HID as HIS", 1}, {"HIE as HIS", 1}, {"CYX as CYS", 1},
+                                                          {"DA5 as DA", 1},  {"RU3 as U", 1},   {"ADE as DA or A", 2},
+                                                          {"THY as DT or T", 1}};
+    EXPECT_EQ(s.summary.simulationNames, noted);
+    EXPECT_TRUE(s.summary.unreadNames.empty());
 }
 
 TEST(PdbReader, IgnoresWhatIsNotAnAcceptedAtomRecord) {
@@ -80,8 +113,8 @@ TEST(PdbReader, IgnoresWhatIsNotAnAcceptedAtomRecord) {
         "HETATM    1  N   ALA A   1      11.104   6.134  -6.504",
         with(kAla, 18, "ala"),
         with(kAla, 18, "UNK"),
+        with(kAla, 18, "XYZ"),
         "ATOM      1  N    DU B   1      11.104   6.134  -6.504",
-        "ATOM      1  N   ADE B   1      11.104   6.134  -6.504",
     };
     for (const std::string& line : ignored) {
         Read r = readText(line + "\n");
