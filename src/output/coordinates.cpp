@@ -23,6 +23,7 @@ public:
         count_ = na + nb;
         first_ = na;
         next_ = 0;
+        lastDonor_ = -1;
         entries_.resize(static_cast<std::size_t>(count_));
         if (inDonorOrder(a) && (!b || inDonorOrder(*b))) {
             int i = 0, j = 0, e = 0;
@@ -44,9 +45,16 @@ public:
     }
 
     // The records of `donor`, each with its list (0 or 1) and its place in
-    // it; donors must be asked for in increasing order.
+    // it; fastest when donors are asked for in increasing order.
     template <class Fn>
     void forEach(int donor, Fn fn) {
+        if (donor < lastDonor_) {
+            // The atoms of a model asked for after those of a later one.
+            next_ = static_cast<int>(std::lower_bound(entries_.begin(), entries_.end(), donor,
+                                                      [this](int e, int d) { return record(e).donor < d; }) -
+                                     entries_.begin());
+        }
+        lastDonor_ = donor;
         // A record whose donor is not in the table is passed over.
         while (next_ < count_ && record(entries_[next_]).donor < donor) ++next_;
         while (next_ < count_ && record(entries_[next_]).donor == donor) {
@@ -68,6 +76,7 @@ private:
     std::vector<int> entries_;
     int count_ = 0;
     int first_ = 0;  // entries from here on are of the second list
+    int lastDonor_ = -1;
     int next_ = 0;
     const ResultList* lists_[2] = {nullptr, nullptr};
 };
@@ -112,27 +121,61 @@ HydrogenSections hydrogenSections(std::size_t sections, Table t) {
 
 }  // namespace
 
+// The atoms of each table in the order of the coordinate file: model by
+// model (a structure of one model: table order).
+struct FileOrder {
+    std::vector<int> atoms[2];       // protein, nucleic acid
+    std::vector<int> modelBegin[2];  // per model and one past the last, into atoms
+};
+
+FileOrder fileOrder(const Structure& s) {
+    FileOrder o;
+    const std::size_t models = std::max<std::size_t>(s.models.size(), 1);
+    const AtomTable* tables[2] = {&s.protein, &s.nucleic};
+    for (int t = 0; t < 2; ++t) {
+        const AtomTable& a = *tables[t];
+        std::vector<int>& begin = o.modelBegin[t];
+        begin.assign(models + 1, 0);
+        for (int i = 0; i < a.count; ++i) ++begin[static_cast<std::size_t>(a.model[i]) + 1];
+        for (std::size_t m = 1; m <= models; ++m) begin[m] += begin[m - 1];
+        o.atoms[t].resize(static_cast<std::size_t>(a.count));
+        std::vector<int> next(begin.begin(), begin.end() - 1);
+        for (int i = 0; i < a.count; ++i) o.atoms[t][static_cast<std::size_t>(next[static_cast<std::size_t>(a.model[i])]++)] = i;
+    }
+    return o;
+}
+
 CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists) {
     CoordinateSerials c;
     const auto all = lists.all();
     const Table tables[2] = {Table::kProtein, Table::kNucleic};
+    const FileOrder order = fileOrder(s);
     // Hydrogens in front of each donor, then each atom's serial after them.
-    std::vector<int> firstHydrogen[2];
-    int serial = 0;
+    std::vector<int> before[2], firstHydrogen[2];
     for (int t = 0; t < 2; ++t) {
-        std::vector<int>& serials = t == 0 ? c.protein : c.nucleic;
-        serials.assign(static_cast<std::size_t>(s.table(tables[t]).count), 0);
+        const std::size_t n = static_cast<std::size_t>(s.table(tables[t]).count);
+        (t == 0 ? c.protein : c.nucleic).assign(n, 0);
+        before[t].assign(n, 0);
+        firstHydrogen[t].assign(n, 0);
         const HydrogenSections h = hydrogenSections(all.size(), tables[t]);
-        std::vector<int> before(serials.size(), 0);
         for (int k = 0; k < h.count; ++k) {
             const ResultList& l = *all[static_cast<std::size_t>(h.section[k])];
-            for (int r = 0; r < l.count(); ++r) ++before[static_cast<std::size_t>(l[r].donor)];
+            for (int r = 0; r < l.count(); ++r) ++before[t][static_cast<std::size_t>(l[r].donor)];
         }
-        firstHydrogen[t].resize(serials.size());
-        for (std::size_t i = 0; i < serials.size(); ++i) {
-            firstHydrogen[t][i] = serial + 1;
-            serial += before[i];
-            serials[i] = ++serial;
+    }
+    const std::size_t models = order.modelBegin[0].size() - 1;
+    int serial = 0;
+    c.modelFirst.assign(models, 0);
+    for (std::size_t m = 0; m < models; ++m) {
+        c.modelFirst[m] = serial;
+        for (int t = 0; t < 2; ++t) {
+            std::vector<int>& serials = t == 0 ? c.protein : c.nucleic;
+            for (int k = order.modelBegin[t][m]; k < order.modelBegin[t][m + 1]; ++k) {
+                const std::size_t i = static_cast<std::size_t>(order.atoms[t][static_cast<std::size_t>(k)]);
+                firstHydrogen[t][i] = serial + 1;
+                serial += before[t][i];
+                serials[i] = ++serial;
+            }
         }
     }
     // Within a donor: the records of its first section, then of its second,
@@ -149,20 +192,36 @@ CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists
 
 void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lists, const CoordinateSerials& serials) {
     CoordinateRecords w(out);
-    DonorOrder order;
     const auto all = lists.all();
-    for (const Table t : {Table::kProtein, Table::kNucleic}) {
-        const AtomTable& atoms = s.table(t);
-        const HydrogenSections h = hydrogenSections(all.size(), t);
-        static const ResultList kNone{"none", Table::kProtein};
-        const ResultList& first = h.count > 0 ? *all[static_cast<std::size_t>(h.section[0])] : kNone;
-        order.build(first, h.count > 1 ? all[static_cast<std::size_t>(h.section[1])] : nullptr);
-        for (int i = 0; i < atoms.count; ++i) {
-            order.forEach(i, [&](const HBondRecord& r, int list, int k) {
-                w.hydrogen(r, atoms, i, serials.hydrogen[h.section[list]][static_cast<std::size_t>(k)]);
-            });
-            w.atom(atoms, i, serials.atom(t, i));
+    const FileOrder order = fileOrder(s);
+    const std::size_t models = order.modelBegin[0].size() - 1;
+    // A structure of several models is written as MODEL ... ENDMDL blocks;
+    // one of a single model as before, without them.
+    const bool blocks = s.models.size() > 1;
+    DonorOrder orders[2];
+    HydrogenSections sections[2];
+    static const ResultList kNone{"none", Table::kProtein};
+    const Table tables[2] = {Table::kProtein, Table::kNucleic};
+    for (int t = 0; t < 2; ++t) {
+        sections[t] = hydrogenSections(all.size(), tables[t]);
+        const HydrogenSections& h = sections[t];
+        orders[t].build(h.count > 0 ? *all[static_cast<std::size_t>(h.section[0])] : kNone,
+                        h.count > 1 ? all[static_cast<std::size_t>(h.section[1])] : nullptr);
+    }
+    Line line;
+    for (std::size_t m = 0; m < models; ++m) {
+        if (blocks) out.put(line.clear().lit("MODEL").x(5).i(4, s.models[m]));
+        for (int t = 0; t < 2; ++t) {
+            const AtomTable& atoms = s.table(tables[t]);
+            for (int k = order.modelBegin[t][m]; k < order.modelBegin[t][m + 1]; ++k) {
+                const int i = order.atoms[t][static_cast<std::size_t>(k)];
+                orders[t].forEach(i, [&](const HBondRecord& r, int list, int n) {
+                    w.hydrogen(r, atoms, i, serials.hydrogen[sections[t].section[list]][static_cast<std::size_t>(n)]);
+                });
+                w.atom(atoms, i, serials.atom(tables[t], i));
+            }
         }
+        if (blocks) out.put(line.clear().lit("ENDMDL"));
     }
 }
 

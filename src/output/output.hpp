@@ -29,6 +29,9 @@ void writeChainCount(Writer& console, int chainCount);
 struct CoordinateSerials {
     std::vector<int> protein, nucleic;  // per atom of each table
     std::vector<int> hydrogen[6];       // per record of each section, in report order; 0 in the planar lists
+    // Per model, the serial before its block's first record: PyMOL counts
+    // the rank of an atom within its model's state.
+    std::vector<int> modelFirst;
     int atom(Table t, int i) const {
         return (t == Table::kProtein ? protein : nucleic)[static_cast<std::size_t>(i)];
     }

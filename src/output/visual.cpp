@@ -1,5 +1,6 @@
 #include "output/visual.hpp"
 
+#include <map>
 #include <set>
 
 #include "output/web_assets.hpp"
@@ -58,60 +59,78 @@ const WebAssets& assets() {
 
 void writePymolScript(Writer& out, const std::string& coordinateFile, const Structure& s, const ResultLists& lists,
                       const DerivedViews& views, const CoordinateSerials& serials) {
+    // Several models are loaded as the states of one object, each with its
+    // own atoms (the modelled hydrogens differ from model to model).
+    const bool states = serials.modelFirst.size() > 1;
     out.text(
         "# varnelix: the hydrogen bonds of the coordinate file beside this script.\n"
         "# Run it with: pymol <this file>. Atoms are chosen by their rank, their place in\n"
-        "# the coordinate file from 0 (its serial number less one), which PyMOL reads\n"
-        "# whatever the number of atoms.\n"
+        "# the coordinate file from 0 (in its model's block, a model a state), which\n"
+        "# PyMOL reads whatever the number of atoms.\n"
         "python\n"
         "import os\n"
         "from pymol import cmd\n"
         "cmd.load(os.path.join(os.path.dirname(os.path.abspath(__script__)), " +
-        pythonName(coordinateFile) +
-        "), \"varnelix\")\n"
+        pythonName(coordinateFile) + "), \"varnelix\"" + (states ? ", discrete=1" : "") +
+        ")\n"
         "python end\n"
         "hide everything, varnelix\n"
         "show cartoon, varnelix\n"
         "set cartoon_ring_mode, 3\n");
     // PyMOL reads serial numbers past 99999 (hybrid-36) as 0: atoms are
-    // addressed by their place in the file instead.
-    auto rank = [](int serial) { return std::to_string(serial - 1); };
-    // The residues of every bond as sticks.
-    std::set<int> atoms;
+    // addressed by their place in the file instead, within their model.
+    auto rank = [&](int serial, int model) {
+        return std::to_string(serial - 1 - (states ? serials.modelFirst[static_cast<std::size_t>(model)] : 0));
+    };
+    auto atom = [&](int serial, int model) {
+        return "varnelix and rank " + rank(serial, model) +
+               (states ? " and state " + std::to_string(model + 1) : std::string());
+    };
+    auto inState = [&](int model) { return states ? ", state=" + std::to_string(model + 1) : std::string(); };
+    // The residues of every bond as sticks, model by model.
+    std::map<int, std::set<int>> atoms;  // model: serials
     const auto all = lists.all();
     for (const ResultList* l : all) {
+        const AtomTable& donors = s.table(l->donorTable());
         for (int k = 0; k < l->count(); ++k) {
-            atoms.insert(serials.atom(l->donorTable(), (*l)[k].donor));
-            atoms.insert(serials.atom((*l)[k].acceptorTable, (*l)[k].acceptor));
+            const HBondRecord& r = (*l)[k];
+            const int model = donors.model[r.donor];
+            atoms[model].insert(serials.atom(l->donorTable(), r.donor));
+            atoms[model].insert(serials.atom(r.acceptorTable, r.acceptor));
         }
     }
-    std::string ids;
-    auto flush = [&] {
-        if (ids.empty()) return;
-        out.text("show sticks, byres (varnelix and rank " + ids + ")\n");
-        ids.clear();
-    };
-    int inLine = 0;
-    for (int id : atoms) {
-        if (!ids.empty()) ids += '+';
-        ids += rank(id);
-        if (++inLine == 100) {
-            flush();
-            inLine = 0;
+    for (const auto& [model, serialsOfModel] : atoms) {
+        std::string ids;
+        int inLine = 0;
+        auto flush = [&] {
+            if (ids.empty()) return;
+            out.text("show sticks, byres (varnelix and rank " + ids +
+                     (states ? " and state " + std::to_string(model + 1) : std::string()) + ")\n");
+            ids.clear();
+        };
+        for (int id : serialsOfModel) {
+            if (!ids.empty()) ids += '+';
+            ids += rank(id, model);
+            if (++inLine == 100) {
+                flush();
+                inLine = 0;
+            }
         }
+        flush();
     }
-    flush();
     // Each best-position bond a distance object from its hydrogen to its
-    // acceptor, one group per section.
+    // acceptor, one group per section, in its model's state.
     for (std::size_t n = 0; n < all.size(); ++n) {
         const SectionRow& row = kSectionRows[n];
         if (!hasHydrogenPosition(row)) continue;
         const ResultList& l = *all[n];
+        const AtomTable& donors = s.table(l.donorTable());
         const std::string name(row.name);
         for (int k = 0; k < l.count(); ++k) {
-            out.text("distance " + name + "_" + std::to_string(k + 1) + ", varnelix and rank " +
-                     rank(serials.hydrogen[n][static_cast<std::size_t>(k)]) + ", varnelix and rank " +
-                     rank(serials.atom(l[k].acceptorTable, l[k].acceptor)) + "\n");
+            const int model = donors.model[l[k].donor];
+            out.text("distance " + name + "_" + std::to_string(k + 1) + ", " +
+                     atom(serials.hydrogen[n][static_cast<std::size_t>(k)], model) + ", " +
+                     atom(serials.atom(l[k].acceptorTable, l[k].acceptor), model) + inState(model) + "\n");
         }
         if (l.count() == 0) continue;
         out.text("group " + name + ", " + name + "_*\n");
@@ -123,17 +142,18 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Stru
         std::set<int> placed;
         for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
             const WaterBridge& b = views.waterBridges[k];
+            const int model = s.water.model[b.water];
             const std::string water = "water_" + std::to_string(b.water + 1);
             if (placed.insert(b.water).second) {
                 const Vec3 at = s.water.pos[b.water];
                 out.text("pseudoatom " + water + ", pos=[" + detail::decimals(at.x, 3) + ", " +
-                         detail::decimals(at.y, 3) + ", " + detail::decimals(at.z, 3) + "]\n");
+                         detail::decimals(at.y, 3) + ", " + detail::decimals(at.z, 3) + "]" + inState(model) + "\n");
             }
             const std::string name = "water_bridge_" + std::to_string(k + 1);
-            out.text("distance " + name + "_protein, varnelix and rank " +
-                     rank(serials.atom(Table::kProtein, b.protein)) + ", " + water + "\n");
-            out.text("distance " + name + "_nucleic, " + water + ", varnelix and rank " +
-                     rank(serials.atom(Table::kNucleic, b.nucleic)) + "\n");
+            out.text("distance " + name + "_protein, " + atom(serials.atom(Table::kProtein, b.protein), model) + ", " +
+                     water + inState(model) + "\n");
+            out.text("distance " + name + "_nucleic, " + water + ", " +
+                     atom(serials.atom(Table::kNucleic, b.nucleic), model) + inState(model) + "\n");
         }
         out.text("show spheres, water_*\nset sphere_scale, 0.25, water_*\n");
         out.text("group water_bridges, water_bridge_* water_*\n");

@@ -1,5 +1,7 @@
 #include "reference.hpp"
 
+#include <algorithm>
+
 namespace varnelix {
 
 void LiteralIndex::build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) {
@@ -22,22 +24,31 @@ NeighbourIndex::Hits LiteralIndex::within(Vec3 p, int model) const {
 std::unique_ptr<NeighbourIndex> makeLiteralIndex() { return std::make_unique<LiteralIndex>(); }
 
 void writeCoordinatesLiteral(Writer& out, const Structure& s, const ResultLists& lists, const CoordinateSerials&) {
-    // Numbered as written, by the line, whatever the serials say.
+    // Numbered as written, by the line, whatever the serials say; model by
+    // model, every table scanned for each.
     CoordinateRecords w(out);
     int serial = 0;
-    const AtomTable& p = s.protein;
-    for (int i = 0; i < p.count; ++i) {
-        for (const ResultList* l : {&lists.nonplanarProtein, &lists.rotatable})
-            for (int k = 0; k < l->count(); ++k)
-                if ((*l)[k].donor == i) w.hydrogen((*l)[k], p, i, ++serial);
-        w.atom(p, i, ++serial);
-    }
-    const AtomTable& n = s.nucleic;
-    for (int i = 0; i < n.count; ++i) {
-        for (const ResultList* l : {&lists.nonplanarNucleic, &lists.rotatableNucleic})
-            for (int k = 0; k < l->count(); ++k)
-                if ((*l)[k].donor == i) w.hydrogen((*l)[k], n, i, ++serial);
-        w.atom(n, i, ++serial);
+    const int models = static_cast<int>(std::max<std::size_t>(s.models.size(), 1));
+    Line line;
+    for (int m = 0; m < models; ++m) {
+        if (s.models.size() > 1) out.put(line.clear().lit("MODEL").x(5).i(4, s.models[static_cast<std::size_t>(m)]));
+        const AtomTable& p = s.protein;
+        for (int i = 0; i < p.count; ++i) {
+            if (p.model[i] != m) continue;
+            for (const ResultList* l : {&lists.nonplanarProtein, &lists.rotatable})
+                for (int k = 0; k < l->count(); ++k)
+                    if ((*l)[k].donor == i) w.hydrogen((*l)[k], p, i, ++serial);
+            w.atom(p, i, ++serial);
+        }
+        const AtomTable& n = s.nucleic;
+        for (int i = 0; i < n.count; ++i) {
+            if (n.model[i] != m) continue;
+            for (const ResultList* l : {&lists.nonplanarNucleic, &lists.rotatableNucleic})
+                for (int k = 0; k < l->count(); ++k)
+                    if ((*l)[k].donor == i) w.hydrogen((*l)[k], n, i, ++serial);
+            w.atom(n, i, ++serial);
+        }
+        if (s.models.size() > 1) out.put(line.clear().lit("ENDMDL"));
     }
 }
 

@@ -343,7 +343,7 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
     EXPECT_EQ(all.errors, "");
     std::vector<std::vector<std::string>> sections(5);
     std::vector<int> counts(5, 0);
-    std::vector<std::string> protein, nucleic;
+    std::vector<std::string> protein;  // the ensemble's coordinate file, model by model
     std::vector<std::vector<std::string>> perModelSections;
     for (const fs::path& file : modelFiles) {
         const RunOutputs one = runCaptured({file.string()}, dir.path());
@@ -355,16 +355,13 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
             counts[n] += consoleCounts(one.console)[n];
         }
         perModelSections.push_back(s[0]);
-        // The coordinate file: protein atoms (and their hydrogens) first.
-        auto structure = std::make_unique<Structure>();
-        readStructureFile(file.string(), *structure);
-        int atomLines = 0;
+        // The coordinate file: each model's as a MODEL block, serials apart.
+        protein.push_back("MODEL        " + std::to_string(perModelSections.size()));
         for (std::string l : linesOf(one.coordinates)) {
-            const bool inProtein = atomLines < structure->protein.count;
-            atomLines += l.rfind("ATOM", 0) == 0;
             l.replace(6, 5, "     ");
-            (inProtein ? protein : nucleic).push_back(l);
+            protein.push_back(l);
         }
+        protein.push_back("ENDMDL");
     }
     EXPECT_NE(perModelSections[0], perModelSections[1]) << "the models should give different records";
     EXPECT_EQ(reportSections(all.report), sections);
@@ -373,10 +370,9 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
     EXPECT_EQ(allCounts, counts);
     std::vector<std::string> coordinates;
     for (std::string l : linesOf(all.coordinates)) {
-        l.replace(6, 5, "     ");
+        if (l.rfind("ATOM", 0) == 0 || l.rfind("HETATM", 0) == 0) l.replace(6, 5, "     ");
         coordinates.push_back(l);
     }
-    protein.insert(protein.end(), nucleic.begin(), nucleic.end());
     EXPECT_EQ(coordinates, protein);
 
     // Read as one model, the copies pair with each other.

@@ -29,6 +29,7 @@ public:
     }
     void chains(int n) { s_->chainCount = n; }
     AtomTable& nucleicTable() { return s_->nucleic; }
+    AtomTable& proteinTable() { return s_->protein; }
     // Atoms from..to of table t as a modified residue of this name, read as
     // its parent.
     void modified(Table t, int from, int to, const char* name) {
@@ -791,6 +792,20 @@ TEST(SimulationNames, TautomerRowsDecideDonorsAndAcceptors) {
         EXPECT_EQ(proteinRoleOf(residue, atom, r.variant).group != nullptr, r.donates) << r.variant << " " << r.atom;
         EXPECT_EQ(isProteinAcceptor(atom, residue, r.variant), r.accepts) << r.variant << " " << r.atom;
     }
+}
+
+// With -PP, the protein acceptors of another chain are candidates only from
+// the donor's own model: the copies of an ensemble never pair.
+TEST_P(Partners, ProteinPassTakesAcceptorsOfTheDonorsModelOnly) {
+    Model m;
+    const int i = m.protein("ND2", "ASN", 'A', 1, {0, 0, 0});
+    const int sameModel = m.protein("OD1", "ASP", 'B', 5, {0, 2.5f, 0});
+    const int otherModel = m.protein("OD1", "ASP", 'B', 5, {0, 2.1f, 0});
+    m.proteinTable().model[otherModel] = 1;
+    m.chains(2);
+    m.settings.proteinProtein = true;
+    EXPECT_EQ(m.partnersOf(i, GetParam()), 1);
+    EXPECT_EQ(show(entries(m.candidates())), show({{sameModel, Table::kProtein}}));
 }
 
 }  // namespace

@@ -22,11 +22,16 @@ table = os.environ["VARNELIX_TSV"]
 script = table[: -len(".tsv")] + ".pml"
 with open(table, newline="", encoding="utf-8") as f:
     rows = [r for r in csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE) if r["section"] in GROUPS]
+# Each distance: its two selections and its state (1 for a single model).
 pairs = {}
+ATOM = r"(varnelix and rank \d+(?: and state \d+)?)"
 for line in open(script, encoding="utf-8"):
-    m = re.match(r"distance (\w+), varnelix and rank (\d+), varnelix and rank (\d+)$", line.strip())
+    m = re.match(r"distance (\w+), " + ATOM + ", " + ATOM + r"(?:, state=(\d+))?$", line.strip())
     if m:
-        pairs[m.group(1)] = (int(m.group(2)), int(m.group(3)))
+        pairs[m.group(1)] = (m.group(2), m.group(3), int(m.group(4) or 1))
+models = {r["model"] for r in rows}
+if len(models) > 1 and cmd.count_states("varnelix") != len(models):
+    fail("%d states for %d models" % (cmd.count_states("varnelix"), len(models)))
 names = set(cmd.get_names("all"))
 seen = 0
 for group in GROUPS:
@@ -39,7 +44,8 @@ for group in GROUPS:
             fail("no distance object " + obj)
         if cmd.get_type(obj) != "object:measurement":
             fail(obj + " is not a distance object")
-        hydrogen, acceptor = (cmd.get_model("varnelix and rank %d" % i).atom for i in pairs[obj])
+        first, second, state = pairs[obj]
+        hydrogen, acceptor = (cmd.get_model(sel, state=state).atom for sel in (first, second))
         if len(hydrogen) != 1 or len(acceptor) != 1:
             fail(obj + ": its atoms are not one each")
         h, a = hydrogen[0], acceptor[0]
@@ -49,7 +55,7 @@ for group in GROUPS:
         if (a.name, a.resn, a.resi) != (r["acceptor_atom"], r["acceptor_residue"],
                                         r["acceptor_number"] + r["acceptor_insertion"]):
             fail("%s: acceptor %s %s %s, the table has %s" % (obj, a.name, a.resn, a.resi, r))
-        d = cmd.get_distance("varnelix and rank %d" % pairs[obj][0], "varnelix and rank %d" % pairs[obj][1])
+        d = cmd.get_distance(first, second, state=state)
         if abs(d - float(r["hydrogen_acceptor"])) > 0.003:
             fail("%s: %.3f apart, the table says %s" % (obj, d, r["hydrogen_acceptor"]))
         seen += 1
@@ -63,18 +69,18 @@ if os.path.exists(water_table):
         fail("no group water_bridges")
     ends = {}
     for line in open(script, encoding="utf-8"):
-        m = re.match(r"distance (water_bridge_\d+_\w+), (.+), (.+)$", line.strip())
+        m = re.match(r"distance (water_bridge_\d+_\w+), ([^,]+), ([^,]+)(?:, state=(\d+))?$", line.strip())
         if m:
-            ends[m.group(1)] = (m.group(2), m.group(3))
+            ends[m.group(1)] = (m.group(2), m.group(3), int(m.group(4) or 1))
     for k, b in enumerate(bridges, 1):
         for part, column in (("protein", "protein_water"), ("nucleic", "water_nucleic")):
             obj = "water_bridge_%d_%s" % (k, part)
             if obj not in names or obj not in ends or cmd.get_type(obj) != "object:measurement":
                 fail("no distance object " + obj)
-            a, w = ends[obj]
-            if cmd.count_atoms(a) != 1 or cmd.count_atoms(w) != 1:
+            a, w, state = ends[obj]
+            if cmd.count_atoms(a, state=state) != 1 or cmd.count_atoms(w, state=state) != 1:
                 fail(obj + ": its ends are not one atom each")
-            d = cmd.get_distance(a, w)
+            d = cmd.get_distance(a, w, state=state)
             if abs(d - float(b[column])) > 0.003:
                 fail("%s: %.3f apart, the table says %s" % (obj, d, b[column]))
             seen += 1

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # varnelix --pymol on a structure, the script run in headless PyMOL from
 # another folder, then checked against the run's table.
-#   pymol_run.sh BIN INPUT [COPIES]
-# With COPIES, the structure is that many copies of INPUT (many_copies.py).
+#   pymol_run.sh BIN INPUT [COPIES [--models]]
+# With COPIES, the structure is that many copies of INPUT (many_copies.py),
+# with --models the models of an ensemble.
 set -u
 here=$(dirname "$(realpath "$0")")
 bin=$(realpath "$1")
@@ -13,7 +14,7 @@ mkdir "$work/run" "$work/elsewhere"
 name=$(basename "$input")
 [ -x /usr/bin/pymol ] || { echo "skipped: pymol is missing (scripts/install-deps installs it)"; exit 77; }
 if [ -n "${3:-}" ]; then
-  /usr/bin/python3 "$here/many_copies.py" "$input" "$3" > "$work/run/$name" || exit 1
+  /usr/bin/python3 "$here/many_copies.py" "$input" "$3" ${4:-} > "$work/run/$name" || exit 1
 else
   cp "$input" "$work/run/" || exit 1
 fi
