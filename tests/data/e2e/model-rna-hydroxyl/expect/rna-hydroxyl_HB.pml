@@ -1,7 +1,7 @@
 # varnelix: the hydrogen bonds of the coordinate file beside this script.
 # Run it with: pymol <this file>. Atoms are chosen by their rank, their place in
-# the coordinate file from 0 (its serial number less one), which PyMOL reads
-# whatever the number of atoms.
+# the coordinate file from 0 (in its model's block, a model a state), which
+# PyMOL reads whatever the number of atoms.
 python
 import os
 from pymol import cmd
