@@ -149,6 +149,64 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
         if (a.table != b.table) return a.table == Table::kProtein;
         return a.atom < b.atom;
     });
+
+    // Across the models of an ensemble: each bond by its names.
+    out.persistence.clear();
+    out.models = static_cast<int>(std::max<std::size_t>(s.models.size(), 1));
+    out.persistentBonds = 0;
+    if (out.models < 2) return;
+    auto atomKey = [&s](Table t, int i) {
+        const AtomTable& a = s.table(t);
+        return s.chains[static_cast<std::size_t>(a.chainIndex[i])].name + '\0' + std::to_string(a.res[i]) +
+               a.insertion[i] + std::string(a.resName[i].view()) + std::string(a.atom[i].view());
+    };
+    std::map<std::string, std::size_t> byName;
+    struct Seen {
+        int model;
+        double dist, angle;
+    };
+    std::vector<std::vector<Seen>> geometry;  // per persistent bond, each bond of it
+    for (std::size_t k = 0; k < out.bonds.size(); ++k) {
+        const Bond& b = out.bonds[k];
+        const std::string key = atomKey(b.donorTable, b.donor) + '\1' + std::string(b.hydrogen.view()) + '\1' +
+                                atomKey(b.acceptorTable, b.acceptor);
+        auto [it, fresh] = byName.try_emplace(key, out.persistence.size());
+        if (fresh) {
+            PersistentBond p;
+            p.first = k;
+            out.persistence.push_back(p);
+            geometry.emplace_back();
+        }
+        const bool best = b.bestSection >= 0;
+        const HBondRecord& r = (*all[static_cast<std::size_t>(best ? b.bestSection : b.planarSection)])[best ? b.bestIndex : b.planarIndex];
+        geometry[it->second].push_back({s.table(b.donorTable).model[b.donor], r.hdist, r.angle});
+    }
+    for (std::size_t p = 0; p < out.persistence.size(); ++p) {
+        PersistentBond& pb = out.persistence[p];
+        const auto& g = geometry[p];
+        // A model counts once, however many alternate locations bond in it.
+        std::vector<int> models;
+        for (const Seen& e : g)
+            if (std::find(models.begin(), models.end(), e.model) == models.end()) models.push_back(e.model);
+        pb.models = static_cast<int>(models.size());
+        pb.minDist = pb.maxDist = g[0].dist;
+        pb.minAngle = pb.maxAngle = g[0].angle;
+        double sumDist = 0, sumAngle = 0;
+        for (const Seen& e : g) {
+            const double d = e.dist, a = e.angle;
+            sumDist += d;
+            sumAngle += a;
+            pb.minDist = std::min(pb.minDist, d);
+            pb.maxDist = std::max(pb.maxDist, d);
+            pb.minAngle = std::min(pb.minAngle, a);
+            pb.maxAngle = std::max(pb.maxAngle, a);
+        }
+        pb.meanDist = sumDist / static_cast<double>(g.size());
+        pb.meanAngle = sumAngle / static_cast<double>(g.size());
+        if (2 * pb.models >= out.models) ++out.persistentBonds;
+    }
+    std::stable_sort(out.persistence.begin(), out.persistence.end(),
+                     [](const PersistentBond& a, const PersistentBond& b) { return a.models > b.models; });
 }
 
 }  // namespace varnelix

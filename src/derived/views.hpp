@@ -50,10 +50,24 @@ struct ResidueSummary {
     std::vector<std::pair<Table, int>> partners;  // residues, by their first atom, in order of first bond
 };
 
+// A bond across the models of an ensemble: the same donor atom, hydrogen and
+// acceptor atom (by chain, residue number, insertion code and atom names) in
+// each model that has it.
+struct PersistentBond {
+    std::size_t first = 0;  // its first bond, in DerivedViews::bonds
+    int models = 0;         // how many models have it
+    double meanDist = 0, minDist = 0, maxDist = 0;     // hydrogen-acceptor: the best position, else the planar
+    double meanAngle = 0, minAngle = 0, maxAngle = 0;
+};
+
 struct DerivedViews {
     std::vector<Bond> bonds;                // in order of first record, report order
     std::vector<WaterBridge> waterBridges;  // by water, then protein atom, then nucleic-acid atom
     std::vector<ResidueSummary> residues;   // protein residues in table order, then nucleotides
+    // Of an ensemble only: by the share of models, most first, then by first bond.
+    std::vector<PersistentBond> persistence;
+    int models = 1;
+    int persistentBonds = 0;  // present in at least half of the models
 };
 
 // The bonds and residue summaries of the records, the given water bridges

@@ -292,6 +292,39 @@ DerivedTable waterTable(const Structure& s, const DerivedViews& v) {
     return t;
 }
 
+DerivedTable persistenceTable(const Structure& s, const DerivedViews& v) {
+    DerivedTable t{"persistence", {std::begin(kPersistenceColumns), std::end(kPersistenceColumns)}, {}};
+    for (const PersistentBond& p : v.persistence) {
+        const Bond& b = v.bonds[p.first];
+        std::vector<Cell> row;
+        for (const auto& [table, atom] : {std::pair{b.donorTable, b.donor}, std::pair{b.acceptorTable, b.acceptor}}) {
+            AtomFields f;
+            detail::atomFields(s, s.table(table), atom, f);
+            row.push_back(text(f.chain));
+            row.push_back(text(f.residue));
+            row.push_back(integer(f.number));
+            row.push_back(text(f.insertion));
+            row.push_back(text(f.atom));
+            if (table == b.donorTable && atom == b.donor) row.push_back(text(detail::trimmed(b.hydrogen.view())));
+        }
+        row.push_back(integer(p.models));
+        char number[32];
+        auto fixed = [&number](double value, int decimals) {
+            std::snprintf(number, sizeof number, "%.*f", decimals, value);
+            return Cell{Cell::Kind::kNumber, number, 0};
+        };
+        row.push_back(fixed(static_cast<double>(p.models) / v.models, 3));
+        for (const double d : {p.meanDist, p.minDist, p.maxDist}) row.push_back(fixed(d, 3));
+        for (const double a : {p.meanAngle, p.minAngle, p.maxAngle}) row.push_back(fixed(a, 3));
+        row.push_back(text(sideName(b.classes.donorSide)));
+        row.push_back(text(nameOf(b.classes.moiety)));
+        row.push_back(text(nameOf(b.classes.groove)));
+        row.push_back(text(nameOf(b.classes.part)));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
 void writeTsvTable(Writer& out, const DerivedTable& t, std::string_view firstColumn, std::string_view firstCell) {
     std::string row;
     if (!firstColumn.empty()) row.append(firstColumn).push_back('\t');
@@ -444,6 +477,7 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
     }
     doc["residues"] = tableJson(residuesTable(s, views, run.settings.water));
     doc["water_bridges"] = tableJson(waterTable(s, views));
+    doc["persistence"] = tableJson(persistenceTable(s, views));
     if (serials) {
         for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
             const WaterBridge& w = views.waterBridges[k];

@@ -48,6 +48,7 @@ struct OutputNames {
     std::string bonds;        // <stem>_HB_bonds.tsv, with --tsv
     std::string residues;     // <stem>_HB_residues.tsv, with --tsv
     std::string water;        // <stem>_HB_water.tsv, with --tsv and --water
+    std::string persistence;  // <stem>_HB_persistence.tsv, with --tsv, of an ensemble
 };
 OutputNames outputNames(const std::string& input, const std::string& outDir = {});
 

@@ -172,6 +172,10 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
         Line line;
         for (std::int64_t k = 0; k < p.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
         writeSections(*report_, console, p.structure, p.lists);
+        if (p.views.models > 1) {
+            console.put(line.clear().freeText("Models in the file").freeInt(p.views.models)
+                            .freeText(" HB present in at least half of them").freeInt(p.views.persistentBonds));
+        }
         p.writeCoordinateFile(*coordinates_);
     } catch (const std::bad_alloc&) {
         throw Error("varnelix: " + job_.input + ": not enough memory for the structure (" +
@@ -195,6 +199,12 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
         if (waterTsv_) {
             writeTsvTable(*waterTsv_, waterTable(p.structure, p.views));
             waterTsv_->close();
+        }
+        // Of an ensemble only, known once it is read.
+        if (p.views.models > 1) {
+            Writer persistence = files_.open(job_.names.persistence);
+            writeTsvTable(persistence, persistenceTable(p.structure, p.views));
+            persistence.close();
         }
     }
     if (json_) {

@@ -42,6 +42,11 @@ BOND_COLUMNS = [
 RESIDUE_COLUMNS = [
     "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
     "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners"]
+PERSISTENCE_COLUMNS = [
+    "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_atom", "hydrogen", "acceptor_chain",
+    "acceptor_residue", "acceptor_number", "acceptor_insertion", "acceptor_atom", "models", "fraction",
+    "mean_hydrogen_acceptor", "min_hydrogen_acceptor", "max_hydrogen_acceptor", "mean_angle", "min_angle",
+    "max_angle", "donor_side", "nucleic_moiety", "groove", "protein_part"]
 WATER_COLUMNS = [
     "model", "protein_chain", "protein_residue", "protein_number", "protein_insertion", "protein_altloc",
     "protein_atom", "water_chain", "water_number", "water_insertion", "water_altloc", "nucleic_chain",

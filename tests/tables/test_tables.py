@@ -12,9 +12,11 @@ sys.dont_write_bytecode = True  # no cache folder in the source tree
 
 import os
 import shutil
+import subprocess
 import unittest
 
-from tables_support import (COLUMNS, COMPLEXES, RESIDUE_COLUMNS, ROOT, SUMMARY_COLUMNS, WATER_COLUMNS, TempDirTest,
+from tables_support import (BOND_COLUMNS, COLUMNS, COMPLEXES, PERSISTENCE_COLUMNS, RESIDUE_COLUMNS, ROOT,
+                            SUMMARY_COLUMNS, WATER_COLUMNS, TempDirTest,
                             check_tables_agree, complexes, read_json, read_tsv, run, unescape_tsv, validate)
 
 BINARY = None
@@ -72,6 +74,44 @@ class WaterBridges(TempDirTest):
             self.assertNotIn(b["nucleic_atom"], ("N9", "N1") if b["nucleic_residue"] in ("DA", "DG") else ("N1",))
         residues = read_tsv(self, self.path("out", "3CRO_HB_residues.tsv"), RESIDUE_COLUMNS)
         self.assertEqual(sum(int(r["water_bridges"]) for r in residues), 2 * len(bridges))
+
+
+class Persistence(TempDirTest):
+    def test_persistence_of_an_ensemble_agrees_with_its_models_bonds(self):
+        # Three models of 3CRO, the protein moved a little in each: bonds in
+        # every model, in two of three, in one.
+        source = os.path.join(ROOT, "tests", "visual", "many_copies.py")
+        with open(self.path("ensemble.pdb"), "wb") as f:
+            subprocess.run([sys.executable, source, os.path.join(COMPLEXES, "3CRO.pdb"), "3", "--models"], stdout=f,
+                           check=True)
+        r = run(BINARY, ["--tsv", "--json", "--out-dir", "out", "ensemble.pdb"], self.tmp)
+        self.assertEqual(r.status, 0, r.stderr)
+        check_tables_agree(self, self.path("out"), "ensemble")
+        lines = r.stdout.decode().splitlines()
+        persistence = read_tsv(self, self.path("out", "ensemble_HB_persistence.tsv"), PERSISTENCE_COLUMNS)
+        bonds = read_tsv(self, self.path("out", "ensemble_HB_bonds.tsv"), BOND_COLUMNS)
+        names = ("chain", "residue", "number", "insertion", "atom")
+        def key(row):
+            return tuple(row["donor_" + n] for n in names) + (row["hydrogen"],) + \
+                tuple(row["acceptor_" + n] for n in names)
+        seen = {}
+        for b in bonds:
+            d = b["best_hydrogen_acceptor"] or b["planar_hydrogen_acceptor"]
+            seen.setdefault(key(b), []).append((b["model"], float(d)))
+        self.assertEqual(len(persistence), len(seen))
+        for p in persistence:
+            models = {m for m, _ in seen[key(p)]}
+            distances = [d for _, d in seen[key(p)]]
+            self.assertEqual(int(p["models"]), len(models))
+            self.assertAlmostEqual(float(p["fraction"]), len(models) / 3, places=3)
+            self.assertAlmostEqual(float(p["mean_hydrogen_acceptor"]), sum(distances) / len(distances), delta=0.0011)
+            self.assertAlmostEqual(float(p["min_hydrogen_acceptor"]), min(distances), delta=0.0006)
+        fractions = [int(p["models"]) for p in persistence]
+        self.assertEqual(fractions, sorted(fractions, reverse=True))
+        self.assertEqual(sorted(set(fractions)), [1, 2, 3])
+        half = sum(1 for f in fractions if 2 * f >= 3)
+        self.assertIn(" Models in the file           3  HB present in at least half of them%12d" % half, lines)
+        self.assertEqual(len(read_json(self.path("out", "ensemble_HB.json"))["persistence"]), len(persistence))
 
 
 class HostileNames(TempDirTest):
