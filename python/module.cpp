@@ -232,6 +232,9 @@ PYBIND11_MODULE(_varnelix, m) {
         .def_property_readonly("water_bridges", [](const Analysed& a) {
             return columns(waterTable(a.pipeline->structure, a.pipeline->views));
         })
+        .def_property_readonly("persistence", [](const Analysed& a) {
+            return columns(persistenceTable(a.pipeline->structure, a.pipeline->views));
+        })
         .def_property_readonly("summary", &summary)
         .def_property_readonly("structure", &structure)
         .def_property_readonly("warnings", [](const Analysed& a) {

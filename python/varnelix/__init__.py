@@ -79,6 +79,13 @@ class Result:
         return self._native.water_bridges
 
     @property
+    def persistence(self) -> Columns:
+        """Of an ensemble (several models), one row per bond across the models
+        with the share of models that have it: <stem>_HB_persistence.tsv;
+        empty for one model."""
+        return self._native.persistence
+
+    @property
     def summary(self) -> Dict[str, int]:
         """The counts of the report's sections, the protein chain count, the
         number of bonds and of water bridges."""
@@ -96,11 +103,12 @@ class Result:
 
     def to_pandas(self) -> Dict[str, "object"]:
         """Every table as a pandas DataFrame, keyed "records", "bonds",
-        "residues" and "water_bridges", with the columns of the TSV files."""
+        "residues", "water_bridges" and "persistence", with the columns of the
+        TSV files."""
         import pandas
 
         return {name: pandas.DataFrame(getattr(self, name))
-                for name in ("records", "bonds", "residues", "water_bridges")}
+                for name in ("records", "bonds", "residues", "water_bridges", "persistence")}
 
     def write(self, folder: Union[str, "os.PathLike[str]"],
               outputs: Iterable[str] = ("report", "coordinates", "tsv", "json", "pymol", "html")) -> None:

@@ -92,6 +92,20 @@ def test_tables_equal_the_command_line_field_by_field(tmp_path, name):
             result.summary["rotatable_protein"]
 
 
+def test_persistence_of_an_ensemble_equals_the_command_line(tmp_path):
+    copies = os.path.join(ROOT, "tests", "visual", "many_copies.py")
+    ensemble = tmp_path / "ensemble.pdb"
+    with open(ensemble, "wb") as f:
+        subprocess.run([sys.executable, copies, os.path.join(COMPLEXES, "3CRO.pdb"), "3", "--models"], stdout=f,
+                       check=True)
+    r = subprocess.run([BINARY, "--tsv", "--out-dir", str(tmp_path / "cli"), str(ensemble)], capture_output=True)
+    assert r.returncode == 0, r.stderr
+    result = varnelix.analyse(ensemble)
+    assert_table_equals_tsv(result.persistence, tmp_path / "cli" / "ensemble_HB_persistence.tsv")
+    assert len(result.to_pandas()["persistence"]) > 0
+    assert len(varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb")).persistence["models"]) == 0
+
+
 def test_write_makes_the_files_of_the_command_line(tmp_path):
     name = "3CRO.pdb"
     out, stem = command_line(tmp_path, name)
@@ -144,11 +158,15 @@ def test_a_result_outlives_its_input_bytes():
 
 def test_analyse_many_gives_the_single_runs_in_input_order():
     paths = [os.path.join(COMPLEXES, n) for n in NAMES] + ["missing.pdb"]
+    # Measured, not judged: every complex eight times over, for a figure
+    # larger than the start-up of the threads.
     start_wall, start_cpu = time.perf_counter(), time.process_time()
-    outcomes = list(varnelix.analyse_many(paths, jobs=2))
+    for _ in varnelix.analyse_many(paths[:-1] * 8, jobs=2):
+        pass
     wall, cpu = time.perf_counter() - start_wall, time.process_time() - start_cpu
     print("analyse_many of %d structures, 2 jobs: %.3f s wall, %.3f s CPU (%.2f cores)"
-          % (len(paths), wall, cpu, cpu / wall if wall else 0.0), file=sys.stderr)
+          % (8 * (len(paths) - 1), wall, cpu, cpu / wall if wall else 0.0), file=sys.stderr)
+    outcomes = list(varnelix.analyse_many(paths, jobs=2))
     assert [p for p, _ in outcomes] == paths
     for path, outcome in outcomes[:-1]:
         single = varnelix.analyse(path)
