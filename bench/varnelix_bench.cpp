@@ -1,5 +1,5 @@
 // Speed and memory of varnelix at capacity, against the literal algorithm and
-// against a run that only reads and writes (-NH 0).
+// against a run that only reads and writes (-NH 0.001: no pair is that close).
 //
 //   varnelix_bench <varnelix binary> <directory of complexes> [runs]
 //   varnelix_bench --capacity-input <complex.pdb> <output.pdb>
@@ -194,7 +194,7 @@ Figures benchCase(const Case& c, const std::string& binary, const std::string& s
     if (pp) literal.push_back("-PP");
     std::vector<std::string> quiet = full;
     quiet.push_back("-NH");
-    quiet.push_back("0");
+    quiet.push_back("0.001");
 
     const Process g = measureProcess(full, dir, {runs, 30.0});
     const Process l = measureProcess(literal, dir, {runs, 30.0});
@@ -228,9 +228,9 @@ Figures benchCase(const Case& c, const std::string& binary, const std::string& s
     }
     std::printf("  %-22s %13s %13s %s\n", "stages, sum", ms(sg.total()).c_str(), ms(sl.total()).c_str(),
                 ratio(sl.total(), sg.total()).c_str());
-    std::printf("  %-22s %13s  (peak %s); full run / -NH 0 = %.2f\n", "-NH 0 run, wall", ms(z.wall).c_str(),
+    std::printf("  %-22s %13s  (peak %s); full run / -NH 0.001 = %.2f\n", "-NH 0.001 run, wall", ms(z.wall).c_str(),
                 mib(z.peakKiB).c_str(), z.wall > 0.0 ? g.wall / z.wall : 0.0);
-    std::printf("  %-22s %13s  full run / -NH 0 = %.2f\n", "-NH 0 run, cpu", ms(z.cpu).c_str(),
+    std::printf("  %-22s %13s  full run / -NH 0.001 = %.2f\n", "-NH 0.001 run, cpu", ms(z.cpu).c_str(),
                 z.cpu > 0.0 ? g.cpu / z.cpu : 0.0);
     std::fflush(stdout);
     return {g, l, z};
@@ -239,7 +239,7 @@ Figures benchCase(const Case& c, const std::string& binary, const std::string& s
 void targets(const char* label, const Figures& f) {
     const double speedup = f.literal.wall / f.full.wall, overQuiet = f.full.wall / f.quiet.wall;
     const double mem = std::max(f.full.peakKiB, f.quiet.peakKiB) / 1024.0;
-    std::printf("  %-8s %5.1fx faster than literal (target 40x: %s), %4.2f of the -NH 0 run (target 1.5: %s), "
+    std::printf("  %-8s %5.1fx faster than literal (target 40x: %s), %4.2f of the -NH 0.001 run (target 1.5: %s), "
                 "peak %.1f MiB (target < 32: %s)\n",
                 label, speedup, speedup >= 40.0 ? "met" : "missed", overQuiet, overQuiet <= 1.5 ? "met" : "missed",
                 mem, mem < 32.0 ? "met" : "missed");

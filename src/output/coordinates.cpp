@@ -122,10 +122,11 @@ HydrogenSections hydrogenSections(std::size_t sections, Table t) {
 }  // namespace
 
 // The atoms of each table in the order of the coordinate file: model by
-// model (a structure of one model: table order).
+// model. A structure of one model keeps table order, with no list to build.
 struct FileOrder {
-    std::vector<int> atoms[2];       // protein, nucleic acid
+    std::vector<int> atoms[2];       // protein, nucleic acid; empty: table order
     std::vector<int> modelBegin[2];  // per model and one past the last, into atoms
+    int atom(int t, int k) const { return atoms[t].empty() ? k : atoms[t][static_cast<std::size_t>(k)]; }
 };
 
 FileOrder fileOrder(const Structure& s) {
@@ -135,6 +136,10 @@ FileOrder fileOrder(const Structure& s) {
     for (int t = 0; t < 2; ++t) {
         const AtomTable& a = *tables[t];
         std::vector<int>& begin = o.modelBegin[t];
+        if (models == 1) {
+            begin = {0, a.count};
+            continue;
+        }
         begin.assign(models + 1, 0);
         for (int i = 0; i < a.count; ++i) ++begin[static_cast<std::size_t>(a.model[i]) + 1];
         for (std::size_t m = 1; m <= models; ++m) begin[m] += begin[m - 1];
@@ -151,16 +156,15 @@ CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists
     const Table tables[2] = {Table::kProtein, Table::kNucleic};
     const FileOrder order = fileOrder(s);
     // Hydrogens in front of each donor, then each atom's serial after them.
-    std::vector<int> before[2], firstHydrogen[2];
+    std::vector<int> hydrogens[2];
     for (int t = 0; t < 2; ++t) {
         const std::size_t n = static_cast<std::size_t>(s.table(tables[t]).count);
         (t == 0 ? c.protein : c.nucleic).assign(n, 0);
-        before[t].assign(n, 0);
-        firstHydrogen[t].assign(n, 0);
+        hydrogens[t].assign(n, 0);
         const HydrogenSections h = hydrogenSections(all.size(), tables[t]);
         for (int k = 0; k < h.count; ++k) {
             const ResultList& l = *all[static_cast<std::size_t>(h.section[k])];
-            for (int r = 0; r < l.count(); ++r) ++before[t][static_cast<std::size_t>(l[r].donor)];
+            for (int r = 0; r < l.count(); ++r) ++hydrogens[t][static_cast<std::size_t>(l[r].donor)];
         }
     }
     const std::size_t models = order.modelBegin[0].size() - 1;
@@ -171,21 +175,27 @@ CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists
         for (int t = 0; t < 2; ++t) {
             std::vector<int>& serials = t == 0 ? c.protein : c.nucleic;
             for (int k = order.modelBegin[t][m]; k < order.modelBegin[t][m + 1]; ++k) {
-                const std::size_t i = static_cast<std::size_t>(order.atoms[t][static_cast<std::size_t>(k)]);
-                firstHydrogen[t][i] = serial + 1;
-                serial += before[t][i];
+                const std::size_t i = static_cast<std::size_t>(order.atom(t, k));
+                serial += hydrogens[t][i];
                 serials[i] = ++serial;
             }
         }
     }
     // Within a donor: the records of its first section, then of its second,
-    // each in list order, as the coordinate file writes them.
+    // each in list order, as the coordinate file writes them. A donor's
+    // hydrogens end just before it: each record takes the first of those
+    // still left.
     for (std::size_t n = 0; n < all.size(); ++n) {
         const ResultList& l = *all[n];
         c.hydrogen[n].assign(static_cast<std::size_t>(l.count()), 0);
         if (!hasHydrogenPosition(kSectionRows[n])) continue;
-        std::vector<int>& next = firstHydrogen[kSectionRows[n].donors == Table::kProtein ? 0 : 1];
-        for (int k = 0; k < l.count(); ++k) c.hydrogen[n][static_cast<std::size_t>(k)] = next[static_cast<std::size_t>(l[k].donor)]++;
+        const int t = kSectionRows[n].donors == Table::kProtein ? 0 : 1;
+        const std::vector<int>& serials = t == 0 ? c.protein : c.nucleic;
+        std::vector<int>& left = hydrogens[t];
+        for (int k = 0; k < l.count(); ++k) {
+            const std::size_t d = static_cast<std::size_t>(l[k].donor);
+            c.hydrogen[n][static_cast<std::size_t>(k)] = serials[d] - left[d]--;
+        }
     }
     return c;
 }
@@ -214,7 +224,7 @@ void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lis
         for (int t = 0; t < 2; ++t) {
             const AtomTable& atoms = s.table(tables[t]);
             for (int k = order.modelBegin[t][m]; k < order.modelBegin[t][m + 1]; ++k) {
-                const int i = order.atoms[t][static_cast<std::size_t>(k)];
+                const int i = order.atom(t, k);
                 orders[t].forEach(i, [&](const HBondRecord& r, int list, int n) {
                     w.hydrogen(r, atoms, i, serials.hydrogen[sections[t].section[list]][static_cast<std::size_t>(n)]);
                 });
