@@ -18,7 +18,6 @@ namespace {
 // acceptor: only when it can accept (version 1.0 took any atom for the
 // bases), the hydroxyls only with --all-donors.
 void modelNucleicDonorsNear(Analysis& a, int i) {
-    const AtomTable& p = a.structure.protein;
     const bool accepts = isProteinAcceptor(a.structure, i);
     const bool bases = accepts || a.settings.version10Records;
     const bool hydroxyls = accepts && a.settings.allDonors;

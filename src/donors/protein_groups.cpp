@@ -71,13 +71,13 @@ constexpr SideChainRow kSideChain[] = {
     {"HIS", "NE2", kNoHydrogen, "HID"}, {"HIS", "NE2", kNoHydrogen, "HSD"},
     {"HIS", "ND1", kNoHydrogen, "HIE"}, {"HIS", "ND1", kNoHydrogen, "HSE"},
     {"CYS", "SG ", kNoHydrogen, "CYX"}, {"CYS", "SG ", kNoHydrogen, "CYM"},
-    {"ASN", "OD1", kHandOff},       {"ASN", "ND2", kAmideAsn},      {"SER", "OG ", kSerine},
-    {"THR", "OG1", kThreonine},     {"GLN", "OE1", kHandOff},       {"GLN", "NE2", kAmideGln},
-    {"TYR", "OH ", kTyrosine},      {"CYS", "SG ", kCysteine},      {"LYS", "NZ ", kLysine},
-    {"ARG", "NH1", kGuanidiniumNh1}, {"ARG", "NH2", kGuanidiniumNh2}, {"ARG", "NE ", kArgNe},
-    {"HIS", "ND1", kHisNd1},        {"HIS", "NE2", kHisNe2},        {"ASP", "OD1", kHandOff},
-    {"ASP", "OD2", kHandOff},       {"GLU", "OE1", kHandOff},       {"GLU", "OE2", kHandOff},
-    {"TRP", "NE1", kTrpNe1},
+    {"ASN", "OD1", kHandOff, {}},       {"ASN", "ND2", kAmideAsn, {}},      {"SER", "OG ", kSerine, {}},
+    {"THR", "OG1", kThreonine, {}},     {"GLN", "OE1", kHandOff, {}},       {"GLN", "NE2", kAmideGln, {}},
+    {"TYR", "OH ", kTyrosine, {}},      {"CYS", "SG ", kCysteine, {}},      {"LYS", "NZ ", kLysine, {}},
+    {"ARG", "NH1", kGuanidiniumNh1, {}}, {"ARG", "NH2", kGuanidiniumNh2, {}}, {"ARG", "NE ", kArgNe, {}},
+    {"HIS", "ND1", kHisNd1, {}},        {"HIS", "NE2", kHisNe2, {}},        {"ASP", "OD1", kHandOff, {}},
+    {"ASP", "OD2", kHandOff, {}},       {"GLU", "OE1", kHandOff, {}},       {"GLU", "OE2", kHandOff, {}},
+    {"TRP", "NE1", kTrpNe1, {}},
 };
 
 // Every side-chain row names the donor atom of the group it runs, and no
