@@ -102,10 +102,10 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Stru
     for (const auto& [model, serialsOfModel] : atoms) {
         std::string ids;
         int inLine = 0;
+        const std::string inState = states ? " and state " + std::to_string(model + 1) : std::string();
         auto flush = [&] {
             if (ids.empty()) return;
-            out.text("show sticks, byres (varnelix and rank " + ids +
-                     (states ? " and state " + std::to_string(model + 1) : std::string()) + ")\n");
+            out.text("show sticks, byres (varnelix and rank " + ids + inState + ")\n");
             ids.clear();
         };
         for (int id : serialsOfModel) {
