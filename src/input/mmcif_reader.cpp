@@ -49,14 +49,9 @@ public:
         const SimulationName* sim = kind == ResidueKind::kNone && !version10_ ? simulationName(a.residue) : nullptr;
         if (sim && atomRecord) {
             char nameField[4];
-            placeName(a, nameField);
-            if (isHydrogen(a.element, nameField)) {
-                ++summary_.hydrogens;
-                return;
-            }
             int resNo = 0;
             Vec3 pos;
-            numbers(a, resNo, pos);
+            if (!heavyAtom(a, nameField, resNo, pos)) return;
             build_.addSimulationNamed(*sim, nameField, build_.chain(a.chain), resNo,
                                       a.altLoc.empty() ? ' ' : a.altLoc[0], pos, insertion);
             return;
@@ -69,14 +64,9 @@ public:
         }
         if (!atomRecord && kind != ResidueKind::kWater) return;
         char nameField[4];
-        placeName(a, nameField);
-        if (isHydrogen(a.element, nameField)) {
-            ++summary_.hydrogens;
-            return;
-        }
         int resNo = 0;
         Vec3 pos;
-        numbers(a, resNo, pos);
+        if (!heavyAtom(a, nameField, resNo, pos)) return;
         build_.add(kind, resField, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos, 0,
                    insertion);
     }
@@ -93,6 +83,17 @@ public:
     const ModifiedResidues& declared() { return build_.modified(); }
 
 private:
+    // The name in PDB columns and the numbers of an atom to be read; false,
+    // with the atom counted, for a hydrogen of the input (varnelix places its own).
+    bool heavyAtom(const CifAtom& a, char (&nameField)[4], int& resNo, Vec3& pos) {
+        placeName(a, nameField);
+        if (isHydrogen(a.element, nameField)) {
+            ++summary_.hydrogens;
+            return false;
+        }
+        numbers(a, resNo, pos);
+        return true;
+    }
     void numbers(const CifAtom& a, int& resNo, Vec3& pos) {
         if (!readInteger(a.seqId, resNo)) bad(a, "residue number", a.seqId);
         if (!readReal(a.x, pos.x)) bad(a, "Cartn_x", a.x);
@@ -121,13 +122,8 @@ private:
         e->seen = true;
         if (!build_.readsModified() || e->kind == ResidueKind::kNone) return true;
         char nameField[4];
-        placeName(a, nameField);
-        if (isHydrogen(a.element, nameField)) {
-            ++summary_.hydrogens;
-            return true;
-        }
         Vec3 pos;
-        numbers(a, resNo, pos);
+        if (!heavyAtom(a, nameField, resNo, pos)) return true;
         build_.addModified(*e, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos,
                            insertion);
         return true;

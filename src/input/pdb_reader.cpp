@@ -151,6 +151,12 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
     const std::string& source = in.name();
     int model = 1;
     long lineNo = 0;
+    // Hydrogens of the input are counted and left out: varnelix places its own.
+    auto isHydrogenAtom = [&](const char* line) {
+        if (!isHydrogen(std::string_view(line + 76, 2), line + 12)) return false;
+        ++summary.hydrogens;
+        return true;
+    };
     // An atom of a residue that is not standard: read when the file declares
     // it modified, its parent is standard and the run asks for it. True when
     // the residue is a declared one.
@@ -165,19 +171,13 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
         if (!e) return false;
         e->seen = true;
         if (!build.readsModified() || e->kind == ResidueKind::kNone) return true;
-        if (isHydrogen(std::string_view(line + 76, 2), line + 12)) {
-            ++summary.hydrogens;
-            return true;
-        }
+        if (isHydrogenAtom(line)) return true;
         build.addModified(*e, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos, line[26]);
         return true;
     };
     // A water oxygen, on an ATOM or HETATM record; its hydrogens are left out.
     auto addWater = [&](const char* line) {
-        if (isHydrogen(std::string_view(line + 76, 2), line + 12)) {
-            ++summary.hydrogens;
-            return;
-        }
+        if (isHydrogenAtom(line)) return;
         int resNo;
         Vec3 pos;
         readNumbers(line, source, lineNo, resNo, pos);
@@ -220,10 +220,7 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
                 addWater(line);
                 continue;
             } else if (const SimulationName* sim = options.version10 ? nullptr : simulationName(trimmedField(line + 17, 4))) {
-                if (isHydrogen(std::string_view(line + 76, 2), line + 12)) {
-                    ++summary.hydrogens;
-                    continue;
-                }
+                if (isHydrogenAtom(line)) continue;
                 int resNo;
                 Vec3 pos;
                 readNumbers(line, source, lineNo, resNo, pos);
@@ -238,10 +235,7 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
                 continue;
             }
         }
-        if (isHydrogen(std::string_view(line + 76, 2), line + 12)) {
-            ++summary.hydrogens;
-            continue;
-        }
+        if (isHydrogenAtom(line)) continue;
         int resNo;
         Vec3 pos;
         readNumbers(line, source, lineNo, resNo, pos);
