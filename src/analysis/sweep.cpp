@@ -18,6 +18,7 @@ namespace {
 // acceptor: only when it can accept (version 1.0 took any atom for the
 // bases), the hydroxyls only with --all-donors.
 void modelNucleicDonorsNear(Analysis& a, int i) {
+    if (a.nearDonors.donors.empty()) return;
     const bool accepts = isProteinAcceptor(a.structure, i);
     const bool bases = accepts || a.settings.version10Records;
     const bool hydroxyls = accepts && a.settings.allDonors;
