@@ -37,6 +37,39 @@ ResidueKey residueKey(const AtomTable& t, int i) {
     return {t.model[i], t.chainIndex[i], t.res[i], t.insertion[i], std::string(t.resName[i].view())};
 }
 
+// A residue as the models of an ensemble share it: chain, number,
+// insertion code and name.
+std::string residueName(const Structure& s, Table t, int i) {
+    const AtomTable& a = s.table(t);
+    return s.chains[static_cast<std::size_t>(a.chainIndex[i])].name + '\0' + std::to_string(a.res[i]) + a.insertion[i] +
+           std::string(a.resName[i].view());
+}
+
+// For each residue's partners, the models in which the two residues bond.
+void countPartnerModels(const Structure& s, DerivedViews& out) {
+    auto pairName = [&s](Table ta, int a, Table tb, int b) {
+        std::string first = std::to_string(static_cast<int>(ta)) + residueName(s, ta, a);
+        std::string second = std::to_string(static_cast<int>(tb)) + residueName(s, tb, b);
+        if (second < first) std::swap(first, second);
+        return first + '\1' + second;
+    };
+    std::map<std::string, std::vector<int>> models;  // residue pair: the models that bond it, ascending
+    for (const Bond& b : out.bonds) {
+        std::vector<int>& m = models[pairName(b.donorTable, b.donor, b.acceptorTable, b.acceptor)];
+        const int model = s.table(b.donorTable).model[b.donor];
+        if (m.empty() || m.back() != model) m.push_back(model);
+    }
+    for (ResidueSummary& r : out.residues) {
+        r.partnerModels.clear();
+        for (const auto& [t, atom] : r.partners) {
+            std::vector<int>& m = models[pairName(r.table, r.atom, t, atom)];
+            std::sort(m.begin(), m.end());
+            m.erase(std::unique(m.begin(), m.end()), m.end());
+            r.partnerModels.push_back(static_cast<int>(m.size()));
+        }
+    }
+}
+
 }  // namespace
 
 std::string residueLabel(const Structure& s, Table t, int atom) {
@@ -145,6 +178,8 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
         ++residueOf(Table::kProtein, w.protein).waterBridges;
         ++residueOf(Table::kNucleic, w.nucleic).waterBridges;
     }
+    out.models = static_cast<int>(std::max<std::size_t>(s.models.size(), 1));
+    if (out.models > 1) countPartnerModels(s, out);
     std::stable_sort(out.residues.begin(), out.residues.end(), [](const ResidueSummary& a, const ResidueSummary& b) {
         if (a.table != b.table) return a.table == Table::kProtein;
         return a.atom < b.atom;
@@ -152,14 +187,9 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
 
     // Across the models of an ensemble: each bond by its names.
     out.persistence.clear();
-    out.models = static_cast<int>(std::max<std::size_t>(s.models.size(), 1));
     out.persistentBonds = 0;
     if (out.models < 2) return;
-    auto atomKey = [&s](Table t, int i) {
-        const AtomTable& a = s.table(t);
-        return s.chains[static_cast<std::size_t>(a.chainIndex[i])].name + '\0' + std::to_string(a.res[i]) +
-               a.insertion[i] + std::string(a.resName[i].view()) + std::string(a.atom[i].view());
-    };
+    auto atomKey = [&s](Table t, int i) { return residueName(s, t, i) + std::string(s.table(t).atom[i].view()); };
     std::map<std::string, std::size_t> byName;
     struct Seen {
         int model;

@@ -48,6 +48,9 @@ struct ResidueSummary {
     int mainChain = 0, sideChain = 0;
     int waterBridges = 0;
     std::vector<std::pair<Table, int>> partners;  // residues, by their first atom, in order of first bond
+    // Of an ensemble: per partner, how many models have a bond between the
+    // two residues (named by chain, number, insertion code and name).
+    std::vector<int> partnerModels;
 };
 
 // A bond across the models of an ensemble: the same donor atom, hydrogen and

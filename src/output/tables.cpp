@@ -262,6 +262,13 @@ DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water
         std::string partners;
         for (const auto& [pt, pa] : r.partners) partners += (partners.empty() ? "" : ", ") + residueLabel(s, pt, pa);
         row.push_back(text(partners));
+        std::string fractions;
+        for (const int m : r.partnerModels) {
+            char share[32];
+            std::snprintf(share, sizeof share, "%.3f", static_cast<double>(m) / v.models);
+            fractions += (fractions.empty() ? "" : ", ") + std::string(share);
+        }
+        row.push_back(v.models > 1 ? text(fractions) : none());
         t.rows.push_back(std::move(row));
     }
     return t;

@@ -75,7 +75,7 @@ inline constexpr std::string_view kBondColumns[] = {
     "groove", "protein_part", "sections"};
 inline constexpr std::string_view kResidueColumns[] = {
     "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
-    "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners"};
+    "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners", "partner_fractions"};
 inline constexpr std::string_view kWaterColumns[] = {
     "model", "protein_chain", "protein_residue", "protein_number", "protein_insertion", "protein_altloc",
     "protein_atom", "water_chain", "water_number", "water_insertion", "water_altloc", "nucleic_chain",
@@ -95,7 +95,8 @@ DerivedTable persistenceTable(const Structure& s, const DerivedViews& v);
 // One row per bond (<stem>_HB_bonds.tsv, "bonds").
 DerivedTable bondsTable(const Structure& s, const ResultLists& lists, const DerivedViews& v);
 // One row per residue that takes part (<stem>_HB_residues.tsv, "residues");
-// with `water`, each counts its water bridges.
+// with `water`, each counts its water bridges; of an ensemble, each partner
+// has the share of models in which the two residues bond.
 DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water);
 // One row per water bridge (<stem>_HB_water.tsv, "water_bridges").
 DerivedTable waterTable(const Structure& s, const DerivedViews& v);

@@ -41,7 +41,7 @@ BOND_COLUMNS = [
     "best_angle", "best_torsion", "deviation", "donor_side", "nucleic_moiety", "groove", "protein_part", "sections"]
 RESIDUE_COLUMNS = [
     "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
-    "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners"]
+    "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners", "partner_fractions"]
 PERSISTENCE_COLUMNS = [
     "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_atom", "hydrogen", "acceptor_chain",
     "acceptor_residue", "acceptor_number", "acceptor_insertion", "acceptor_atom", "models", "fraction",

@@ -113,6 +113,26 @@ class Persistence(TempDirTest):
         self.assertIn(" Models in the file           3  HB present in at least half of them%12d" % half, lines)
         self.assertEqual(len(read_json(self.path("out", "ensemble_HB.json"))["persistence"]), len(persistence))
 
+        # Each residue's partners: the share of models in which the two
+        # residues bond, from the bonds of every model.
+        def residue(row, side):
+            return " ".join(x for x in (row[side + "_residue"], row[side + "_number"] + row[side + "_insertion"],
+                                        row[side + "_chain"]) if x)
+        pair_models = {}
+        for b in bonds:
+            pair = frozenset((residue(b, "donor"), residue(b, "acceptor")))
+            pair_models.setdefault(pair, set()).add(b["model"])
+        residues = read_tsv(self, self.path("out", "ensemble_HB_residues.tsv"), RESIDUE_COLUMNS)
+        shares = set()
+        for r in residues:
+            me = " ".join(x for x in (r["residue"], r["number"] + r["insertion"], r["chain"]) if x)
+            partners, fractions = r["partners"].split(", "), r["partner_fractions"].split(", ")
+            self.assertEqual(len(partners), len(fractions), r)
+            for partner, fraction in zip(partners, fractions):
+                self.assertEqual(fraction, "%.3f" % (len(pair_models[frozenset((me, partner))]) / 3), (me, partner))
+                shares.add(fraction)
+        self.assertEqual(shares, {"0.333", "0.667", "1.000"})
+
 
 class HostileNames(TempDirTest):
     """Chains and atoms named with a tab, a line break, a double quote, a
