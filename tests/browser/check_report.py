@@ -320,6 +320,41 @@ def check_choosing(driver, records):
     require("selected" in row.get_attribute("class"), "the chosen row is not marked")
 
 
+def check_models(driver, data):
+    """An ensemble: each model chosen alone shows its own rows in every table,
+    its own marks, and changes the 3-D view; all models again restores it."""
+    models = [str(m) for m in data["structure"]["models"]]
+    require(driver.execute_script("return !document.getElementById('model-choice').hidden"),
+            "an ensemble of %d models has no model choice" % len(models))
+    visible = """return Array.from(document.querySelectorAll(arguments[0]))
+                      .filter(e => e.getClientRects().length > 0).length"""
+    before = canvas_png(driver)
+    for model in models:
+        require(choose_option(driver, "filter-model", model) >= 0, "no option for model %s" % model)
+        time.sleep(0.5)
+        for selector, rows in (("#records tbody tr", data["records"]), ("#bonds tbody tr", data["bonds"]),
+                               ("#residues tbody tr", data["residues"]),
+                               ("#distance-angle circle.mark", data["records"])):
+            expected = sum(1 for r in rows if str(r["model"]) == model)
+            shown = driver.execute_script(visible, selector)
+            require(expected > 0 and shown == expected,
+                    "model %s: %d of %s shown, %d expected" % (model, shown, selector, expected))
+        changed = differing_share(before, canvas_png(driver))
+        require(changed > 0.002, "model %s alone leaves the 3-D view as it was (%.2f%%)" % (model, 100 * changed))
+    choose_option(driver, "filter-model", "")
+    time.sleep(0.5)
+    require(driver.execute_script(visible, "#records tbody tr") == len(data["records"]),
+            "all models again does not show every record")
+    require(differing_share(before, canvas_png(driver)) < 0.0005, "all models again does not restore the view")
+    shares = driver.execute_script("""
+        const heads = Array.from(document.querySelectorAll('#bonds thead th')).map(th => th.textContent);
+        const at = heads.indexOf('In models');
+        return at < 0 ? null : Array.from(document.querySelectorAll('#bonds tbody tr'))
+                                    .map(tr => tr.children[at].textContent);""")
+    require(shares is not None and all(" of %d (" % len(models) in t for t in shares),
+            "the bonds table lacks the share of models: %r" % (shares or [])[:3])
+
+
 def check_serials(data):
     """Each bond's serials name the n-th atom record of the coordinates, and
     that record holds the atom the bond names."""
@@ -411,6 +446,9 @@ def check_report(driver, args, timings):
         check_choosing(driver, records)
         check_sorting(driver, records, timings)
         check_filtering(driver, records, timings)
+    models = data["structure"].get("models")
+    if isinstance(models, list) and len(models) > 1:
+        check_models(driver, data)
 
 
 # ---- index page -------------------------------------------------------------
