@@ -181,9 +181,9 @@ py::dict structure(const Analysed& a) {
     d["input"] = decoded(a.name);
     d["format"] = formatName(a.format);
     d["compressed"] = a.compressed;
-    d["protein_atoms"] = s.protein.count;
-    d["nucleic_atoms"] = s.nucleic.count;
-    d["water_atoms"] = s.water.count;
+    d["protein_atoms"] = s.summary.proteinAtoms;
+    d["nucleic_atoms"] = s.summary.nucleicAtoms;
+    d["water_atoms"] = s.summary.waterAtoms;
     d["models"] = s.models;
     d["chains"] = chains;
     d["hydrogens_skipped"] = s.summary.hydrogens;

@@ -23,6 +23,8 @@ public:
         : build_(s, options.modified, options.atMost), summary_(s.summary), source_(source),
           version10_(options.version10), water_(options.water) {
         if (declared) build_.modified() = *declared;
+        // A second reading would meet the models again.
+        if (options.modelRead && !options.modified) build_.onModelRead(options.modelRead);
     }
 
     void onModifiedResidue(const CifModifiedResidue& m) override {

@@ -147,6 +147,7 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
     // The reader holds a 64 KiB buffer: keep it off the stack.
     auto reader = std::make_unique<LineReader>(in);
     StructureBuilder build(s, options.modified, options.atMost);
+    if (options.modelRead) build.onModelRead(options.modelRead);
     ReadSummary& summary = s.summary;
     const std::string& source = in.name();
     int model = 1;

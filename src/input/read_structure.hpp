@@ -15,6 +15,11 @@ struct ReadOptions {
     // left-justified nucleotide name.
     bool version10 = false;
     bool water = false;       // water oxygens read too (--water)
+    // Called once the atoms of a model are all read and the next model
+    // begins, the tables holding that model alone; it may empty them. Not
+    // for the last model, nor with --modified in mmCIF, where the file may
+    // be read a second time.
+    std::function<void()> modelRead;
 };
 
 // Raises Error naming the file (and the line where there is one) for input

@@ -399,11 +399,6 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
                     {"all_donors", run.settings.allDonors},
                     {"compat", run.settings.version10Records ? Json("1.0") : Json(nullptr)}}},
                   {"outputs", run.outputs}};
-    // What each chain holds: 1 protein, 2 nucleic acid, 4 water.
-    std::vector<int> held(s.chains.size(), 0);
-    for (int i = 0; i < s.protein.count; ++i) held[static_cast<std::size_t>(s.protein.chainIndex[i])] |= 1;
-    for (int i = 0; i < s.nucleic.count; ++i) held[static_cast<std::size_t>(s.nucleic.chainIndex[i])] |= 2;
-    for (int i = 0; i < s.water.count; ++i) held[static_cast<std::size_t>(s.water.chainIndex[i])] |= 4;
     auto kindOf = [](int bits) {
         std::string kind;
         for (const auto& [bit, name] : {std::pair{1, "protein"}, std::pair{2, "nucleic"}, std::pair{4, "water"}})
@@ -415,14 +410,14 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
         const Chain& c = s.chains[k];
         chains.push_back({{"name", c.name == " " ? std::string() : c.name},
                           {"short", std::string(1, c.shortName)},
-                          {"kind", kindOf(held[k])}});
+                          {"kind", kindOf(c.holds)}});
     }
-    doc["structure"] = {{"protein_atoms", s.protein.count},
-                        {"nucleic_atoms", s.nucleic.count},
+    doc["structure"] = {{"protein_atoms", s.summary.proteinAtoms},
+                        {"nucleic_atoms", s.summary.nucleicAtoms},
                         {"models", s.models},
                         {"chains", chains},
                         {"protein_chain_count", s.chainCount},
-                        {"water_atoms", s.water.count},
+                        {"water_atoms", s.summary.waterAtoms},
                         {"hydrogens_skipped", s.summary.hydrogens},
                         {"modified_residues_read", s.summary.modifiedRead}};
     Json counts;

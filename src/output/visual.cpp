@@ -139,12 +139,14 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Stru
     }
     // Each water bridge two distances through a pseudoatom at its water.
     if (!views.waterBridges.empty()) {
-        std::set<int> placed;
+        // Waters are numbered in the order of the bridges, which are by water.
+        std::map<int, int> placed;
         for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
             const WaterBridge& b = views.waterBridges[k];
             const int model = s.water.model[b.water];
-            const std::string water = "water_" + std::to_string(b.water + 1);
-            if (placed.insert(b.water).second) {
+            const auto [at, first] = placed.try_emplace(b.water, static_cast<int>(placed.size()) + 1);
+            const std::string water = "water_" + std::to_string(at->second);
+            if (first) {
                 const Vec3 at = s.water.pos[b.water];
                 out.text("pseudoatom " + water + ", pos=[" + detail::decimals(at.x, 3) + ", " +
                          detail::decimals(at.y, 3) + ", " + detail::decimals(at.z, 3) + "]" + inState(model) + "\n");

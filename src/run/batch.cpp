@@ -168,7 +168,7 @@ private:
             Writer console = Writer::discard();
             runStructure(p, in, job, who_, console, [this](const std::string& text) { note(text); });
             const Structure& s = p.structure;
-            o.atoms = static_cast<long>(s.protein.count) + s.nucleic.count;
+            o.atoms = s.summary.proteinAtoms + s.summary.nucleicAtoms;
             o.chains = s.chains.size();
             o.models = s.models.size();
             o.chainCount = s.chainCount;

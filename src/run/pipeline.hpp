@@ -40,14 +40,19 @@ public:
     // The bonds, residue summaries and (with --water) water bridges of the
     // records; after the analysis.
     void deriveViews() {
-        varnelix::deriveViews(structure, lists,
-                              settings.water ? findWaterBridges(structure, settings.maxDonorAcceptor, engine.makeIndex)
-                                             : std::vector<WaterBridge>{},
-                              views);
+        deriveViews(settings.water ? findWaterBridges(structure, settings.maxDonorAcceptor, engine.makeIndex)
+                                   : std::vector<WaterBridge>{});
+    }
+    // With the water bridges found already (model by model).
+    void deriveViews(std::vector<WaterBridge> bridges) {
+        varnelix::deriveViews(structure, lists, std::move(bridges), views);
     }
     void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists, serials); }
 
     Structure structure;
+    // Written model by model as the models were read (run/model_stream):
+    // the tables then hold only the atoms that the records point at.
+    bool coordinatesWritten = false;
     ResultLists lists;
     CoordinateSerials serials;
     DerivedViews views;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "input/read_structure.hpp"
+#include "run/model_stream.hpp"
 #include "output/tables.hpp"
 #include "output/visual.hpp"
 #include "run/signals.hpp"
@@ -132,16 +133,16 @@ void noteWhatWasRead(const Pipeline& p, const OpenedInput& input, const std::str
         note(file + "warning: " + name + ": residue " + r.modifiedConflict +
              " is declared modified with different parents; the first declaration is taken");
     }
-    if (s.protein.count == 0 && s.nucleic.count == 0) {
+    if (r.proteinAtoms == 0 && r.nucleicAtoms == 0) {
         const bool cif = input.format == InputFormat::kMmcif;
         note(file + "warning: " + name + ": no atom of a standard amino acid or nucleotide was read (the " +
              (cif ? "mmCIF" : "PDB") + " input held " +
              (cif ? std::to_string(r.lines) + " _atom_site rows)"
                   : std::to_string(r.lines) + " lines and " + std::to_string(r.atomRecords) +
                         " ATOM or HETATM records)"));
-    } else if (s.protein.count == 0) {
+    } else if (r.proteinAtoms == 0) {
         note(file + "note: " + name + ": no protein atom was read; there are no bonds to find");
-    } else if (s.nucleic.count == 0) {
+    } else if (r.nucleicAtoms == 0) {
         note(file + "note: " + name + ": no nucleic-acid atom was read" +
              (p.settings.proteinProtein ? "" : "; there are no bonds to find"));
     }
@@ -176,10 +177,11 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
             console.put(line.clear().freeText("Models in the file").freeInt(p.views.models)
                             .freeText(" HB present in at least half of them").freeInt(p.views.persistentBonds));
         }
-        p.writeCoordinateFile(*coordinates_);
+        if (!p.coordinatesWritten) p.writeCoordinateFile(*coordinates_);
     } catch (const std::bad_alloc&) {
         throw Error("varnelix: " + job_.input + ": not enough memory for the structure (" +
-                    std::to_string(p.structure.protein.count + p.structure.nucleic.count) + " atoms read)");
+                    std::to_string(p.structure.summary.proteinAtoms + p.structure.summary.nucleicAtoms) +
+                    " atoms read)");
     }
     coordinates_->close();
     report_->close();
@@ -228,22 +230,35 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
 }
 
 void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& name, bool stopsOnSignal,
-                      const NoteSink& note, const std::function<OpenedInput()>& reopen) {
+                      const NoteSink& note, const std::function<OpenedInput()>& reopen, Writer* coordinates) {
+    p.coordinatesWritten = false;
     try {
         ReadOptions options;
         options.modified = p.settings.readModified;
         options.version10 = p.settings.version10Records;
         options.water = p.settings.water;
+        // Several models are analysed and written one by one as they are
+        // read, so that a trajectory needs the memory of one model.
+        std::optional<ModelStream> stream;
+        if (coordinates) {
+            stream.emplace(p, *coordinates);
+            options.modelRead = [&] {
+                stream->modelRead();
+                if (stopsOnSignal) stopIfSignalled(name.c_str());
+            };
+        }
         readStructure(input, p.structure, options, reopen);
         if (stopsOnSignal) stopIfSignalled(name.c_str());
         noteWhatWasRead(p, input, name, note);
+        if (stream && stream->finish()) return;
         p.analyse();
         if (stopsOnSignal) stopIfSignalled(name.c_str());
         p.numberCoordinates();
         p.deriveViews();
     } catch (const std::bad_alloc&) {
         throw Error("varnelix: " + name + ": not enough memory for the structure (" +
-                    std::to_string(p.structure.protein.count + p.structure.nucleic.count) + " atoms read)");
+                    std::to_string(p.structure.summary.proteinAtoms + p.structure.summary.nucleicAtoms) +
+                    " atoms read)");
     }
 }
 
@@ -252,7 +267,8 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
     // Every output is opened before any work, so that one that cannot be
     // made stops the run at once; none is put in place before all are whole.
     StructureOutputs outputs(job, p.settings.water);
-    analyseStructure(p, input, job.input, job.stopsOnSignal, note, [&job] { return openInputFile(job.input); });
+    analyseStructure(p, input, job.input, job.stopsOnSignal, note, [&job] { return openInputFile(job.input); },
+                     &outputs.coordinates());
     outputs.write(p, input.format, input.compressed, who, console);
 }
 

@@ -38,6 +38,8 @@ public:
     // Writes every output of the analysed pipeline (the count lines to
     // `console`) and puts them in place; raises Error.
     void write(Pipeline& p, InputFormat format, bool compressed, const HeaderIdentity& who, Writer& console);
+    // The coordinate file, for the analysis to write model by model.
+    Writer& coordinates() { return *coordinates_; }
 
 private:
     StructureJob job_;
@@ -46,9 +48,12 @@ private:
 };
 
 // Reads `input` into the pipeline and analyses it: the records, the serials
-// of the coordinate file and the derived views. Raises Error.
+// of the coordinate file and the derived views. Raises Error. Given the
+// coordinate file, a structure of several models is analysed and written
+// model by model as it is read (run/model_stream.hpp).
 void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& name, bool stopsOnSignal,
-                      const NoteSink& note, const std::function<OpenedInput()>& reopen);
+                      const NoteSink& note, const std::function<OpenedInput()>& reopen,
+                      Writer* coordinates = nullptr);
 
 // Reads `input` into the pipeline, analyses it and writes its outputs; the
 // count lines go to `console`. Raises Error when the input cannot be read,

@@ -78,10 +78,15 @@ struct AtomTable {
 struct Chain {
     std::string name;      // as the file gives it
     char shortName = ' ';  // the one column of the fixed-column files
+    bool named = false;    // its short name is given and stays
+    unsigned char holds = 0;  // what was read of it: 1 protein, 2 nucleic acid, 4 water
 };
 
 // What a reader met besides the atoms it kept, for the notes of a run.
 struct ReadSummary {
+    // Atoms read into each table, over every model: a structure read model
+    // by model keeps only some of them.
+    long proteinAtoms = 0, nucleicAtoms = 0, waterAtoms = 0;
     long lines = 0;               // text lines, or mmCIF _atom_site rows
     long atomRecords = 0;         // ATOM and HETATM records (rows) of any residue
     long hydrogens = 0;           // hydrogens of standard residues, not read

@@ -78,12 +78,20 @@ StructureBuilder::StructureBuilder(Structure& s, bool readModified, std::size_t 
 
 int StructureBuilder::lookUpChain(std::string_view name) {
     auto [it, added] = chainByName_.try_emplace(std::string(name), static_cast<int>(s_.chains.size()));
-    if (added) s_.chains.push_back({std::string(name), ' '});
+    if (added) {
+        Chain c;
+        c.name = std::string(name);
+        s_.chains.push_back(std::move(c));
+    }
     lastChain_ = it->second;
     return lastChain_;
 }
 
 void StructureBuilder::lookUpModel() {
+    if (modelRead_ && s_.protein.count + s_.nucleic.count + s_.water.count > 0) {
+        finishAtoms();
+        modelRead_();
+    }
     const int number = modelNumber_;
     for (std::size_t k = 0; k < s_.models.size(); ++k) {
         if (s_.models[k] == number) {
@@ -159,6 +167,23 @@ void StructureBuilder::addModified(ModifiedResidues::Entry& e, const char* nameF
 
 void StructureBuilder::finish() {
     ReadSummary& r = s_.summary;
+    for (const auto& [key, e] : modified_.entries()) {
+        if (e.read) ++r.modifiedRead;
+        if (!e.seen || e.read || e.kind == ResidueKind::kNone) continue;
+        ++r.modifiedUnread;
+        if (std::find(r.modifiedUnreadNames.begin(), r.modifiedUnreadNames.end(), e.name) == r.modifiedUnreadNames.end())
+            r.modifiedUnreadNames.push_back(e.name);
+    }
+    r.modifiedConflict = modified_.conflict();
+    finishAtoms();
+    // Which one-character names stand for more than one chain.
+    int uses[256] = {};
+    for (const Chain& c : s_.chains) ++uses[static_cast<unsigned char>(c.shortName)];
+    for (int ch = 0; ch < 256; ++ch)
+        if (uses[ch] > 1) s_.summary.repeatedShortNames.push_back(static_cast<char>(ch));
+}
+
+void StructureBuilder::finishAtoms() {
     // CHARMM names a nucleotide alike in DNA and RNA: one whose residue holds
     // O2' is RNA.
     AtomTable& n = s_.nucleic;
@@ -176,25 +201,28 @@ void StructureBuilder::finish() {
         }
         i = end;
     }
-    for (const auto& [key, e] : modified_.entries()) {
-        if (e.read) ++r.modifiedRead;
-        if (!e.seen || e.read || e.kind == ResidueKind::kNone) continue;
-        ++r.modifiedUnread;
-        if (std::find(r.modifiedUnreadNames.begin(), r.modifiedUnreadNames.end(), e.name) == r.modifiedUnreadNames.end())
-            r.modifiedUnreadNames.push_back(e.name);
-    }
-    r.modifiedConflict = modified_.conflict();
+    nameChains();
+    for (AtomTable* t : {&s_.protein, &s_.nucleic, &s_.water})
+        for (int i = 0; i < t->count; ++i)
+            t->chain[static_cast<std::size_t>(i)] = s_.chains[static_cast<std::size_t>(t->chainIndex[static_cast<std::size_t>(i)])].shortName;
+}
 
+void StructureBuilder::nameChains() {
     // A chain of one character keeps it; every other chain takes, in order
     // of first appearance, the first name no chain has. Past the names there
-    // are, they are handed out again.
+    // are, they are handed out again. A chain named once (its model already
+    // written) keeps its name.
     bool taken[256] = {};
-    for (const Chain& c : s_.chains)
+    for (const Chain& c : s_.chains) {
         if (c.name.size() == 1) taken[static_cast<unsigned char>(c.name[0])] = true;
+        if (c.named) taken[static_cast<unsigned char>(c.shortName)] = true;
+    }
     std::size_t next = 0;
     bool reuse = false;
     for (std::size_t k = 0; k < s_.chains.size(); ++k) {
         Chain& c = s_.chains[k];
+        if (c.named) continue;
+        c.named = true;
         if (c.name.size() == 1) {
             c.shortName = c.name[0];
             continue;
@@ -212,14 +240,6 @@ void StructureBuilder::finish() {
         taken[static_cast<unsigned char>(c.shortName)] = true;
         s_.summary.renamedChains.push_back(k);
     }
-    // Which one-character names stand for more than one chain.
-    int uses[256] = {};
-    for (const Chain& c : s_.chains) ++uses[static_cast<unsigned char>(c.shortName)];
-    for (int ch = 0; ch < 256; ++ch)
-        if (uses[ch] > 1) s_.summary.repeatedShortNames.push_back(static_cast<char>(ch));
-    for (AtomTable* t : {&s_.protein, &s_.nucleic, &s_.water})
-        for (int i = 0; i < t->count; ++i)
-            t->chain[static_cast<std::size_t>(i)] = s_.chains[static_cast<std::size_t>(t->chainIndex[static_cast<std::size_t>(i)])].shortName;
 }
 
 void AtomTable::clear() {

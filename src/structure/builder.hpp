@@ -5,6 +5,7 @@
 // models numbered in order of first appearance.
 #include <array>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -145,6 +146,11 @@ public:
     ModifiedResidues& modified() { return modified_; }
     bool readsModified() const { return readModified_; }
 
+    // Called, when set, once the atoms of a model are all read and the next
+    // model begins, with the tables holding that model alone (its chains
+    // named); it may empty them.
+    void onModelRead(std::function<void()> f) { modelRead_ = std::move(f); }
+
     // The index of the chain of this name.
     int chain(std::string_view name) {
         if (lastChain_ >= 0 && s_.chains[static_cast<std::size_t>(lastChain_)].name == name) return lastChain_;
@@ -166,6 +172,9 @@ public:
              Vec3 pos, std::uint16_t modifiedAt = 0, char insertion = ' ') {
         if (model_ < 0) lookUpModel();
         AtomTable& t = kind == ResidueKind::kProtein ? s_.protein : kind == ResidueKind::kNucleic ? s_.nucleic : s_.water;
+        const int held = kind == ResidueKind::kProtein ? 0 : kind == ResidueKind::kNucleic ? 1 : 2;
+        ++(held == 0 ? s_.summary.proteinAtoms : held == 1 ? s_.summary.nucleicAtoms : s_.summary.waterAtoms);
+        s_.chains[static_cast<std::size_t>(chainAt)].holds |= static_cast<unsigned char>(1 << held);
         const char* res = kind == ResidueKind::kNucleic ? resField + 1 : resField;
         t.append(pos, resNo, Name3::from(nameField + 1), Name3::from(res), chainAt, model_, alt, modifiedAt, insertion);
         if (kind == ResidueKind::kProtein && chainAt != lastProteinChain_) proteinChainChanges(chainAt);
@@ -191,9 +200,14 @@ public:
 private:
     int lookUpChain(std::string_view name);
     void lookUpModel();
+    // What the atoms read so far need before they are analysed: nucleotides
+    // of the names shared by DNA and RNA told apart, the chains named.
+    void finishAtoms();
+    void nameChains();
     void proteinChainChanges(int chainAt);
 
     Structure& s_;
+    std::function<void()> modelRead_;
     bool readModified_;
     ModifiedResidues modified_;
     std::unordered_map<std::string, int> chainByName_;

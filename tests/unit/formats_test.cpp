@@ -14,6 +14,8 @@
 
 #include "capacity_input.hpp"
 #include "input/read_structure.hpp"
+#include "output/visual.hpp"
+#include "run/structure_run.hpp"
 #include "support.hpp"
 
 namespace varnelix {
@@ -311,25 +313,37 @@ TEST(Models, AtomsOfDifferentModelsNeverPair) {
 // little in models 2 and 3: the ensemble's run reports, section by
 // section, the records of its models run one by one, in model order, and
 // its coordinate file holds theirs, protein of every model first.
-TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
-    ScratchDir dir;
+// The models of 3CRO, the protein (and with `waters` the waters) moved a
+// little in models 2 and 3.
+std::vector<std::string> modelsOf3CRO(bool waters = false) {
     std::vector<std::string> atoms;
     for (const std::string& l : linesOf(slurp(fs::path(VARNELIX_COMPLEXES) / "3CRO.pdb")))
-        if (l.rfind("ATOM", 0) == 0) atoms.push_back(l.substr(0, 54));
+        if (l.rfind("ATOM", 0) == 0 || (waters && l.rfind("HETATM", 0) == 0 && l.substr(17, 3) == "HOH"))
+            atoms.push_back(l.substr(0, 54));
     const long long shift[3][2] = {{0, 0}, {350, 200}, {-250, -150}};  // thousandths of an angstrom, x and y
-
-    std::string ensemble, merged;
-    std::vector<fs::path> modelFiles;
+    std::vector<std::string> models;
     for (int m = 0; m < 3; ++m) {
         std::string text;
         for (std::string l : atoms) {
-            if (isAminoAcid(std::string_view(l).substr(17, 3))) {
+            if (isAminoAcid(std::string_view(l).substr(17, 3)) || l.substr(17, 3) == "HOH") {
                 for (int a = 0; a < 2; ++a)
                     bench::detail::writeMilli(&l[30 + 8 * a],
                                               bench::detail::readMilli(std::string_view(l).substr(30 + 8 * a, 8)) + shift[m][a]);
             }
             text += l + "\n";
         }
+        models.push_back(text);
+    }
+    return models;
+}
+
+TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
+    ScratchDir dir;
+    std::string ensemble, merged;
+    std::vector<fs::path> modelFiles;
+    const std::vector<std::string> models = modelsOf3CRO();
+    for (int m = 0; m < 3; ++m) {
+        const std::string& text = models[static_cast<std::size_t>(m)];
         modelFiles.push_back(dir / ("model" + std::to_string(m + 1) + "/model.pdb"));
         writeFile(modelFiles.back(), text);
         ensemble += modelRecord(m + 1) + text + "ENDMDL\n";
@@ -384,6 +398,46 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
         total += counts[n];
     }
     EXPECT_GT(mergedTotal, total);
+}
+
+// Read model by model as the coordinate file is written, an ensemble gives
+// every output that reading it whole gives, byte for byte: records,
+// serials, tables, persistence, script and page.
+TEST(Models, ReadModelByModelGivesWhatReadingItWholeGives) {
+    ScratchDir dir;
+    std::string pdb;
+    const std::vector<std::string> models = modelsOf3CRO(true);
+    for (int m = 0; m < 3; ++m) pdb += modelRecord(m + 1) + models[static_cast<std::size_t>(m)] + "ENDMDL\n";
+    writeFile(dir / "ensemble.pdb", pdb);
+    Settings pp, all;
+    pp.proteinProtein = true;
+    all.allDonors = all.water = true;
+    const std::pair<const char*, Settings> cases[] = {{"default", Settings{}}, {"pp", pp}, {"all-donors-water", all}};
+    for (const auto& [name, settings] : cases) {
+        std::map<std::string, std::string> outputs[2];
+        for (int streamed = 0; streamed < 2; ++streamed) {
+            const fs::path folder = dir / name / (streamed ? "streamed" : "whole");
+            fs::create_directories(folder);
+            StructureJob job;
+            job.input = (dir / "ensemble.pdb").string();
+            job.names = outputNames(job.input, folder.string());
+            job.outputs = {true, true, true, htmlAvailable()};
+            job.stopsOnSignal = false;
+            Pipeline p(settings);
+            StructureOutputs files(job, settings.water);
+            analyseStructure(p, openInputFile(job.input), job.input, false, [](const std::string&) {},
+                             [&job] { return openInputFile(job.input); }, streamed ? &files.coordinates() : nullptr);
+            EXPECT_EQ(p.coordinatesWritten, streamed == 1);
+            Writer console = Writer::create((folder / "console").string());
+            files.write(p, InputFormat::kPdb, false, {"someone", "here", "Mon Dec 14 07:00:00 2026"}, console);
+            console.close();
+            for (const auto& entry : fs::directory_iterator(folder))
+                outputs[streamed][entry.path().filename().string()] = slurp(entry.path());
+        }
+        ASSERT_EQ(outputs[0].size(), outputs[1].size()) << name;
+        EXPECT_TRUE(outputs[0].count("ensemble_HB_persistence.tsv")) << name;
+        for (const auto& [file, text] : outputs[0]) EXPECT_TRUE(outputs[1][file] == text) << name << ": " << file;
+    }
 }
 
 // Each line of `text` with the record fields at `fields` (0-based columns of

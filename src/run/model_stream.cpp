@@ -1,0 +1,131 @@
+#include "run/model_stream.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "structure/sections.hpp"
+
+namespace varnelix {
+
+namespace {
+
+AtomTable& tableOf(Structure& s, int t) { return t == 0 ? s.protein : t == 1 ? s.nucleic : s.water; }
+
+void appendAtom(AtomTable& to, const AtomTable& from, int i, int model) {
+    to.append(from.pos[i], from.res[i], from.atom[i], from.resName[i], from.chainIndex[i], model, from.altLoc[i],
+              from.modified[i], from.insertion[i]);
+    to.chain.back() = from.chain[i];
+}
+
+}  // namespace
+
+void ModelStream::modelRead() {
+    Structure& s = p_.structure;
+    ++models_;
+    int model = 0;  // the model's index in the structure
+    for (int t = 0; t < 3; ++t)
+        if (tableOf(s, t).count > 0) model = tableOf(s, t).model[0];
+    // The model alone, as a structure of one model: the analysis and the
+    // coordinate file see what they see of a file of one model.
+    std::vector<int> models{s.models[static_cast<std::size_t>(model)]};
+    models.swap(s.models);
+    for (int t = 0; t < 3; ++t) {
+        AtomTable& a = tableOf(s, t);
+        std::fill(a.model.begin(), a.model.end(), 0);
+    }
+    p_.analyse();
+    p_.numberCoordinates();
+    std::vector<WaterBridge> bridges =
+        p_.settings.water ? findWaterBridges(s, p_.settings.maxDonorAcceptor, p_.engine.makeIndex)
+                          : std::vector<WaterBridge>{};
+    // Serials go on from the model before.
+    CoordinateSerials& c = p_.serials;
+    int last = 0;  // hydrogens come before their donors: the last atom's is the model's last serial
+    for (std::vector<int>* v : {&c.protein, &c.nucleic}) {
+        for (int& n : *v) {
+            last = std::max(last, n);
+            n += serial_;
+        }
+    }
+    for (std::vector<int>& v : c.hydrogen)
+        for (int& n : v)
+            if (n > 0) n += serial_;
+    Line line;
+    out_.put(line.clear().lit("MODEL").x(5).i(4, models[static_cast<std::size_t>(model)]));
+    p_.writeCoordinateFile(out_);
+    out_.put(line.clear().lit("ENDMDL"));
+    models.swap(s.models);
+    serials_.modelFirst.push_back(serial_);
+
+    // What the records and bridges point at is kept, in table order, with
+    // the model's index.
+    const auto from = p_.lists.all();
+    for (int t = 0; t < 3; ++t) keptAt_[t].assign(static_cast<std::size_t>(tableOf(s, t).count), -1);
+    auto mark = [this](Table t, int i) { keptAt_[t == Table::kProtein ? 0 : 1][static_cast<std::size_t>(i)] = 0; };
+    for (std::size_t n = 0; n < from.size(); ++n) {
+        for (int k = 0; k < from[n]->count(); ++k) {
+            mark(kSectionRows[n].donors, (*from[n])[k].donor);
+            mark((*from[n])[k].acceptorTable, (*from[n])[k].acceptor);
+        }
+    }
+    for (const WaterBridge& b : bridges) {
+        mark(Table::kProtein, b.protein);
+        mark(Table::kNucleic, b.nucleic);
+        keptAt_[2][static_cast<std::size_t>(b.water)] = 0;
+    }
+    for (int t = 0; t < 3; ++t) {
+        const AtomTable& a = tableOf(s, t);
+        for (int i = 0; i < a.count; ++i) {
+            int& place = keptAt_[t][static_cast<std::size_t>(i)];
+            if (place < 0) continue;
+            place = kept_[t].count;
+            appendAtom(kept_[t], a, i, model);
+            if (t < 2) (t == 0 ? serials_.protein : serials_.nucleic).push_back(t == 0 ? c.protein[i] : c.nucleic[i]);
+        }
+    }
+    auto keptAt = [this](Table t, int i) { return keptAt_[t == Table::kProtein ? 0 : 1][static_cast<std::size_t>(i)]; };
+    lists_.nucleicHydroxyls = p_.lists.nucleicHydroxyls;
+    const auto to = lists_.all();
+    for (std::size_t n = 0; n < from.size(); ++n) {
+        for (int k = 0; k < from[n]->count(); ++k) {
+            HBondRecord r = (*from[n])[k];
+            r.donor = keptAt(kSectionRows[n].donors, r.donor);
+            r.acceptor = keptAt(r.acceptorTable, r.acceptor);
+            to[n]->append(r);
+            serials_.hydrogen[n].push_back(c.hydrogen[n][static_cast<std::size_t>(k)]);
+        }
+    }
+    for (WaterBridge b : bridges) {
+        b.protein = keptAt(Table::kProtein, b.protein);
+        b.nucleic = keptAt(Table::kNucleic, b.nucleic);
+        b.water = keptAt_[2][static_cast<std::size_t>(b.water)];
+        bridges_.push_back(b);
+    }
+    serial_ += last;
+    warnings_.cosTheta += p_.warnings.cosTheta;
+    for (int t = 0; t < 3; ++t) tableOf(s, t).clear();
+}
+
+bool ModelStream::finish() {
+    if (models_ == 0) return false;
+    Structure& s = p_.structure;
+    if (s.protein.count + s.nucleic.count + s.water.count > 0) modelRead();
+    for (int t = 0; t < 3; ++t) {
+        AtomTable& a = tableOf(s, t);
+        a.clear();
+        for (int i = 0; i < kept_[t].count; ++i) appendAtom(a, kept_[t], i, kept_[t].model[static_cast<std::size_t>(i)]);
+        kept_[t] = AtomTable();
+    }
+    p_.lists.reset();
+    const auto from = lists_.all();
+    const auto to = p_.lists.all();
+    for (std::size_t n = 0; n < from.size(); ++n)
+        for (int k = 0; k < from[n]->count(); ++k) to[n]->append((*from[n])[k]);
+    p_.serials = std::move(serials_);
+    p_.warnings = warnings_;
+    p_.coordinatesWritten = true;
+    p_.deriveViews(std::move(bridges_));
+    return true;
+}
+
+}  // namespace varnelix

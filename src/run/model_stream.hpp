@@ -1,0 +1,40 @@
+#pragma once
+// An ensemble or a trajectory read model by model: each model is analysed and
+// its block of the coordinate file written as soon as it is read, and only
+// the atoms its records (and water bridges) point at are kept. Memory then
+// holds one model's tables and the records, whatever the number of models;
+// the records, serials and views are those of reading the file whole.
+#include <vector>
+
+#include "run/pipeline.hpp"
+
+namespace varnelix {
+
+class ModelStream {
+public:
+    // Models are read into p.structure; `coordinates` receives their blocks.
+    ModelStream(Pipeline& p, Writer& coordinates) : p_(p), out_(coordinates) {}
+
+    // The tables hold one model, all read: analyses it, writes its block and
+    // keeps what its records point at, then empties the tables.
+    void modelRead();
+    // After the reader, when modelRead() was called: the last model, then
+    // the kept atoms, records and serials become the pipeline's tables,
+    // lists and serials, and the views are derived. Returns whether the
+    // structure was read model by model.
+    bool finish();
+
+private:
+    Pipeline& p_;
+    Writer& out_;
+    int models_ = 0;
+    int serial_ = 0;  // of the last record written
+    AtomTable kept_[3];  // protein, nucleic acid, water
+    std::vector<int> keptAt_[3];  // per atom of the model read: its place in kept_, -1 for none
+    ResultLists lists_;
+    CoordinateSerials serials_;
+    std::vector<WaterBridge> bridges_;
+    Warnings warnings_;
+};
+
+}  // namespace varnelix
