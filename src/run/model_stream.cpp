@@ -68,6 +68,12 @@ void ModelStream::modelRead() {
             mark((*from[n])[k].acceptorTable, (*from[n])[k].acceptor);
         }
     }
+    // The nucleic acid of the first model that has one, whole: the pictures
+    // draw it, and find its base pairs.
+    if (!nucleicKept_ && s.nucleic.count > 0) {
+        std::fill(keptAt_[1].begin(), keptAt_[1].end(), 0);
+        nucleicKept_ = true;
+    }
     for (const WaterBridge& b : bridges) {
         mark(Table::kProtein, b.protein);
         mark(Table::kNucleic, b.nucleic);

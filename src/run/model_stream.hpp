@@ -1,7 +1,8 @@
 #pragma once
 // An ensemble or a trajectory read model by model: each model is analysed and
 // its block of the coordinate file written as soon as it is read, and only
-// the atoms its records (and water bridges) point at are kept. Memory then
+// the atoms its records (and water bridges) point at are kept, with the
+// nucleic acid of the first model. Memory then
 // holds one model's tables and the records, whatever the number of models;
 // the records, serials and views are those of reading the file whole.
 #include <vector>
@@ -28,6 +29,7 @@ private:
     Pipeline& p_;
     Writer& out_;
     int models_ = 0;
+    bool nucleicKept_ = false;
     int serial_ = 0;  // of the last record written
     AtomTable kept_[3];  // protein, nucleic acid, water
     std::vector<int> keptAt_[3];  // per atom of the model read: its place in kept_, -1 for none
