@@ -2,6 +2,7 @@
 // The stages of one run over storage allocated once: read, analyse, write.
 // The command-line run, the fuzz target and the benchmark share them.
 #include "analysis/analysis.hpp"
+#include "derived/interface_map.hpp"
 #include "derived/water.hpp"
 #include "output/output.hpp"
 
@@ -37,13 +38,14 @@ public:
     // The serial numbers of the coordinate file, for it and for the files
     // that point into it; after the analysis.
     void numberCoordinates() { serials = coordinateSerials(structure, lists); }
-    // The bonds, residue summaries and (with --water) water bridges of the
-    // records; after the analysis.
+    // The bonds, residue summaries, (with --water) water bridges of the
+    // records and the interface map; after the analysis.
     void deriveViews() {
         varnelix::deriveViews(structure, lists,
                               settings.water ? findWaterBridges(structure, settings.maxDonorAcceptor, engine.makeIndex)
                                              : std::vector<WaterBridge>{},
                               views);
+        layoutInterfaceMap(structure, views, map);
     }
     void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists, serials); }
 
@@ -51,6 +53,7 @@ public:
     ResultLists lists;
     CoordinateSerials serials;
     DerivedViews views;
+    InterfaceMap map;
     Warnings warnings;
     Settings settings;  // read by the analysis; may change between runs
     Engine engine;
