@@ -250,6 +250,7 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
         svg.raw("<g class=\"water-bridge\"").attr("data-protein", atomAddress(s, Table::kProtein, w.protein))
             .attr("data-nucleic", atomAddress(s, Table::kNucleic, w.nucleic))
             .attr("data-bridge", static_cast<double>(line.source)).attr("data-box", line.residue)
+            .attr("data-nucleotide", line.nucleotide)
             .attr("data-model", s.models[static_cast<std::size_t>(s.water.model[w.water])])
             .attr("data-class", c.name).raw(">\n<title>")
             .escaped(atomLabel(s, Table::kProtein, w.protein) + " \xc2\xb7 water \xc2\xb7 " +
@@ -275,6 +276,7 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
         svg.attr("data-donor", atomAddress(s, b.donorTable, b.donor))
             .attr("data-acceptor", atomAddress(s, b.acceptorTable, b.acceptor))
             .attr("data-bond", static_cast<double>(line.source)).attr("data-box", line.residue)
+            .attr("data-nucleotide", line.nucleotide)
             .attr("data-model", s.models[static_cast<std::size_t>(s.table(b.donorTable).model[b.donor])])
             .attr("data-sections", sections).attr("data-class", c.name)
             .raw("><title>")

@@ -2,8 +2,10 @@
 // The interface map as SVG: one writer for <stem>_HB.svg and the page, which
 // shows the same markup. Elements carry classes and data attributes that
 // scripts and tests address: class "residue" (data-residue, data-box),
-// "bond" (data-donor, data-acceptor, data-bond, data-box, data-model,
-// data-sections, data-class), "water-bridge", "nucleotide".
+// "bond" (data-donor, data-acceptor, data-bond, data-box, data-nucleotide,
+// data-model, data-sections, data-class), "water-bridge" (data-protein,
+// data-nucleic, data-bridge and the same), "nucleotide" (data-nucleotide,
+// data-index) holding one element per class of mark.
 #include <string>
 
 #include "derived/interface_map.hpp"
