@@ -294,6 +294,7 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, Interface
     struct Stretch {
         std::vector<Row> rows;
         int leftChain, rightChain;
+        bool above, below, folded;  // of MapLadder
         int contacts = 0;
     };
     std::vector<Stretch> stretches;
@@ -328,9 +329,11 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, Interface
         }
         const std::size_t pieces = (rows.size() + kMapRowsPerLadder - 1) / kMapRowsPerLadder;
         const std::size_t length = (rows.size() + pieces - 1) / pieces;
+        const bool folded = rightChain == chain;
         for (std::size_t from = 0; from < rows.size(); from += length) {
-            Stretch st{{rows.begin() + static_cast<long>(from), rows.begin() + static_cast<long>(std::min(rows.size(), from + length))},
-                       chain, rightChain};
+            const std::size_t to = std::min(rows.size(), from + length);
+            Stretch st{{rows.begin() + static_cast<long>(from), rows.begin() + static_cast<long>(to)},
+                       chain, rightChain, from > 0, to < rows.size(), folded && to == rows.size()};
             stretches.push_back(std::move(st));
         }
     }
@@ -418,6 +421,9 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, Interface
                 l.rungs.emplace_back(row.left, row.right);
         }
         l.rightChain = anyRight ? stretches[t].rightChain : -1;
+        l.continuesAbove = stretches[t].above;
+        l.continuesBelow = stretches[t].below;
+        l.folded = stretches[t].folded && anyRight;
         l.y = kTop;
         l.height = kHeaderHeight + static_cast<double>(stretches[t].rows.size()) * kRowPitch + kHeaderHeight;
     }

@@ -74,6 +74,8 @@ struct MapLadder {
     double x = 0, y = 0, width = 0, height = 0;  // the columns, without the boxes
     int leftChain = -1, rightChain = -1;         // -1 for no right column
     double leftX = 0, rightX = 0;                // outer edges of the columns
+    bool continuesAbove = false, continuesBelow = false;  // a piece of a duplex wrapped into several
+    bool folded = false;                         // one chain folded back on itself: its loop at the bottom
     std::vector<std::pair<int, int>> rungs;      // base pairs drawn opposite each other
 };
 

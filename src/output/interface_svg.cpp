@@ -169,15 +169,28 @@ void nucleotide(Svg& svg, const Structure& s, const InterfaceMap& map, std::size
 
 void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadder& l) {
     const double top = l.y + 18, bottom = l.y + l.height - 8;
-    const double left = l.leftX + 36;
+    const double left = l.leftX + 36, right = l.rightX - 36;
+    // The ends of the strands; a piece of a wrapped duplex goes on above or
+    // below ("..."); a folded chain turns at its loop.
+    constexpr std::string_view kGoesOn = "\xe2\x8b\xae";  // U+22EE, vertical ellipsis
     svg.label(left, top - 6, "middle", chainName(s, l.leftChain), 10);
-    svg.label(left, top + 6, "middle", "5'", 9);
-    svg.label(left, bottom, "middle", "3'", 9);
+    svg.label(left, top + 6, "middle", l.continuesAbove ? kGoesOn : "5'", 9);
+    if (!l.folded) svg.label(left, bottom, "middle", l.continuesBelow ? kGoesOn : "3'", 9);
     if (l.rightChain >= 0) {
-        const double right = l.rightX - 36;
         svg.label(right, top - 6, "middle", chainName(s, l.rightChain), 10);
-        svg.label(right, top + 6, "middle", "3'", 9);
-        svg.label(right, bottom, "middle", "5'", 9);
+        svg.label(right, top + 6, "middle", l.continuesAbove ? kGoesOn : "3'", 9);
+        if (!l.folded) svg.label(right, bottom, "middle", l.continuesBelow ? kGoesOn : "5'", 9);
+    }
+    if (l.folded) {
+        const double y = bottom - 18;
+        // A quadratic curve under the loop, from one column to the other.
+        std::string d;
+        const double points[6] = {left, y, (left + right) / 2, y + 16, right, y};
+        for (int k = 0; k < 6; ++k) {
+            d += k == 0 ? "M" : k == 2 ? " Q" : k == 4 ? " " : ",";
+            d += num(points[k]);
+        }
+        svg.raw("<path class=\"fold\" fill=\"none\" stroke=\"#888888\" stroke-width=\"1.5\"").attr("d", d).raw("/>\n");
     }
     for (const auto& [a, b] : l.rungs) {
         const MapRect& from = map.nucleotides[static_cast<std::size_t>(a)].marks[static_cast<int>(MapMark::kBase)];
@@ -190,7 +203,10 @@ void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadd
 std::string sectionNames(unsigned sections) {
     std::string names;
     for (std::size_t n = 0; n < kSectionRows.size(); ++n)
-        if (sections & (1u << n)) names += (names.empty() ? "" : " ") + std::string(kSectionRows[n].name);
+        if (sections & (1u << n)) {
+            if (!names.empty()) names += ' ';
+            names += kSectionRows[n].name;
+        }
     return names;
 }
 

@@ -113,6 +113,33 @@ TEST(BasePairs, DuplexWithOverhangMismatchWobbleAndACloserCandidate) {
     EXPECT_EQ(m.ladders[1].rightChain, -1);
 }
 
+TEST(BasePairs, AHairpinFoldsAtItsLoop) {
+    // One RNA chain 5'-G C A U U U U U G C-3': G1-C10, C2-G9, A3-U8 pair
+    // across a stem, U4 to U7 are its loop (U4 and U5 stand far from every
+    // partner). The ladder folds at the middle of the pairs: the stem on
+    // rungs, the loop's two sides opposite each other, the fold at the bottom.
+    struct Base {
+        int number;
+        const char* residue;
+        double x, z;
+    };
+    const Base bases[] = {{1, "  G", 0, 0},    {2, "  C", 0, 3.4},   {3, "  A", 0, 6.8},   {4, "  U", 0, 10.2},
+                          {5, "  U", 0, 13.6}, {6, "  U", 9, 13.6},  {7, "  U", 9, 10.2},  {8, "  U", 2.9, 6.8},
+                          {9, "  G", 2.9, 3.4}, {10, "  C", 2.9, 0}};
+    std::string pdb;
+    int serial = 0;
+    for (const Base& b : bases) {
+        const bool purine = b.residue[2] == 'A' || b.residue[2] == 'G';
+        pdb += atomLine(++serial, purine ? "N1" : "N3", b.residue, 'H', b.number, b.x, 0, b.z);
+    }
+    const auto p = analysed(pdb);
+    ASSERT_EQ(p->map.ladders.size(), 1u);
+    EXPECT_TRUE(p->map.ladders[0].folded);
+    EXPECT_EQ(ladderRows(p->structure, p->map, 0),
+              (std::vector<std::string>{"G 1 H|C 10 H", "C 2 H|G 9 H", "A 3 H|U 8 H", "U 4 H|U 7 H", "U 5 H|U 6 H"}));
+    EXPECT_EQ(p->map.ladders[0].rungs.size(), 3u);
+}
+
 TEST(BasePairs, TheDuplexOf3CroPairsAsItsSequenceDoes) {
     // Two 20-mers with a one-nucleotide 5' overhang each: A i with B 22-i.
     const auto p = analysedFile(std::string(VARNELIX_COMPLEXES) + "/3CRO.pdb", false);
