@@ -164,70 +164,108 @@ bool inside(double x, double y, const MapRect& r) {
     return x >= r.x - kSlack && x <= r.x + r.width + kSlack && y >= r.y - kSlack && y <= r.y + r.height + kSlack;
 }
 
-// On every complex (with its water bridges): one box per residue that
-// bonds, none on another nor on a column; one line per protein-nucleic
+// The layout's promises: one box per residue that bonds (to what is
+// drawn), none on another nor on a column; one line per protein-nucleic
 // bond, from its residue's box to the mark of its class; the same picture
-// from a second run.
+// from a second run. `complete`: every stretch is drawn.
+void expectPromisesKept(const Pipeline& p, bool complete) {
+    const Structure& s = p.structure;
+    const InterfaceMap& m = p.map;
+    ASSERT_LE(static_cast<int>(m.ladders.size()), kMapMostLadders);
+    EXPECT_EQ(m.stretches == static_cast<int>(m.ladders.size()), complete);
+
+    std::set<std::string> bonding;
+    std::size_t crossBonds = 0;
+    for (const Bond& b : p.views.bonds) {
+        if (b.donorTable == b.acceptorTable) continue;
+        ++crossBonds;
+        bonding.insert(residueLabel(s, Table::kProtein, b.donorTable == Table::kProtein ? b.donor : b.acceptor));
+    }
+    for (const WaterBridge& w : p.views.waterBridges) bonding.insert(residueLabel(s, Table::kProtein, w.protein));
+    std::multiset<std::string> boxes;
+    std::set<int> withDrawnLine;
+    for (const auto* lines : {&m.bonds, &m.bridges})
+        for (const MapLine& line : *lines)
+            if (isDrawn(m, line)) withDrawnLine.insert(line.residue);
+    for (std::size_t r = 0; r < m.residues.size(); ++r) {
+        EXPECT_EQ(m.residues[r].drawn, withDrawnLine.count(static_cast<int>(r)) == 1) << m.residues[r].label;
+        boxes.insert(m.residues[r].label);
+    }
+    EXPECT_EQ(boxes, std::multiset<std::string>(bonding.begin(), bonding.end()));
+
+    std::vector<const MapResidue*> sorted;
+    for (const MapResidue& r : m.residues)
+        if (r.drawn) sorted.push_back(&r);
+    std::sort(sorted.begin(), sorted.end(), [](const MapResidue* a, const MapResidue* b) { return a->box.x < b->box.x; });
+    for (std::size_t a = 0; a < sorted.size(); ++a)
+        for (std::size_t b = a + 1; b < sorted.size() && sorted[b]->box.x < sorted[a]->box.x + sorted[a]->box.width; ++b)
+            EXPECT_FALSE(overlap(sorted[a]->box, sorted[b]->box)) << sorted[a]->label << " on " << sorted[b]->label;
+    for (const MapResidue* r : sorted)
+        for (const MapLadder& l : m.ladders)
+            EXPECT_FALSE(overlap(r->box, {l.x, l.y, l.width, l.height})) << r->label << " on a ladder";
+    if (complete) {
+        for (const MapNucleotide& n : m.nucleotides) EXPECT_GE(n.ladder, 0);
+    }
+
+    ASSERT_EQ(m.bonds.size(), crossBonds);
+    std::set<std::size_t> sources;
+    for (const MapLine& line : m.bonds) {
+        const Bond& b = p.views.bonds[line.source];
+        sources.insert(line.source);
+        const int protein = b.donorTable == Table::kProtein ? b.donor : b.acceptor;
+        const int nucleic = b.donorTable == Table::kNucleic ? b.donor : b.acceptor;
+        const MapResidue& r = m.residues[static_cast<std::size_t>(line.residue)];
+        const MapNucleotide& n = m.nucleotides[static_cast<std::size_t>(line.nucleotide)];
+        EXPECT_EQ(r.label, residueLabel(s, Table::kProtein, protein));
+        EXPECT_EQ(residueLabel(s, Table::kNucleic, n.atom), residueLabel(s, Table::kNucleic, nucleic));
+        EXPECT_EQ(line.mark, mapMarkOf(b.classes));
+        if (!isDrawn(m, line)) continue;
+        EXPECT_TRUE(inside(line.x1, line.y1, r.box) && (line.x1 == r.box.x || line.x1 == r.box.x + r.box.width))
+            << r.label << ": the line does not start on the box's edge";
+        EXPECT_TRUE(inside(line.x2, line.y2, n.marks[static_cast<int>(line.mark)]))
+            << r.label << ": the line does not end on its mark";
+    }
+    EXPECT_EQ(sources.size(), crossBonds);
+    ASSERT_EQ(m.bridges.size(), p.views.waterBridges.size());
+    for (const MapLine& line : m.bridges) {
+        if (!isDrawn(m, line)) continue;
+        EXPECT_TRUE(inside(line.x2, line.y2, m.nucleotides[static_cast<std::size_t>(line.nucleotide)].marks[static_cast<int>(line.mark)]));
+    }
+
+    InterfaceMap again;
+    layoutInterfaceMap(s, p.views, again);
+    EXPECT_EQ(interfaceSvg(s, p.views, again), interfaceSvg(s, p.views, m));
+}
+
 TEST(InterfaceMap, EveryComplexKeepsItsPromises) {
     for (const auto& path : test::complexes()) {
         SCOPED_TRACE(path.filename().string());
-        const auto p = analysedFile(path.string(), true);
-        const Structure& s = p->structure;
-        const InterfaceMap& m = p->map;
-        ASSERT_LE(static_cast<int>(m.ladders.size()), kMapMostLadders);
-
-        std::set<std::string> bonding;
-        std::size_t crossBonds = 0;
-        for (const Bond& b : p->views.bonds) {
-            if (b.donorTable == b.acceptorTable) continue;
-            ++crossBonds;
-            bonding.insert(residueLabel(s, Table::kProtein, b.donorTable == Table::kProtein ? b.donor : b.acceptor));
-        }
-        for (const WaterBridge& w : p->views.waterBridges) bonding.insert(residueLabel(s, Table::kProtein, w.protein));
-        std::multiset<std::string> boxes;
-        for (const MapResidue& r : m.residues) {
-            EXPECT_TRUE(r.drawn) << r.label;
-            boxes.insert(r.label);
-        }
-        EXPECT_EQ(boxes, std::multiset<std::string>(bonding.begin(), bonding.end()));
-
-        std::vector<const MapResidue*> sorted;
-        for (const MapResidue& r : m.residues) sorted.push_back(&r);
-        std::sort(sorted.begin(), sorted.end(), [](const MapResidue* a, const MapResidue* b) { return a->box.x < b->box.x; });
-        for (std::size_t a = 0; a < sorted.size(); ++a)
-            for (std::size_t b = a + 1; b < sorted.size() && sorted[b]->box.x < sorted[a]->box.x + sorted[a]->box.width; ++b)
-                EXPECT_FALSE(overlap(sorted[a]->box, sorted[b]->box)) << sorted[a]->label << " on " << sorted[b]->label;
-        for (const MapResidue& r : m.residues)
-            for (const MapLadder& l : m.ladders)
-                EXPECT_FALSE(overlap(r.box, {l.x, l.y, l.width, l.height})) << r.label << " on a ladder";
-        for (const MapNucleotide& n : m.nucleotides) EXPECT_GE(n.ladder, 0);
-
-        ASSERT_EQ(m.bonds.size(), crossBonds);
-        std::set<std::size_t> sources;
-        for (const MapLine& line : m.bonds) {
-            const Bond& b = p->views.bonds[line.source];
-            sources.insert(line.source);
-            const int protein = b.donorTable == Table::kProtein ? b.donor : b.acceptor;
-            const int nucleic = b.donorTable == Table::kNucleic ? b.donor : b.acceptor;
-            const MapResidue& r = m.residues[static_cast<std::size_t>(line.residue)];
-            const MapNucleotide& n = m.nucleotides[static_cast<std::size_t>(line.nucleotide)];
-            EXPECT_EQ(r.label, residueLabel(s, Table::kProtein, protein));
-            EXPECT_EQ(residueLabel(s, Table::kNucleic, n.atom), residueLabel(s, Table::kNucleic, nucleic));
-            EXPECT_EQ(line.mark, mapMarkOf(b.classes));
-            EXPECT_TRUE(inside(line.x1, line.y1, r.box) && (line.x1 == r.box.x || line.x1 == r.box.x + r.box.width))
-                << r.label << ": the line does not start on the box's edge";
-            EXPECT_TRUE(inside(line.x2, line.y2, n.marks[static_cast<int>(line.mark)]))
-                << r.label << ": the line does not end on its mark";
-        }
-        EXPECT_EQ(sources.size(), crossBonds);
-        ASSERT_EQ(m.bridges.size(), p->views.waterBridges.size());
-        for (const MapLine& line : m.bridges)
-            EXPECT_TRUE(inside(line.x2, line.y2, m.nucleotides[static_cast<std::size_t>(line.nucleotide)].marks[static_cast<int>(line.mark)]));
-
-        InterfaceMap again;
-        layoutInterfaceMap(s, p->views, again);
-        EXPECT_EQ(interfaceSvg(s, p->views, again), interfaceSvg(s, p->views, m));
+        expectPromisesKept(*analysedFile(path.string(), true), true);
     }
+}
+
+// More stretches than are drawn (a duplex of 2,600 base pairs from 130
+// copies of 3CRO's): the most contacted, every line and box of them, and
+// the picture says what it left out.
+TEST(InterfaceMap, ALargeInputDrawsItsMostContactedStretches) {
+    test::ScratchDir dir;
+    const std::string command = std::string("/usr/bin/python3 ") + VARNELIX_TEST_TOOLS + "/long_duplex.py " +
+                                VARNELIX_COMPLEXES + "/3CRO.pdb 130 > " + (dir / "long.pdb").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const auto p = analysedFile((dir / "long.pdb").string(), false);
+    ASSERT_EQ(static_cast<int>(p->map.ladders.size()), kMapMostLadders);
+    ASSERT_GT(p->map.stretches, kMapMostLadders);
+    expectPromisesKept(*p, false);
+    // Stretches without contacts are the first to go: every ladder kept has lines.
+    std::vector<int> perLadder(p->map.ladders.size(), 0);
+    for (const MapLine& line : p->map.bonds) {
+        const int ladder = p->map.nucleotides[static_cast<std::size_t>(line.nucleotide)].ladder;
+        if (ladder >= 0) ++perLadder[static_cast<std::size_t>(ladder)];
+    }
+    EXPECT_GT(*std::min_element(perLadder.begin(), perLadder.end()), 0);
+    const std::string svg = interfaceSvg(p->structure, p->views, p->map);
+    EXPECT_NE(svg.find("drawn: the 24 most contacted stretches of " + std::to_string(p->map.stretches)),
+              std::string::npos);
 }
 
 TEST(InterfaceSvg, NamesAreTextNeverMarkup) {
