@@ -12,7 +12,7 @@ _varnelix() {
         --from) COMPREPLY=($(compgen -f -- "$cur")); return 0 ;;
     esac
     if [[ "$cur" == -* ]]; then
-        COMPREPLY=($(compgen -W "-HB -HA -NH -PP --all-donors --tsv --json --pymol --html --modified --water
+        COMPREPLY=($(compgen -W "-HB -HA -NH -PP --all-donors --tsv --json --pymol --html --svg --modified --water
                                  --compat --batch --from --jobs --out-dir --version --verbose --help" -- "$cur"))
         return 0
     fi

@@ -191,10 +191,10 @@ py::dict structure(const Analysed& a) {
 }
 
 // Writes the files the command line would, into `folder`.
-void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, bool pymol, bool html) {
+void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, bool pymol, bool html, bool svg) {
     Pipeline& p = *a.pipeline;
     const std::string input = a.name == "<bytes>" ? std::string("structure") : a.name;
-    StructureJob job{input, outputNames(input, folder), {tsv, json, pymol, html}, false};
+    StructureJob job{input, outputNames(input, folder), {tsv, json, pymol, html, svg}, false};
     std::string failure;
     {
         py::gil_scoped_release released;
@@ -242,7 +242,8 @@ PYBIND11_MODULE(_varnelix, m) {
             for (const std::string& n : a.notes) notes.append(decoded(n));
             return notes;
         })
-        .def("write", &writeOutputs, py::arg("folder"), py::arg("tsv"), py::arg("json"), py::arg("pymol"), py::arg("html"));
+        .def("write", &writeOutputs, py::arg("folder"), py::arg("tsv"), py::arg("json"), py::arg("pymol"), py::arg("html"),
+             py::arg("svg"));
     m.def("analyse", &analyse, py::arg("source"), py::arg("hb"), py::arg("ha"), py::arg("nh"),
           py::arg("protein_protein"), py::arg("modified"), py::arg("all_donors"), py::arg("water"),
           py::arg("format"));

@@ -20,10 +20,12 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/derived/classes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/derived/views.cpp
   ${CMAKE_CURRENT_LIST_DIR}/derived/water.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/derived/interface_map.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/coordinates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/visual.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output/interface_svg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/cli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/structure_run.cpp

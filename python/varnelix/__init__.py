@@ -42,7 +42,7 @@ Columns = Dict[str, object]
 
 # The files Result.write can make; the report and the coordinate file are
 # always made, as by the command line.
-OUTPUTS = frozenset({"report", "coordinates", "tsv", "json", "pymol", "html"})
+OUTPUTS = frozenset({"report", "coordinates", "tsv", "json", "pymol", "html", "svg"})
 
 
 class Result:
@@ -111,10 +111,10 @@ class Result:
                 for name in ("records", "bonds", "residues", "water_bridges", "persistence")}
 
     def write(self, folder: Union[str, "os.PathLike[str]"],
-              outputs: Iterable[str] = ("report", "coordinates", "tsv", "json", "pymol", "html")) -> None:
+              outputs: Iterable[str] = ("report", "coordinates", "tsv", "json", "pymol", "html", "svg")) -> None:
         """Writes into `folder` exactly the files the command line writes with
         the matching options: the report and the coordinate file always,
-        "tsv", "json", "pymol", "html" on request. A structure read from bytes
+        "tsv", "json", "pymol", "html", "svg" on request. A structure read from bytes
         is named "structure"."""
         wanted = set(outputs)
         unknown = wanted - OUTPUTS
@@ -122,7 +122,7 @@ class Result:
             raise InputError("varnelix: outputs not known: %s (known: %s)"
                              % (", ".join(sorted(unknown)), ", ".join(sorted(OUTPUTS))))
         self._native.write(os.fspath(folder), "tsv" in wanted, "json" in wanted, "pymol" in wanted,
-                           "html" in wanted)
+                           "html" in wanted, "svg" in wanted)
 
     def __repr__(self) -> str:
         return "<varnelix.Result %s: %d bonds>" % (self.structure["input"], self.summary["bonds"])

@@ -4,6 +4,7 @@
 
 #include <charconv>
 
+#include "derived/interface_map.hpp"
 #include "varnelix_version.hpp"
 
 namespace varnelix {
@@ -522,10 +523,16 @@ std::string scriptSafe(std::string json) {
 }
 
 std::string pageData(const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates) {
+                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates,
+                     std::string_view mapSvg) {
     Json doc = documentJson(run, s, lists, views, &serials);
     doc["sections"] = sectionsJson(lists.sectionCount());
     doc["coordinates"] = std::string(coordinates);
+    doc["interface_map"] = std::string(mapSvg);
+    Json classes = Json::array();
+    for (const MapClassRow& c : kMapClasses)
+        classes.push_back({{"key", c.name}, {"title", c.title}, {"color", c.colour}});
+    doc["map_classes"] = std::move(classes);
     return scriptSafe(doc.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 

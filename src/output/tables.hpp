@@ -131,9 +131,11 @@ std::string jsonDocument(const RunDescription& run, const Structure& s, const Re
 // U+2029 written as \u escapes, so no value can end the element.
 std::string scriptSafe(std::string json);
 // The data of the HTML report: the JSON document with the serial numbers of
-// each record's atoms in the coordinate file, and that file's text.
+// each record's atoms in the coordinate file, that file's text, and the
+// interface map's SVG with the classes of its lines.
 std::string pageData(const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates);
+                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates,
+                     std::string_view mapSvg);
 
 // One structure of a batch, for the index page.
 struct IndexEntry {

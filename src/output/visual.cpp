@@ -167,7 +167,8 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Stru
 bool htmlAvailable() { return webAssets() != nullptr; }
 
 void writeHtmlReport(Writer& out, const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates) {
+                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates,
+                     std::string_view mapSvg) {
     const WebAssets& web = assets();
     const std::vector<std::string_view> parts =
         splitAt(web.reportTemplate, {"<!--VARNELIX-3DMOL-LICENSE-->", "<!--VARNELIX-3DMOL-->", "<!--VARNELIX-DATA-->"});
@@ -179,7 +180,7 @@ void writeHtmlReport(Writer& out, const RunDescription& run, const Structure& s,
     out.text(web.viewer);
     out.text(parts[2]);
     out.text("<script type=\"application/json\" id=\"varnelix-data\">");
-    out.text(pageData(run, s, lists, views, serials, coordinates));
+    out.text(pageData(run, s, lists, views, serials, coordinates, mapSvg));
     out.text("</script>");
     out.text(parts[3]);
 }

@@ -18,7 +18,8 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Stru
 // False when the program was built without the page templates.
 bool htmlAvailable();
 void writeHtmlReport(Writer& out, const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates);
+                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates,
+                     std::string_view mapSvg);
 void writeIndexPage(Writer& out, const std::vector<IndexEntry>& entries);
 
 }  // namespace varnelix

@@ -135,7 +135,8 @@ constexpr std::string_view kLongUsage[] = {
     " --tsv          also write <stem>_HB.tsv: every record as a row of a table",
     " --json         also write <stem>_HB.json: the run, the structure and the records",
     " --pymol        also write <stem>_HB.pml: a PyMOL script that shows the bonds",
-    " --html         also write <stem>_HB.html: a report with a 3-D view and plots",
+    " --html         also write <stem>_HB.html: a report with a 3-D view, a map of the interface and plots",
+    " --svg          also write <stem>_HB.svg: the map of the interface, a picture for a figure",
     " --modified     read the modified residues the file declares as their standard parents",
     " --water        also find the waters that bridge protein and nucleic acid",
     " --compat 1.0   give the records of version 1.0 (see the README: what is counted as a hydrogen bond)",
@@ -149,7 +150,7 @@ constexpr std::string_view kLongUsage[] = {
 };
 
 enum class LongOption {
-    kAllDonors, kTsv, kJson, kPymol, kHtml, kModified, kWater, kCompat, kBatch, kFrom, kJobs, kOutDir, kVersion,
+    kAllDonors, kTsv, kJson, kPymol, kHtml, kSvg, kModified, kWater, kCompat, kBatch, kFrom, kJobs, kOutDir, kVersion,
     kVerbose, kHelp
 };
 
@@ -163,6 +164,7 @@ constexpr LongOptionRow kLongOptions[] = {
     {"--all-donors", LongOption::kAllDonors, false},
     {"--tsv", LongOption::kTsv, false},       {"--json", LongOption::kJson, false},
     {"--pymol", LongOption::kPymol, false},   {"--html", LongOption::kHtml, false},
+    {"--svg", LongOption::kSvg, false},
     {"--modified", LongOption::kModified, false}, {"--compat", LongOption::kCompat, true},
     {"--water", LongOption::kWater, false},
     {"--batch", LongOption::kBatch, false},   {"--from", LongOption::kFrom, true},
@@ -247,6 +249,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 case LongOption::kJson: c.outputs.json = true; break;
                 case LongOption::kPymol: c.outputs.pymol = true; break;
                 case LongOption::kHtml: c.outputs.html = true; break;
+                case LongOption::kSvg: c.outputs.svg = true; break;
                 case LongOption::kModified: c.settings.readModified = true; break;
                 case LongOption::kWater: c.settings.water = true; break;
                 case LongOption::kCompat:
@@ -332,7 +335,7 @@ OutputNames outputNames(const std::string& input, const std::string& outDir) {
     return {stem + "_HB.pdb",           stem + "_HB.out",           stem + "_HB.tsv",
             stem + "_HB.json",          stem + "_HB.pml",           stem + "_HB.html",
             stem + "_HB_bonds.tsv",     stem + "_HB_residues.tsv",  stem + "_HB_water.tsv",
-            stem + "_HB_persistence.tsv"};
+            stem + "_HB_persistence.tsv", stem + "_HB.svg"};
 }
 
 }  // namespace varnelix

@@ -14,6 +14,7 @@ struct ExtraOutputs {
     bool json = false;
     bool pymol = false;
     bool html = false;
+    bool svg = false;
 };
 
 struct CommandLine {
@@ -49,6 +50,7 @@ struct OutputNames {
     std::string residues;     // <stem>_HB_residues.tsv, with --tsv
     std::string water;        // <stem>_HB_water.tsv, with --tsv and --water
     std::string persistence;  // <stem>_HB_persistence.tsv, with --tsv, of an ensemble
+    std::string svg;          // <stem>_HB.svg
 };
 OutputNames outputNames(const std::string& input, const std::string& outDir = {});
 

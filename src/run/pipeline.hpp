@@ -2,6 +2,7 @@
 // The stages of one run over storage allocated once: read, analyse, write.
 // The command-line run, the fuzz target and the benchmark share them.
 #include "analysis/analysis.hpp"
+#include "derived/interface_map.hpp"
 #include "derived/water.hpp"
 #include "output/output.hpp"
 
@@ -37,8 +38,8 @@ public:
     // The serial numbers of the coordinate file, for it and for the files
     // that point into it; after the analysis.
     void numberCoordinates() { serials = coordinateSerials(structure, lists); }
-    // The bonds, residue summaries and (with --water) water bridges of the
-    // records; after the analysis.
+    // The bonds, residue summaries, (with --water) water bridges of the
+    // records and the interface map; after the analysis.
     void deriveViews() {
         deriveViews(settings.water ? findWaterBridges(structure, settings.maxDonorAcceptor, engine.makeIndex)
                                    : std::vector<WaterBridge>{});
@@ -46,6 +47,7 @@ public:
     // With the water bridges found already (model by model).
     void deriveViews(std::vector<WaterBridge> bridges) {
         varnelix::deriveViews(structure, lists, std::move(bridges), views);
+        layoutInterfaceMap(structure, views, map);
     }
     void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists, serials); }
 
@@ -56,6 +58,7 @@ public:
     ResultLists lists;
     CoordinateSerials serials;
     DerivedViews views;
+    InterfaceMap map;
     Warnings warnings;
     Settings settings;  // read by the analysis; may change between runs
     Engine engine;

@@ -12,9 +12,10 @@
 #include <utility>
 
 #include "input/read_structure.hpp"
-#include "run/model_stream.hpp"
+#include "output/interface_svg.hpp"
 #include "output/tables.hpp"
 #include "output/visual.hpp"
+#include "run/model_stream.hpp"
 #include "run/signals.hpp"
 #include "text/error.hpp"
 
@@ -164,6 +165,7 @@ StructureOutputs::StructureOutputs(const StructureJob& job, bool water) : job_(j
     if (job.outputs.json) json_.emplace(files_.open(job.names.json));
     if (job.outputs.pymol) pml_.emplace(files_.open(job.names.pymol));
     if (job.outputs.html) html_.emplace(files_.open(job.names.html));
+    if (job.outputs.svg) svg_.emplace(files_.open(job.names.svg));
 }
 
 void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, const HeaderIdentity& who,
@@ -187,7 +189,8 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
     report_->close();
     RunDescription run{job_.input, format, compressed, p.settings, {"report", "coordinates"}};
     for (const auto& [on, name] : {std::pair{job_.outputs.tsv, "tsv"}, std::pair{job_.outputs.json, "json"},
-                                   std::pair{job_.outputs.pymol, "pymol"}, std::pair{job_.outputs.html, "html"}}) {
+                                   std::pair{job_.outputs.pymol, "pymol"}, std::pair{job_.outputs.html, "html"},
+                                   std::pair{job_.outputs.svg, "svg"}}) {
         if (on) run.outputs.emplace_back(name);
     }
     if (tsv_) {
@@ -218,9 +221,15 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
                          p.serials);
         pml_->close();
     }
+    // One picture of the interface for the file and the page.
+    const std::string map = html_ || svg_ ? interfaceSvg(p.structure, p.views, p.map) : std::string();
+    if (svg_) {
+        svg_->text(map);
+        svg_->close();
+    }
     if (html_) {
         writeHtmlReport(*html_, run, p.structure, p.lists, p.views, p.serials,
-                        fileText(files_.temporaryOf(job_.names.coordinates)));
+                        fileText(files_.temporaryOf(job_.names.coordinates)), map);
         html_->close();
     }
     // The counts must reach standard output before the files are put in place.

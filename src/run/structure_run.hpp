@@ -44,7 +44,7 @@ public:
 private:
     StructureJob job_;
     StagedFiles files_;
-    std::optional<Writer> coordinates_, report_, tsv_, bondsTsv_, residuesTsv_, waterTsv_, json_, pml_, html_;
+    std::optional<Writer> coordinates_, report_, tsv_, bondsTsv_, residuesTsv_, waterTsv_, json_, pml_, html_, svg_;
 };
 
 // Reads `input` into the pipeline and analyses it: the records, the serials

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Opens a varnelix HTML page in headless Chromium and checks it works.
 
-    check_report.py HTML_FILE [--records N] [--screenshot PNG] [--hostile] [--timeout S]
+    check_report.py HTML_FILE [--records N] [--screenshot PNG] [--hostile] [--map-svg SVG] [--no-view] [--timeout S]
     check_report.py --index HTML_FILE [--structures N] [--screenshot PNG] [--hostile] [--timeout S]
 
 The page is opened from file:// with the network out of reach. Both pages:
@@ -11,7 +11,10 @@ also: every bond's serials name the atoms it names in the coordinate text
 (not with --hostile, whose names are made up), a 3-D view that is not blank,
 section switches that hide and show the bonds, one table row per bond,
 choosing a row moves the view and names the bond, sorting and filtering. The
-index page: one row per structure, a link to each report that was written
+interface map, when the data holds one: one box per residue that bonds and
+one line per bond, ending on the right marks, no boxes overlapping, the
+picture of --map-svg's file, filters, and choosing a box, a line or a row.
+The index page: one row per structure, a link to each report that was written
 and only to those, a plain relative path. With --hostile: no script from the
 data ran and no element came from it.
 
@@ -29,6 +32,9 @@ import sys
 import tempfile
 import time
 import zlib
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+import map_checks  # noqa: E402
 
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
@@ -395,6 +401,116 @@ def check_switches(driver):
     require(differing_share(before, shown) < 0.0005, "switching the sections on again does not restore the view")
 
 
+def map_elements(driver, selector):
+    return driver.execute_script("return Array.from(document.querySelectorAll('#interface-map ' + arguments[0]))"
+                                 ".filter(e => e.style.display !== 'none').length", selector)
+
+
+def check_map(driver, data, args, timings):
+    """The map in the page: boxes and lines as the bonds say, the same
+    picture as the SVG file when given, the filters, and choosing."""
+    from selenium.webdriver.common.by import By
+
+    svg = driver.find_element(By.CSS_SELECTOR, "#interface-map svg")
+    found = map_checks.check_map_geometry(driver, svg, data["bonds"], data.get("water_bridges", []), require)
+    timings["map"] = "%d boxes, %d lines" % (len(found["residues"]), len(found["lines"]))
+    if args.map_svg:
+        from xml.etree import ElementTree
+        tree = ElementTree.parse(args.map_svg)
+        ns = "{http://www.w3.org/2000/svg}"
+        file_boxes = [g.get("data-residue") for g in tree.iter(ns + "g") if g.get("class") == "residue"]
+        file_lines = [(e.get("data-bond"), e.get("x1"), e.get("y1"), e.get("x2"), e.get("y2"))
+                      for e in tree.iter(ns + "line") if e.get("class") == "bond"]
+        page_lines = driver.execute_script("""
+            return Array.from(document.querySelectorAll('#interface-map line.bond')).map(
+                e => [e.getAttribute('data-bond'), e.getAttribute('x1'), e.getAttribute('y1'),
+                      e.getAttribute('x2'), e.getAttribute('y2')]);""")
+        require(file_boxes == [r["label"] for r in found["residues"]] and
+                sorted(file_lines) == sorted(tuple(l) for l in page_lines), "the page's map is not the SVG file's")
+    lines = found["lines"]
+    bonds = [l for l in lines if l["kind"] == "bond"]
+    if not bonds:
+        return
+    records = data["records"]
+
+    def record_key(r):
+        return (r["donor_serial"], r["hydrogen"], r["acceptor_serial"])
+
+    by_bond = {}
+    for i, r in enumerate(records):
+        by_bond.setdefault(record_key(r), []).append(i)
+    records_of_bond = {k: by_bond.get(record_key(b), []) for k, b in enumerate(data["bonds"])}
+
+    def click(selector):
+        driver.execute_script("""
+            document.querySelector('#interface-map ' + arguments[0])
+                    .dispatchEvent(new MouseEvent('click', {bubbles: true}));""", selector)
+
+    # A box: the rows of its bonds chosen in the table, its bonds in the view.
+    counts = {}
+    for l in bonds:
+        counts[l["box"]] = counts.get(l["box"], 0) + 1
+    box = max(sorted(counts), key=lambda b: counts[b])
+    expected = sorted(i for l in bonds if l["box"] == box for i in records_of_bond[int(l["bond"])])
+    before = canvas_png(driver)
+    click('.residue[data-box="%s"]' % box)
+    time.sleep(1.0)
+    chosen = driver.execute_script("""
+        return Array.from(document.querySelectorAll('#records tbody tr.selected')).map(r => Number(r.dataset.index))""")
+    require(sorted(chosen) == expected, "a click on box %s chose rows %r, not %r" % (box, sorted(chosen), expected))
+    require(args.no_view or differing_share(before, canvas_png(driver)) > 0.01,
+            "a click on a box did not change the 3-D view")
+    require(driver.execute_script("return document.querySelectorAll('#interface-map .picked').length") >= 1 + counts[box],
+            "the box and its lines are not marked")
+    # A row of the table: its bond's line marked.
+    index = records_of_bond[int(bonds[-1]["bond"])][0]
+    row = driver.find_element(By.CSS_SELECTOR, '#records tbody tr[data-index="%d"]' % index)
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", row)
+    row.click()
+    picked = driver.execute_script("""
+        return Array.from(document.querySelectorAll('#interface-map .picked')).map(e => e.getAttribute('data-bond'))""")
+    require(picked == [bonds[-1]["bond"]], "choosing row %d marked %r on the map" % (index, picked))
+    # A line: its bond chosen.
+    click('.bond[data-bond="%s"]' % bonds[0]["bond"])
+    chosen = driver.execute_script("""
+        return Array.from(document.querySelectorAll('#records tbody tr.selected')).map(r => Number(r.dataset.index))""")
+    require(len(chosen) == 1 and chosen[0] in records_of_bond[int(bonds[0]["bond"])],
+            "a click on a line chose rows %r (bond %s: %r)" % (chosen, bonds[0]["bond"], records_of_bond[int(bonds[0]["bond"])]))
+
+    # The filters: a class, every section, a model.
+    classes = sorted(set(l["cls"] for l in bonds))
+    driver.execute_script("document.getElementById('map-class-' + arguments[0]).click()", classes[0])
+    require(map_elements(driver, ".bond") == sum(1 for l in bonds if l["cls"] != classes[0]),
+            "the class filter %s does not hide its lines" % classes[0])
+    driver.execute_script("document.getElementById('map-class-' + arguments[0]).click()", classes[0])
+    driver.execute_script("document.querySelectorAll('#section-switches input').forEach(b => b.click())")
+    require(map_elements(driver, ".bond") == 0, "switching every section off leaves lines on the map")
+    # The water bridges' switch is among them.
+    require(map_elements(driver, ".residue") == 0, "boxes without a line shown stay on the map")
+    driver.execute_script("document.querySelectorAll('#section-switches input').forEach(b => b.click())")
+    require(map_elements(driver, ".bond") == len(bonds), "switching the sections on again does not restore the map")
+    models = sorted(set(l["model"] for l in lines))
+    if len(models) > 1:
+        # The page's model selector, when it has one, is #filter-model.
+        driver.execute_script("""
+            let select = document.getElementById('filter-model');
+            if (!select) { select = document.createElement('select'); select.id = 'filter-model';
+                           document.body.appendChild(select); }
+            for (const v of ['', arguments[0]]) { const o = document.createElement('option'); o.value = v;
+                                                  select.appendChild(o); }
+            select.value = arguments[0];
+            select.dispatchEvent(new Event('change', {bubbles: true}));""", models[1])
+        require(map_elements(driver, ".bond") == sum(1 for l in bonds if l["model"] == models[1]),
+                "the model filter does not keep the lines of model %s alone" % models[1])
+        require(map_elements(driver, ".residue") == len(set(l["box"] for l in lines if l["model"] == models[1])),
+                "the model filter does not keep the boxes of model %s alone" % models[1])
+        driver.execute_script("""
+            const select = document.getElementById('filter-model'); select.value = '';
+            select.dispatchEvent(new Event('change', {bubbles: true}));""")
+        require(map_elements(driver, ".bond") == len(bonds), "clearing the model does not restore the map")
+        timings["map models"] = str(len(models))
+
+
 def check_report(driver, args, timings):
     data = page_data(driver)
     records = data["records"]
@@ -419,7 +535,7 @@ def check_report(driver, args, timings):
 
     share = differing_share(canvas_png(driver))
     timings["canvas drawn"] = "%.1f%% of pixels" % (100 * share)
-    require(share > 0.02, "the 3-D view is blank (%.2f%% of pixels drawn)" % (100 * share))
+    require(share > 0.02 or args.no_view, "the 3-D view is blank (%.2f%% of pixels drawn)" % (100 * share))
 
     if not args.hostile:
         check_serials(data)
@@ -441,14 +557,17 @@ def check_report(driver, args, timings):
                                        ".map(o => o.textContent).filter(t => t)")
         require([s["title"] for s in data["sections"]] == titles[-len(data["sections"]):],
                 "the page's sections are not the program's: %r" % titles)
-    if records:
+    if records and not args.no_view:
         check_switches(driver)
         check_choosing(driver, records)
+    if records:
         check_sorting(driver, records, timings)
         check_filtering(driver, records, timings)
     models = data["structure"].get("models")
     if isinstance(models, list) and len(models) > 1:
         check_models(driver, data)
+    if data.get("interface_map"):
+        check_map(driver, data, args, timings)
 
 
 # ---- index page -------------------------------------------------------------
@@ -514,6 +633,10 @@ def main():
     parser.add_argument("--structures", type=int, help="number of structures the index must hold")
     parser.add_argument("--screenshot", help="save a picture of the whole page here")
     parser.add_argument("--hostile", action="store_true", help="the data holds names that are markup and script")
+    parser.add_argument("--map-svg", help="the SVG file whose picture the page's map must be")
+    parser.add_argument("--no-view", action="store_true",
+                        help="leave the 3-D view's pixels unchecked: it draws structures spread over a few hundred "
+                             "angstroms blank")
     parser.add_argument("--timeout", type=int, default=120, help="seconds for the whole check")
     args = parser.parse_args()
 

@@ -108,9 +108,9 @@ def test_persistence_of_an_ensemble_equals_the_command_line(tmp_path):
 
 def test_write_makes_the_files_of_the_command_line(tmp_path):
     name = "3CRO.pdb"
-    out, stem = command_line(tmp_path, name)
+    out, stem = command_line(tmp_path, name, flags=("--svg",))
     result = varnelix.analyse(os.path.join(COMPLEXES, name))
-    result.write(tmp_path / "py", outputs={"report", "coordinates", "tsv", "json", "pymol"})
+    result.write(tmp_path / "py", outputs={"report", "coordinates", "tsv", "json", "pymol", "svg"})
     made = sorted(os.listdir(tmp_path / "py"))
     assert made == sorted(os.listdir(out))
     for f in made:
@@ -119,7 +119,7 @@ def test_write_makes_the_files_of_the_command_line(tmp_path):
             a, b = a.split(b"\n", 3)[3], b.split(b"\n", 3)[3]
         assert a == b, f
     with pytest.raises(varnelix.InputError):
-        result.write(tmp_path / "py", outputs={"svg"})
+        result.write(tmp_path / "py", outputs={"png"})
 
 
 def test_errors_are_the_right_exceptions(tmp_path):

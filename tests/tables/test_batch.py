@@ -94,7 +94,8 @@ class BatchRuns(TempDirTest):
 
     def test_outputs_equal_single_runs_in_input_order(self):
         names = self.inputs()
-        for flags in ([], ["-PP", "1"]):
+        # The second with the interface map: a batch writes each structure's SVG as a single run does.
+        for flags in ([], ["-PP", "1", "--svg"]):
             with self.subTest(flags=flags):
                 tag = "pp" if flags else "default"
                 single, batch = self.path("single-" + tag), self.path(tag, "made", "by-batch")  # missing

@@ -421,7 +421,7 @@ TEST(Models, ReadModelByModelGivesWhatReadingItWholeGives) {
             StructureJob job;
             job.input = (dir / "ensemble.pdb").string();
             job.names = outputNames(job.input, folder.string());
-            job.outputs = {true, true, true, htmlAvailable()};
+            job.outputs = {true, true, true, htmlAvailable(), true};
             job.stopsOnSignal = false;
             Pipeline p(settings);
             StructureOutputs files(job, settings.water);

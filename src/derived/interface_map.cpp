@@ -1,0 +1,578 @@
+#include "derived/interface_map.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+namespace varnelix {
+
+namespace {
+
+// Sizes of the picture, in its units (pixels at 100%).
+constexpr double kRowPitch = 22;       // one nucleotide (or base pair) per row
+constexpr double kBoxHeight = 16;
+constexpr double kBoxPitch = 20;       // boxes of a lane, one below the other
+constexpr double kCharWidth = 6.7;     // of the 11-unit monospace font of the labels
+constexpr double kBoxPadding = 8;
+constexpr double kColumnWidth = 72;    // phosphate, sugar and base of one nucleotide
+constexpr double kPairGap = 12;        // between the bases of a pair
+constexpr double kLaneGap = 56;        // between the columns and the first lane of boxes: room for the lines
+constexpr double kLaneSpacing = 14;
+constexpr double kLadderSpacing = 28;
+constexpr double kHeaderHeight = 30;   // the chain names above the columns
+constexpr double kTop = 56;            // the legend above the ladders
+constexpr double kMargin = 12;
+constexpr float kPairDistance = 3.3f;  // purine N1 to pyrimidine N3
+
+// A residue across models: chain, number, insertion code, name.
+using ResidueKey = std::tuple<int, int, char, std::uint32_t>;
+ResidueKey residueKey(const AtomTable& t, int i) {
+    const Name3 n = t.resName[i];
+    const std::uint32_t name = static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[0])) << 16 |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[1])) << 8 |
+                               static_cast<unsigned char>(n.c[2]);
+    return {t.chainIndex[i], t.res[i], t.insertion[i], name};
+}
+
+// The one-letter base of a nucleotide name ("DG " G, " U " U); ' ' for none.
+char baseLetter(Name3 name) {
+    for (int k = 2; k >= 0; --k)
+        if (name.c[k] != ' ') return name.c[k];
+    return ' ';
+}
+bool isPurine(char b) { return b == 'A' || b == 'G'; }
+bool isPyrimidine(char b) { return b == 'C' || b == 'T' || b == 'U'; }
+bool complementary(char purine, char pyrimidine) {
+    return (purine == 'A' && (pyrimidine == 'T' || pyrimidine == 'U')) ||
+           (purine == 'G' && (pyrimidine == 'C' || pyrimidine == 'U'));
+}
+
+struct PairingAtom {
+    bool present = false;
+    Vec3 at;
+};
+
+// Pairs of nucleotides by their pairing-edge atoms (of the first model that
+// holds nucleic acid), each nucleotide in its closest pair.
+void pairBases(const std::vector<PairingAtom>& edge, const std::vector<char>& letter,
+               std::vector<MapNucleotide>& nucleotides) {
+    auto cellOf = [](Vec3 p) {
+        auto c = [](float v) { return static_cast<std::int64_t>(std::floor(v / kPairDistance)) & 0x1fffff; };
+        return c(p.x) << 42 | c(p.y) << 21 | c(p.z);
+    };
+    // Lookups only: the order within a cell is the nucleotides' order.
+    std::unordered_map<std::int64_t, std::vector<int>> pyrimidines;
+    for (std::size_t n = 0; n < nucleotides.size(); ++n)
+        if (edge[n].present && isPyrimidine(letter[n])) pyrimidines[cellOf(edge[n].at)].push_back(static_cast<int>(n));
+    struct Candidate {
+        float distance;
+        int purine, pyrimidine;
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t n = 0; n < nucleotides.size(); ++n) {
+        if (!edge[n].present || !isPurine(letter[n])) continue;
+        const Vec3 p = edge[n].at;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dz = -1; dz <= 1; ++dz) {
+                    const Vec3 q{p.x + static_cast<float>(dx) * kPairDistance, p.y + static_cast<float>(dy) * kPairDistance,
+                                 p.z + static_cast<float>(dz) * kPairDistance};
+                    const auto it = pyrimidines.find(cellOf(q));
+                    if (it == pyrimidines.end()) continue;
+                    for (int m : it->second) {
+                        if (!complementary(letter[n], letter[static_cast<std::size_t>(m)])) continue;
+                        const Vec3 r = edge[static_cast<std::size_t>(m)].at;
+                        const float ex = p.x - r.x, ey = p.y - r.y, ez = p.z - r.z;
+                        const float d = std::sqrt(ex * ex + ey * ey + ez * ez);
+                        if (d <= kPairDistance) candidates.push_back({d, static_cast<int>(n), m});
+                    }
+                }
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return std::tie(a.distance, a.purine, a.pyrimidine) < std::tie(b.distance, b.purine, b.pyrimidine);
+    });
+    candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                 [](const Candidate& a, const Candidate& b) {
+                                     return a.purine == b.purine && a.pyrimidine == b.pyrimidine;
+                                 }),
+                     candidates.end());
+    for (const Candidate& c : candidates) {
+        MapNucleotide& a = nucleotides[static_cast<std::size_t>(c.purine)];
+        MapNucleotide& b = nucleotides[static_cast<std::size_t>(c.pyrimidine)];
+        if (a.partner >= 0 || b.partner >= 0) continue;
+        a.partner = c.pyrimidine;
+        b.partner = c.purine;
+    }
+}
+
+// One row of a ladder: a nucleotide of either column, or -1.
+struct Row {
+    int left = -1, right = -1;
+};
+
+// The rows of two strands drawn antiparallel: `down` 5'->3' downwards,
+// `up` opposite, its pairs with `down` side by side. Pairs that cannot all
+// stand opposite (crossing ones) keep the longest consistent run.
+std::vector<Row> ladderRows(const std::vector<int>& down, const std::vector<int>& up,
+                            const std::vector<MapNucleotide>& nucleotides) {
+    std::vector<int> reversed(up.rbegin(), up.rend());
+    std::map<int, int> placeInReversed;
+    for (std::size_t k = 0; k < reversed.size(); ++k) placeInReversed[reversed[k]] = static_cast<int>(k);
+    std::vector<std::pair<int, int>> anchors;  // (place in down, place in reversed), by place in down
+    for (std::size_t i = 0; i < down.size(); ++i) {
+        const int partner = nucleotides[static_cast<std::size_t>(down[i])].partner;
+        const auto it = placeInReversed.find(partner);
+        if (partner >= 0 && it != placeInReversed.end()) anchors.emplace_back(static_cast<int>(i), it->second);
+    }
+    // The longest run of anchors increasing in both strands (patience sorting).
+    std::vector<int> tails, tailAnchor, previous(anchors.size(), -1);
+    for (std::size_t a = 0; a < anchors.size(); ++a) {
+        const int j = anchors[a].second;
+        const auto at = std::lower_bound(tails.begin(), tails.end(), j);
+        const std::size_t k = static_cast<std::size_t>(at - tails.begin());
+        if (k > 0) previous[a] = tailAnchor[k - 1];
+        if (at == tails.end()) {
+            tails.push_back(j);
+            tailAnchor.push_back(static_cast<int>(a));
+        } else {
+            *at = j;
+            tailAnchor[k] = static_cast<int>(a);
+        }
+    }
+    std::vector<std::pair<int, int>> kept;
+    for (int a = tailAnchor.empty() ? -1 : tailAnchor.back(); a >= 0; a = previous[static_cast<std::size_t>(a)])
+        kept.push_back(anchors[static_cast<std::size_t>(a)]);
+    std::reverse(kept.begin(), kept.end());
+
+    std::vector<Row> rows;
+    auto unpaired = [&](int fromDown, int toDown, int fromUp, int toUp, bool alignBottom) {
+        const int a = toDown - fromDown, b = toUp - fromUp, n = std::max(a, b);
+        for (int r = 0; r < n; ++r) {
+            Row row;
+            const int i = alignBottom ? r - (n - a) : r, j = alignBottom ? r - (n - b) : r;
+            if (i >= 0 && i < a) row.left = down[static_cast<std::size_t>(fromDown + i)];
+            if (j >= 0 && j < b) row.right = reversed[static_cast<std::size_t>(fromUp + j)];
+            rows.push_back(row);
+        }
+    };
+    int i = 0, j = 0;
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        // Overhangs before the first pair end at it; the nucleotides between
+        // two pairs (a mismatch, a bulge) stand opposite each other.
+        unpaired(i, kept[k].first, j, kept[k].second, k == 0);
+        rows.push_back({down[static_cast<std::size_t>(kept[k].first)], reversed[static_cast<std::size_t>(kept[k].second)]});
+        i = kept[k].first + 1;
+        j = kept[k].second + 1;
+    }
+    unpaired(i, static_cast<int>(down.size()), j, static_cast<int>(reversed.size()), false);
+    return rows;
+}
+
+// Positions of boxes in one lane, in order, each at least a pitch below the
+// one before, as near as can be to where they want to be: the least-squares
+// answer, by pooling adjacent violators (linear).
+std::vector<double> spreadBoxes(const std::vector<double>& wanted) {
+    struct Block {
+        double sum;
+        int count;
+        double mean() const { return sum / count; }
+    };
+    std::vector<Block> blocks;
+    for (std::size_t k = 0; k < wanted.size(); ++k) {
+        blocks.push_back({wanted[k] - static_cast<double>(k) * kBoxPitch, 1});
+        while (blocks.size() > 1 && blocks[blocks.size() - 2].mean() > blocks.back().mean()) {
+            blocks[blocks.size() - 2].sum += blocks.back().sum;
+            blocks[blocks.size() - 2].count += blocks.back().count;
+            blocks.pop_back();
+        }
+    }
+    std::vector<double> placed;
+    for (const Block& b : blocks)
+        for (int c = 0; c < b.count; ++c) placed.push_back(b.mean() + static_cast<double>(placed.size()) * kBoxPitch);
+    return placed;
+}
+
+double labelWidth(const std::string& label) {
+    std::size_t characters = 0;  // code points: continuation bytes do not count
+    for (const char c : label)
+        if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++characters;
+    return kBoxPadding + kCharWidth * static_cast<double>(characters);
+}
+
+// The marks of a nucleotide whose column's outer edge is at `outer`;
+// mirrored in a right column.
+void placeMarks(MapNucleotide& n, double outer) {
+    const double y = n.y;
+    auto span = [&](double from, double width) { return n.right ? outer - from - width : outer + from; };
+    n.marks[static_cast<int>(MapMark::kPhosphate)] = {span(1, 10), y - 5, 10, 10};
+    n.marks[static_cast<int>(MapMark::kSugar)] = {span(16, 11), y - 5.5, 11, 11};
+    n.marks[static_cast<int>(MapMark::kMajor)] = {span(32, 40), y - 8, 40, 8};
+    n.marks[static_cast<int>(MapMark::kMinor)] = {span(32, 40), y, 40, 8};
+    n.marks[static_cast<int>(MapMark::kBase)] = {span(32, 40), y - 8, 40, 16};
+}
+
+}  // namespace
+
+MapMark mapMarkOf(const BondClasses& c) {
+    switch (c.moiety) {
+        case NucleicMoiety::kPhosphate: return MapMark::kPhosphate;
+        case NucleicMoiety::kSugar: return MapMark::kSugar;
+        default: break;
+    }
+    if (c.groove == Groove::kMajor) return MapMark::kMajor;
+    if (c.groove == Groove::kMinor) return MapMark::kMinor;
+    return MapMark::kBase;
+}
+
+void layoutInterfaceMap(const Structure& s, const DerivedViews& views, InterfaceMap& out) {
+    out = InterfaceMap{};
+    const AtomTable& na = s.nucleic;
+
+    // Nucleotides, the same residue of every model one; pairs from the
+    // first model that holds nucleic acid.
+    std::map<ResidueKey, int> nucleotideOf;
+    std::vector<int> nucleotideOfAtom(static_cast<std::size_t>(na.count), -1);
+    std::vector<PairingAtom> edge;
+    std::vector<char> letter;
+    for (int i = 0; i < na.count; ++i) {
+        int n;
+        if (i > 0 && residueKey(na, i) == residueKey(na, i - 1)) {
+            n = nucleotideOfAtom[static_cast<std::size_t>(i - 1)];
+        } else {
+            const auto [it, fresh] = nucleotideOf.try_emplace(residueKey(na, i), static_cast<int>(out.nucleotides.size()));
+            n = it->second;
+            if (fresh) {
+                MapNucleotide m;
+                m.atom = i;
+                m.chain = na.chainIndex[i];
+                out.nucleotides.push_back(m);
+                edge.emplace_back();
+                letter.push_back(baseLetter(na.resName[i]));
+            }
+        }
+        nucleotideOfAtom[static_cast<std::size_t>(i)] = n;
+        const char b = letter[static_cast<std::size_t>(n)];
+        const Name3 pairing = isPurine(b) ? Name3("N1 ") : Name3("N3 ");
+        PairingAtom& e = edge[static_cast<std::size_t>(n)];
+        if (!e.present && na.model[i] == na.model[0] && na.atom[i] == pairing) e = {true, na.pos[i]};
+    }
+    pairBases(edge, letter, out.nucleotides);
+
+    // Strands: each chain's nucleotides in file order, chains in order of appearance.
+    std::vector<std::vector<int>> strands;
+    std::map<int, std::size_t> strandOfChain;
+    std::vector<std::size_t> strandOf(out.nucleotides.size());
+    for (std::size_t n = 0; n < out.nucleotides.size(); ++n) {
+        const auto [it, fresh] = strandOfChain.try_emplace(out.nucleotides[n].chain, strands.size());
+        if (fresh) strands.emplace_back();
+        strands[it->second].push_back(static_cast<int>(n));
+        strandOf[n] = it->second;
+    }
+    // Duplexes: each strand with the one it pairs with most.
+    std::map<std::pair<std::size_t, std::size_t>, int> pairsBetween;
+    for (std::size_t n = 0; n < out.nucleotides.size(); ++n) {
+        const int p = out.nucleotides[n].partner;
+        if (p < 0) continue;
+        const std::size_t a = strandOf[n], b = strandOf[static_cast<std::size_t>(p)];
+        if (a < b) ++pairsBetween[{a, b}];
+    }
+    std::vector<std::tuple<int, std::size_t, std::size_t>> byCount;
+    for (const auto& [strandsOfPair, count] : pairsBetween) byCount.emplace_back(-count, strandsOfPair.first, strandsOfPair.second);
+    std::sort(byCount.begin(), byCount.end());
+    std::vector<long> partnerStrand(strands.size(), -1);
+    for (const auto& [count, a, b] : byCount) {
+        if (partnerStrand[a] >= 0 || partnerStrand[b] >= 0) continue;
+        partnerStrand[a] = static_cast<long>(b);
+        partnerStrand[b] = static_cast<long>(a);
+    }
+
+    // The rows of each duplex or single strand, then cut into stretches of
+    // at most kMapRowsPerLadder rows.
+    struct Stretch {
+        std::vector<Row> rows;
+        int leftChain, rightChain;
+        bool above, below, folded;  // of MapLadder
+        int contacts = 0;
+    };
+    std::vector<Stretch> stretches;
+    for (std::size_t a = 0; a < strands.size(); ++a) {
+        std::vector<Row> rows;
+        int rightChain = -1;
+        const std::vector<int>& strand = strands[a];
+        const int chain = out.nucleotides[static_cast<std::size_t>(strand.front())].chain;
+        if (partnerStrand[a] >= 0) {
+            const std::size_t b = static_cast<std::size_t>(partnerStrand[a]);
+            if (b < a) continue;  // drawn with its partner
+            rows = ladderRows(strand, strands[b], out.nucleotides);
+            rightChain = out.nucleotides[static_cast<std::size_t>(strands[b].front())].chain;
+        } else {
+            // A strand that pairs with itself (a hairpin, a stem of RNA)
+            // folds at the middle of its pairs; one without pairs is a column.
+            std::vector<int> middles;
+            for (std::size_t k = 0; k < strand.size(); ++k) {
+                const int p = out.nucleotides[static_cast<std::size_t>(strand[k])].partner;
+                if (p >= 0 && strandOf[static_cast<std::size_t>(p)] == a && p > strand[k]) middles.push_back(strand[k] + p);
+            }
+            if (!middles.empty()) {
+                std::nth_element(middles.begin(), middles.begin() + static_cast<long>(middles.size() / 2), middles.end());
+                const int fold = middles[middles.size() / 2] / 2;  // the last nucleotide of the left column
+                std::vector<int> down, up;
+                for (int n : strand) (n <= fold ? down : up).push_back(n);
+                rows = ladderRows(down, up, out.nucleotides);
+                rightChain = chain;
+            } else {
+                for (int n : strand) rows.push_back({n, -1});
+            }
+        }
+        const std::size_t pieces = (rows.size() + kMapRowsPerLadder - 1) / kMapRowsPerLadder;
+        const std::size_t length = (rows.size() + pieces - 1) / pieces;
+        const bool folded = rightChain == chain;
+        for (std::size_t from = 0; from < rows.size(); from += length) {
+            const std::size_t to = std::min(rows.size(), from + length);
+            Stretch st{{rows.begin() + static_cast<long>(from), rows.begin() + static_cast<long>(to)},
+                       chain, rightChain, from > 0, to < rows.size(), folded && to == rows.size()};
+            stretches.push_back(std::move(st));
+        }
+    }
+    out.stretches = static_cast<int>(stretches.size());
+
+    // The residues that bond, and what each line joins.
+    std::map<ResidueKey, int> residueOf;
+    auto residueIndex = [&](int atom) {
+        const auto [it, fresh] = residueOf.try_emplace(residueKey(s.protein, atom), static_cast<int>(out.residues.size()));
+        if (fresh) {
+            MapResidue r;
+            r.atom = atom;
+            r.label = residueLabel(s, Table::kProtein, atom);
+            out.residues.push_back(std::move(r));
+        }
+        return it->second;
+    };
+    for (std::size_t k = 0; k < views.bonds.size(); ++k) {
+        const Bond& b = views.bonds[k];
+        if (b.donorTable == b.acceptorTable) continue;  // between protein chains (-PP)
+        const int protein = b.donorTable == Table::kProtein ? b.donor : b.acceptor;
+        const int nucleic = b.donorTable == Table::kNucleic ? b.donor : b.acceptor;
+        MapLine line;
+        line.source = k;
+        line.residue = residueIndex(protein);
+        line.nucleotide = nucleotideOfAtom[static_cast<std::size_t>(nucleic)];
+        line.mark = mapMarkOf(b.classes);
+        out.bonds.push_back(line);
+    }
+    for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
+        const WaterBridge& w = views.waterBridges[k];
+        MapLine line;
+        line.source = k;
+        line.residue = residueIndex(w.protein);
+        line.nucleotide = nucleotideOfAtom[static_cast<std::size_t>(w.nucleic)];
+        line.mark = mapMarkOf(classesOf(s, Table::kProtein, w.protein, Table::kNucleic, w.nucleic));
+        out.bridges.push_back(line);
+    }
+
+    // Too many stretches: the most contacted, in their order.
+    std::vector<int> stretchOf(out.nucleotides.size(), -1);
+    for (std::size_t t = 0; t < stretches.size(); ++t)
+        for (const Row& r : stretches[t].rows)
+            for (int n : {r.left, r.right})
+                if (n >= 0) stretchOf[static_cast<std::size_t>(n)] = static_cast<int>(t);
+    if (stretches.size() > static_cast<std::size_t>(kMapMostLadders)) {
+        for (const auto* lines : {&out.bonds, &out.bridges})
+            for (const MapLine& l : *lines) ++stretches[static_cast<std::size_t>(stretchOf[static_cast<std::size_t>(l.nucleotide)])].contacts;
+        std::vector<std::size_t> order(stretches.size());
+        for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return stretches[a].contacts > stretches[b].contacts;
+        });
+        std::vector<char> keep(stretches.size(), 0);
+        for (std::size_t k = 0; k < static_cast<std::size_t>(kMapMostLadders); ++k) keep[order[k]] = 1;
+        std::vector<Stretch> kept;
+        std::vector<int> renumber(stretches.size(), -1);
+        for (std::size_t t = 0; t < stretches.size(); ++t) {
+            if (!keep[t]) continue;
+            renumber[t] = static_cast<int>(kept.size());
+            kept.push_back(std::move(stretches[t]));
+        }
+        stretches = std::move(kept);
+        for (int& t : stretchOf) t = t >= 0 ? renumber[static_cast<std::size_t>(t)] : -1;
+    }
+
+    // Rows, top to bottom, of each ladder.
+    out.ladders.resize(stretches.size());
+    for (std::size_t t = 0; t < stretches.size(); ++t) {
+        MapLadder& l = out.ladders[t];
+        l.leftChain = stretches[t].leftChain;
+        bool anyRight = false;
+        for (std::size_t r = 0; r < stretches[t].rows.size(); ++r) {
+            const Row& row = stretches[t].rows[r];
+            const double y = kTop + kHeaderHeight + kRowPitch / 2 + static_cast<double>(r) * kRowPitch;
+            for (const int n : {row.left, row.right}) {
+                if (n < 0) continue;
+                MapNucleotide& m = out.nucleotides[static_cast<std::size_t>(n)];
+                m.ladder = static_cast<int>(t);
+                m.right = n == row.right;
+                m.y = y;
+            }
+            if (row.right >= 0) anyRight = true;
+            if (row.left >= 0 && row.right >= 0 && out.nucleotides[static_cast<std::size_t>(row.left)].partner == row.right)
+                l.rungs.emplace_back(row.left, row.right);
+        }
+        l.rightChain = anyRight ? stretches[t].rightChain : -1;
+        l.continuesAbove = stretches[t].above;
+        l.continuesBelow = stretches[t].below;
+        l.folded = stretches[t].folded && anyRight;
+        l.y = kTop;
+        l.height = kHeaderHeight + static_cast<double>(stretches[t].rows.size()) * kRowPitch + kHeaderHeight;
+    }
+
+    // Each box beside the ladder it touches most, on the side of the
+    // column it touches most (of a single column: backbone left, base
+    // right), at the mean height of what it touches.
+    struct Wish {
+        int ladder = -1;
+        bool right = false;
+        double y = 0;
+    };
+    std::vector<Wish> wishes(out.residues.size());
+    {
+        std::vector<std::map<int, std::pair<int, int>>> touches(out.residues.size());  // ladder: (left, right)
+        std::vector<double> sum(out.residues.size(), 0);
+        std::vector<int> count(out.residues.size(), 0);
+        for (const auto* lines : {&out.bonds, &out.bridges}) {
+            for (const MapLine& line : *lines) {
+                const MapNucleotide& n = out.nucleotides[static_cast<std::size_t>(line.nucleotide)];
+                if (n.ladder < 0) continue;
+                const bool single = out.ladders[static_cast<std::size_t>(n.ladder)].rightChain < 0;
+                const bool right = single ? line.mark != MapMark::kPhosphate && line.mark != MapMark::kSugar : n.right;
+                auto& t = touches[static_cast<std::size_t>(line.residue)][n.ladder];
+                ++(right ? t.second : t.first);
+            }
+        }
+        for (std::size_t r = 0; r < out.residues.size(); ++r) {
+            int most = 0;
+            for (const auto& [ladder, sides] : touches[r]) {
+                if (sides.first + sides.second <= most) continue;
+                most = sides.first + sides.second;
+                wishes[r].ladder = ladder;
+                wishes[r].right = sides.second > sides.first;
+            }
+        }
+        for (const auto* lines : {&out.bonds, &out.bridges}) {
+            for (const MapLine& line : *lines) {
+                const MapNucleotide& n = out.nucleotides[static_cast<std::size_t>(line.nucleotide)];
+                if (n.ladder < 0 || n.ladder != wishes[static_cast<std::size_t>(line.residue)].ladder) continue;
+                sum[static_cast<std::size_t>(line.residue)] += n.y;
+                ++count[static_cast<std::size_t>(line.residue)];
+            }
+        }
+        for (std::size_t r = 0; r < out.residues.size(); ++r)
+            if (count[r] > 0) wishes[r].y = sum[r] / count[r] - kBoxHeight / 2;
+    }
+
+    // Lanes of boxes on each side of each ladder, as many as the boxes need
+    // to stay near the height they want; then the ladders side by side.
+    struct Lane {
+        std::vector<int> boxes;
+        double width = 0;
+    };
+    double x = kMargin;
+    for (std::size_t t = 0; t < out.ladders.size(); ++t) {
+        MapLadder& l = out.ladders[t];
+        std::vector<Lane> sides[2];
+        for (int side = 0; side < 2; ++side) {
+            std::vector<int> boxes;
+            for (std::size_t r = 0; r < out.residues.size(); ++r)
+                if (wishes[r].ladder == static_cast<int>(t) && wishes[r].right == (side == 1)) boxes.push_back(static_cast<int>(r));
+            std::stable_sort(boxes.begin(), boxes.end(), [&](int a, int b) {
+                return wishes[static_cast<std::size_t>(a)].y < wishes[static_cast<std::size_t>(b)].y;
+            });
+            const double room = std::max(kBoxPitch, l.height - 2 * kHeaderHeight);
+            const std::size_t lanes =
+                boxes.empty() ? 0 : std::min<std::size_t>(4, static_cast<std::size_t>(std::ceil(static_cast<double>(boxes.size()) * kBoxPitch / room)));
+            sides[side].resize(lanes);
+            for (std::size_t k = 0; k < boxes.size(); ++k) {
+                Lane& lane = sides[side][k % lanes];
+                lane.boxes.push_back(boxes[k]);
+                lane.width = std::max(lane.width, labelWidth(out.residues[static_cast<std::size_t>(boxes[k])].label));
+            }
+            for (Lane& lane : sides[side]) {
+                std::vector<double> wanted;
+                for (int r : lane.boxes) wanted.push_back(wishes[static_cast<std::size_t>(r)].y);
+                const std::vector<double> placed = spreadBoxes(wanted);
+                for (std::size_t k = 0; k < lane.boxes.size(); ++k) {
+                    MapResidue& box = out.residues[static_cast<std::size_t>(lane.boxes[k])];
+                    box.drawn = true;
+                    box.box = {0, placed[k], labelWidth(box.label), kBoxHeight};
+                }
+            }
+        }
+        // Left lanes, outermost first; boxes right-aligned towards the columns.
+        double leftLanes = 0;
+        for (const Lane& lane : sides[0]) leftLanes += lane.width + kLaneSpacing;
+        double laneRight = x + leftLanes - kLaneSpacing;
+        for (const Lane& lane : sides[0]) {
+            for (int r : lane.boxes) {
+                MapRect& b = out.residues[static_cast<std::size_t>(r)].box;
+                b.x = laneRight - b.width;
+            }
+            laneRight -= lane.width + kLaneSpacing;
+        }
+        const double columns = l.rightChain >= 0 ? 2 * kColumnWidth + kPairGap : kColumnWidth;
+        l.x = x + (sides[0].empty() ? 0 : leftLanes - kLaneSpacing + kLaneGap);
+        l.width = columns;
+        l.leftX = l.x;
+        l.rightX = l.x + columns;
+        double laneLeft = l.x + columns + kLaneGap;
+        for (const Lane& lane : sides[1]) {
+            for (int r : lane.boxes) out.residues[static_cast<std::size_t>(r)].box.x = laneLeft;
+            laneLeft += lane.width + kLaneSpacing;
+        }
+        x = (sides[1].empty() ? l.x + columns : laneLeft - kLaneSpacing) + kLadderSpacing;
+    }
+    for (MapNucleotide& n : out.nucleotides) {
+        if (n.ladder < 0) continue;
+        const MapLadder& l = out.ladders[static_cast<std::size_t>(n.ladder)];
+        placeMarks(n, n.right ? l.rightX : l.leftX);
+    }
+
+    // Boxes pushed above the ladders move everything down.
+    double top = kTop, bottom = kTop, right = x - kLadderSpacing;
+    for (const MapResidue& r : out.residues)
+        if (r.drawn) {
+            top = std::min(top, r.box.y);
+            bottom = std::max(bottom, r.box.y + r.box.height);
+        }
+    for (const MapLadder& l : out.ladders) bottom = std::max(bottom, l.y + l.height);
+    const double shift = kTop - top;
+    if (shift > 0) {
+        for (MapResidue& r : out.residues) r.box.y += shift;
+        for (MapLadder& l : out.ladders) l.y += shift;
+        for (MapNucleotide& n : out.nucleotides) {
+            n.y += shift;
+            for (MapRect& m : n.marks) m.y += shift;
+        }
+    }
+    out.width = std::max(right + kMargin, 660.0);  // room for the legend
+    out.height = bottom + shift + kMargin;
+
+    // Each line from the box's edge facing the mark to the mark's edge
+    // facing the box.
+    for (auto* lines : {&out.bonds, &out.bridges}) {
+        for (MapLine& line : *lines) {
+            const MapResidue& r = out.residues[static_cast<std::size_t>(line.residue)];
+            const MapNucleotide& n = out.nucleotides[static_cast<std::size_t>(line.nucleotide)];
+            if (!r.drawn || n.ladder < 0) continue;
+            const MapRect& m = n.marks[static_cast<int>(line.mark)];
+            const bool boxLeft = r.box.x + r.box.width / 2 < m.x + m.width / 2;
+            line.x1 = boxLeft ? r.box.x + r.box.width : r.box.x;
+            line.y1 = r.box.y + r.box.height / 2;
+            line.x2 = boxLeft ? m.x : m.x + m.width;
+            line.y2 = m.y + m.height / 2;
+        }
+    }
+}
+
+}  // namespace varnelix

@@ -1,0 +1,317 @@
+#include "output/interface_svg.hpp"
+
+#include <cstdio>
+
+#include "structure/sections.hpp"
+
+namespace varnelix {
+
+namespace {
+
+constexpr std::string_view kFont = "DejaVu Sans Mono, Menlo, Consolas, Liberation Mono, Courier New, monospace";
+constexpr std::string_view kReplacement = "\xef\xbf\xbd";  // U+FFFD
+
+// Coordinates with one decimal: enough for a picture, the same every run.
+std::string num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    std::string s(buf);
+    if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
+    if (s == "-0") s = "0";
+    return s;
+}
+
+// The length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
+std::size_t utf8Length(std::string_view t, std::size_t at) {
+    const unsigned char c = static_cast<unsigned char>(t[at]);
+    std::size_t n;
+    unsigned char low = 0x80, high = 0xbf;
+    if (c < 0x80) return 1;
+    if (c >= 0xc2 && c <= 0xdf) n = 2;
+    else if (c >= 0xe0 && c <= 0xef) {
+        n = 3;
+        if (c == 0xe0) low = 0xa0;
+        if (c == 0xed) high = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+        n = 4;
+        if (c == 0xf0) low = 0x90;
+        if (c == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (at + n > t.size()) return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        const unsigned char d = static_cast<unsigned char>(t[at + k]);
+        if (d < (k == 1 ? low : 0x80) || d > (k == 1 ? high : 0xbf)) return 0;
+    }
+    // U+FFFE and U+FFFF are not XML characters.
+    if (n == 3 && c == 0xef && static_cast<unsigned char>(t[at + 1]) == 0xbf &&
+        static_cast<unsigned char>(t[at + 2]) >= 0xbe)
+        return 0;
+    return n;
+}
+
+std::string trimmedName(std::string_view v) {
+    const std::size_t b = v.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return std::string(v.substr(b, v.find_last_not_of(' ') - b + 1));
+}
+
+// "L 10A NH1": the chain's full name, the number with its insertion code, the atom.
+std::string atomAddress(const Structure& s, Table t, int i) {
+    const AtomTable& a = s.table(t);
+    const std::string& chain = s.chains[static_cast<std::size_t>(a.chainIndex[i])].name;
+    std::string text = (chain == " " ? std::string() : chain) + " " + std::to_string(a.res[i]);
+    if (a.insertion[i] != ' ') text += a.insertion[i];
+    return text + " " + trimmedName(a.atom[i].view());
+}
+
+std::string atomLabel(const Structure& s, Table t, int i) {
+    return residueLabel(s, t, i) + " " + trimmedName(s.table(t).atom[i].view());
+}
+
+// "G12": the base's letter, the number and its insertion code.
+std::string nucleotideText(const Structure& s, int atom) {
+    const AtomTable& a = s.nucleic;
+    const std::string name = trimmedName(a.resName[atom].view());
+    std::string text = (name.empty() ? std::string("?") : name.substr(name.size() - 1)) + std::to_string(a.res[atom]);
+    if (a.insertion[atom] != ' ') text += a.insertion[atom];
+    return text;
+}
+
+std::string chainName(const Structure& s, int chain) {
+    const std::string& n = s.chains[static_cast<std::size_t>(chain)].name;
+    return n == " " ? std::string("(no chain name)") : n;
+}
+
+class Svg {
+public:
+    std::string text;
+
+    Svg& raw(std::string_view t) {
+        text += t;
+        return *this;
+    }
+    Svg& escaped(std::string_view t) {
+        text += xmlText(t);
+        return *this;
+    }
+    // ` name="value"`, the value escaped.
+    Svg& attr(std::string_view name, std::string_view value) {
+        text += ' ';
+        text += name;
+        text += "=\"";
+        text += xmlText(value);
+        text += '"';
+        return *this;
+    }
+    Svg& attr(std::string_view name, double value) { return attr(name, std::string_view(num(value))); }
+    Svg& rect(const MapRect& r) {
+        return attr("x", r.x).attr("y", r.y).attr("width", r.width).attr("height", r.height);
+    }
+    Svg& label(double x, double y, std::string_view anchor, std::string_view value, double size = 11) {
+        raw("<text").attr("x", x).attr("y", y).attr("text-anchor", anchor);
+        if (size != 11) attr("font-size", size);
+        return raw(">").escaped(value).raw("</text>\n");
+    }
+};
+
+void legend(Svg& svg, const InterfaceMap& map) {
+    double x = 12;
+    for (const MapClassRow& c : kMapClasses) {
+        svg.raw("<line").attr("x1", x).attr("y1", 18).attr("x2", x + 18).attr("y2", 18).attr("stroke", c.colour)
+            .attr("stroke-width", 2.5).raw("/>\n");
+        svg.label(x + 22, 22, "start", c.title);
+        x += 22 + 6.7 * static_cast<double>(c.title.size()) + 16;
+    }
+    svg.raw("<line x1=\"12\" y1=\"38\" x2=\"30\" y2=\"38\" stroke=\"#555555\" stroke-width=\"1.5\" stroke-dasharray=\"4 3\"/>\n");
+    svg.label(34, 42, "start", "only at a pyramidal position");
+    svg.raw("<circle cx=\"252\" cy=\"38\" r=\"3\"").attr("fill", kMapWaterColour).raw("/>\n");
+    svg.label(260, 42, "start", "water bridge");
+    if (static_cast<std::size_t>(map.stretches) > map.ladders.size()) {
+        svg.label(360, 42, "start",
+                  "drawn: the " + std::to_string(map.ladders.size()) + " most contacted stretches of " +
+                      std::to_string(map.stretches));
+    }
+}
+
+void nucleotide(Svg& svg, const Structure& s, const InterfaceMap& map, std::size_t k) {
+    const MapNucleotide& n = map.nucleotides[k];
+    const std::string label = residueLabel(s, Table::kNucleic, n.atom);
+    svg.raw("<g class=\"nucleotide\"").attr("data-nucleotide", label).attr("data-index", static_cast<double>(k))
+        .raw(">\n<title>").escaped(label).raw("</title>\n");
+    auto mark = [&](MapMark m) -> const MapRect& { return n.marks[static_cast<int>(m)]; };
+    const MapRect& p = mark(MapMark::kPhosphate);
+    svg.raw("<circle class=\"phosphate\"").attr("cx", p.x + p.width / 2).attr("cy", p.y + p.height / 2)
+        .attr("r", p.width / 2).attr("fill", mapClassOf(MapMark::kPhosphate).tint)
+        .attr("stroke", mapClassOf(MapMark::kPhosphate).colour).raw("/>\n");
+    const MapRect& g = mark(MapMark::kSugar);
+    const double cx = g.x + g.width / 2, cy = g.y + g.height / 2, r = g.width / 2;
+    // A pentagon, point up.
+    const double px[5] = {0, 0.951, 0.588, -0.588, -0.951}, py[5] = {-1, -0.309, 0.809, 0.809, -0.309};
+    std::string points;
+    for (int v = 0; v < 5; ++v) {
+        if (v > 0) points += ' ';
+        points += num(cx + r * px[v]);
+        points += ',';
+        points += num(cy + r * py[v]);
+    }
+    svg.raw("<polygon class=\"sugar\"").attr("points", points).attr("fill", mapClassOf(MapMark::kSugar).tint)
+        .attr("stroke", mapClassOf(MapMark::kSugar).colour).raw("/>\n");
+    for (const MapMark m : {MapMark::kMajor, MapMark::kMinor}) {
+        svg.raw("<rect").attr("class", mapClassOf(m).name).rect(mark(m)).attr("fill", mapClassOf(m).tint).raw("/>\n");
+    }
+    const MapRect& b = mark(MapMark::kBase);
+    svg.raw("<rect class=\"base\"").rect(b).attr("fill", "none").attr("stroke", "#555555").raw("/>\n");
+    svg.label(b.x + b.width / 2, b.y + b.height / 2 + 3, "middle", nucleotideText(s, n.atom), 9);
+    svg.raw("</g>\n");
+}
+
+void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadder& l) {
+    const double top = l.y + 18, bottom = l.y + l.height - 8;
+    const double left = l.leftX + 36, right = l.rightX - 36;
+    // The ends of the strands; a piece of a wrapped duplex goes on above or
+    // below ("..."); a folded chain turns at its loop.
+    constexpr std::string_view kGoesOn = "\xe2\x8b\xae";  // U+22EE, vertical ellipsis
+    svg.label(left, top - 6, "middle", chainName(s, l.leftChain), 10);
+    svg.label(left, top + 6, "middle", l.continuesAbove ? kGoesOn : "5'", 9);
+    if (!l.folded) svg.label(left, bottom, "middle", l.continuesBelow ? kGoesOn : "3'", 9);
+    if (l.rightChain >= 0) {
+        svg.label(right, top - 6, "middle", chainName(s, l.rightChain), 10);
+        svg.label(right, top + 6, "middle", l.continuesAbove ? kGoesOn : "3'", 9);
+        if (!l.folded) svg.label(right, bottom, "middle", l.continuesBelow ? kGoesOn : "5'", 9);
+    }
+    if (l.folded) {
+        const double y = bottom - 18;
+        // A quadratic curve under the loop, from one column to the other.
+        std::string d;
+        const double points[6] = {left, y, (left + right) / 2, y + 16, right, y};
+        for (int k = 0; k < 6; ++k) {
+            d += k == 0 ? "M" : k == 2 ? " Q" : k == 4 ? " " : ",";
+            d += num(points[k]);
+        }
+        svg.raw("<path class=\"fold\" fill=\"none\" stroke=\"#888888\" stroke-width=\"1.5\"").attr("d", d).raw("/>\n");
+    }
+    for (const auto& [a, b] : l.rungs) {
+        const MapRect& from = map.nucleotides[static_cast<std::size_t>(a)].marks[static_cast<int>(MapMark::kBase)];
+        const MapRect& to = map.nucleotides[static_cast<std::size_t>(b)].marks[static_cast<int>(MapMark::kBase)];
+        svg.raw("<line class=\"pair\"").attr("x1", from.x + from.width).attr("y1", from.y + from.height / 2)
+            .attr("x2", to.x).attr("y2", to.y + to.height / 2).raw(" stroke=\"#888888\" stroke-width=\"2\"/>\n");
+    }
+}
+
+std::string sectionNames(unsigned sections) {
+    std::string names;
+    for (std::size_t n = 0; n < kSectionRows.size(); ++n)
+        if (sections & (1u << n)) {
+            if (!names.empty()) names += ' ';
+            names += kSectionRows[n].name;
+        }
+    return names;
+}
+
+}  // namespace
+
+std::string xmlText(std::string_view t) {
+    std::string out;
+    out.reserve(t.size());
+    for (std::size_t k = 0; k < t.size();) {
+        const unsigned char c = static_cast<unsigned char>(t[k]);
+        const std::size_t n = utf8Length(t, k);
+        if (n == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
+            out += kReplacement;
+            ++k;
+            continue;
+        }
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
+            default: out.append(t.substr(k, n));
+        }
+        k += n;
+    }
+    return out;
+}
+
+std::string interfaceSvg(const Structure& s, const DerivedViews& views, const InterfaceMap& map) {
+    Svg svg;
+    svg.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    svg.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"interface-map\" version=\"1.1\"")
+        .attr("width", map.width).attr("height", map.height)
+        .attr("viewBox", "0 0 " + num(map.width) + " " + num(map.height))
+        .attr("font-family", kFont).attr("font-size", 11).attr("fill", "#1d2430").raw(">\n");
+    svg.raw("<rect class=\"background\" x=\"0\" y=\"0\"").attr("width", map.width).attr("height", map.height)
+        .raw(" fill=\"#ffffff\"/>\n");
+    legend(svg, map);
+
+    svg.raw("<g class=\"ladders\">\n");
+    for (const MapLadder& l : map.ladders) ladder(svg, s, map, l);
+    for (std::size_t k = 0; k < map.nucleotides.size(); ++k)
+        if (map.nucleotides[k].ladder >= 0) nucleotide(svg, s, map, k);
+    svg.raw("</g>\n");
+
+    // Lines under the boxes, water bridges under the bonds.
+    svg.raw("<g class=\"bridges\">\n");
+    for (const MapLine& line : map.bridges) {
+        if (!isDrawn(map, line)) continue;
+        const WaterBridge& w = views.waterBridges[line.source];
+        const MapClassRow& c = mapClassOf(line.mark);
+        const double wx = (line.x1 + line.x2) / 2, wy = (line.y1 + line.y2) / 2;
+        svg.raw("<g class=\"water-bridge\"").attr("data-protein", atomAddress(s, Table::kProtein, w.protein))
+            .attr("data-nucleic", atomAddress(s, Table::kNucleic, w.nucleic))
+            .attr("data-bridge", static_cast<double>(line.source)).attr("data-box", line.residue)
+            .attr("data-nucleotide", line.nucleotide)
+            .attr("data-model", s.models[static_cast<std::size_t>(s.water.model[w.water])])
+            .attr("data-class", c.name).raw(">\n<title>")
+            .escaped(atomLabel(s, Table::kProtein, w.protein) + " \xc2\xb7 water \xc2\xb7 " +
+                     atomLabel(s, Table::kNucleic, w.nucleic) + " (" + std::string(c.title) + ")")
+            .raw("</title>\n<polyline fill=\"none\"")
+            .attr("points", num(line.x1) + "," + num(line.y1) + " " + num(wx) + "," + num(wy) + " " + num(line.x2) +
+                                "," + num(line.y2))
+            .attr("stroke", kMapWaterColour).raw(" stroke-width=\"1\" stroke-dasharray=\"1 2\"/>\n<circle class=\"water\"")
+            .attr("cx", wx).attr("cy", wy).attr("r", 3).attr("fill", kMapWaterColour).raw("/>\n</g>\n");
+    }
+    svg.raw("</g>\n<g class=\"bonds\">\n");
+    for (const MapLine& line : map.bonds) {
+        if (!isDrawn(map, line)) continue;
+        const Bond& b = views.bonds[line.source];
+        const MapClassRow& c = mapClassOf(line.mark);
+        // Found only at the best position of a nonplanar amino group.
+        const bool pyramidal = b.planarSection < 0 && b.bestSection >= 0 &&
+                               kSectionRows[static_cast<std::size_t>(b.bestSection)].kind == SectionKind::kBestPosition;
+        const std::string sections = sectionNames(b.sections);
+        svg.raw("<line class=\"bond\"").attr("x1", line.x1).attr("y1", line.y1).attr("x2", line.x2).attr("y2", line.y2)
+            .attr("stroke", c.colour).attr("stroke-width", 1.6);
+        if (pyramidal) svg.attr("stroke-dasharray", "4 3");
+        svg.attr("data-donor", atomAddress(s, b.donorTable, b.donor))
+            .attr("data-acceptor", atomAddress(s, b.acceptorTable, b.acceptor))
+            .attr("data-bond", static_cast<double>(line.source)).attr("data-box", line.residue)
+            .attr("data-nucleotide", line.nucleotide)
+            .attr("data-model", s.models[static_cast<std::size_t>(s.table(b.donorTable).model[b.donor])])
+            .attr("data-sections", sections).attr("data-class", c.name)
+            .raw("><title>")
+            .escaped(atomLabel(s, b.donorTable, b.donor) + " \xc2\xb7 " + trimmedName(b.hydrogen.view()) + " \xe2\x86\x92 " +
+                     atomLabel(s, b.acceptorTable, b.acceptor) + " (" + std::string(c.title) + "; " + sections + ")")
+            .raw("</title></line>\n");
+    }
+    svg.raw("</g>\n<g class=\"residues\">\n");
+    for (std::size_t r = 0; r < map.residues.size(); ++r) {
+        const MapResidue& box = map.residues[r];
+        if (!box.drawn) continue;
+        svg.raw("<g class=\"residue\"").attr("data-residue", box.label).attr("data-box", static_cast<double>(r))
+            .raw(">\n<title>").escaped(box.label).raw("</title>\n<rect").rect(box.box)
+            .raw(" rx=\"3\" fill=\"#f3f5f8\" stroke=\"#1d2430\"/>\n");
+        svg.label(box.box.x + box.box.width / 2, box.box.y + box.box.height / 2 + 4, "middle", box.label);
+        svg.raw("</g>\n");
+    }
+    svg.raw("</g>\n</svg>\n");
+    return std::move(svg.text);
+}
+
+}  // namespace varnelix

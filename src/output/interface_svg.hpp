@@ -1,0 +1,23 @@
+#pragma once
+// The interface map as SVG: one writer for <stem>_HB.svg and the page, which
+// shows the same markup. Elements carry classes and data attributes that
+// scripts and tests address: class "residue" (data-residue, data-box),
+// "bond" (data-donor, data-acceptor, data-bond, data-box, data-nucleotide,
+// data-model, data-sections, data-class), "water-bridge" (data-protein,
+// data-nucleic, data-bridge and the same), "nucleotide" (data-nucleotide,
+// data-index) holding one element per class of mark.
+#include <string>
+
+#include "derived/interface_map.hpp"
+
+namespace varnelix {
+
+// A standalone document: no script, fonts every system has, every value
+// from the input escaped (bytes that are not UTF-8, and control characters
+// XML does not allow, become U+FFFD).
+std::string interfaceSvg(const Structure& s, const DerivedViews& views, const InterfaceMap& map);
+
+// Text made safe for XML character data and attribute values.
+std::string xmlText(std::string_view text);
+
+}  // namespace varnelix

@@ -1,0 +1,125 @@
+#!/usr/bin/python3
+"""Checks a standalone interface map (<stem>_HB.svg) as XML and in Chromium.
+
+    check_svg.py SVG_FILE BONDS_TSV [WATER_TSV] [--screenshot PNG] [--timeout S]
+
+The file must parse as XML (xmllint when there is one, and Python's parser),
+hold no script and nothing that loads another file, and, opened in headless
+Chromium: no console error, a picture that is not blank, one box per protein
+residue that bonds, one line per protein–nucleic-acid bond from its box to
+the mark of its class, no two boxes overlapping, every label within its box.
+
+Exit status 0 on pass, 1 on failure with the reason on stderr, 77 when
+Chromium or Selenium is missing.
+"""
+import argparse
+import csv
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+from xml.etree import ElementTree
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+import check_report  # noqa: E402
+import map_checks  # noqa: E402
+from check_report import Failure, require  # noqa: E402
+
+
+def read_tsv(path):
+    with open(path, encoding="utf-8", newline="") as f:
+        rows = list(csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
+    # Names as the SVG writes them: the TSV's escapes undone, where a control
+    # character or a byte that is not UTF-8 (\xHH) is U+FFFD in XML.
+    escapes = {"\\": "\\", "t": "\t", "n": "\n", "r": "\r"}
+    for row in rows:
+        for key, value in row.items():
+            row[key] = re.sub(r"\\(x[0-9A-Fa-f]{2}|.)",
+                              lambda m: escapes.get(m.group(1), "\ufffd"), value)
+    return rows
+
+
+def check_xml(path):
+    if shutil.which("xmllint"):
+        result = subprocess.run(["xmllint", "--noout", "--nonet", path], capture_output=True, text=True)
+        require(result.returncode == 0, "xmllint: " + result.stderr.strip()[:400])
+    try:
+        root = ElementTree.parse(path).getroot()
+    except ElementTree.ParseError as error:
+        raise Failure("not XML: %s" % error)
+    require(root.tag == "{http://www.w3.org/2000/svg}svg", "the root is not an SVG element")
+    for e in root.iter():
+        tag = e.tag.split("}")[-1]
+        require(tag not in ("script", "foreignObject", "image", "use", "a", "style"), "the file holds a %s element" % tag)
+        for name in e.attrib:
+            require(not name.lower().startswith("on") and "href" not in name, "attribute %s on a %s" % (name, tag))
+
+
+def main():
+    missing = check_report.browser_missing()
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("svg")
+    parser.add_argument("bonds")
+    parser.add_argument("water", nargs="?")
+    parser.add_argument("--screenshot")
+    parser.add_argument("--timeout", type=int, default=120)
+    args = parser.parse_args()
+
+    def out_of_time(signum, frame):
+        raise Failure("the check took longer than %d s" % args.timeout)
+
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.alarm(args.timeout)
+    profile = tempfile.mkdtemp(prefix="varnelix-browser-")
+    driver = None
+    summary = ""
+    try:
+        path = os.path.abspath(args.svg)
+        check_xml(path)
+        if missing:
+            print("skipped: %s is missing (scripts/install-deps installs it)" % missing)
+            return check_report.SKIPPED
+        bonds = read_tsv(args.bonds)
+        bridges = read_tsv(args.water) if args.water else []
+        driver = check_report.start_browser(profile)
+        url = "file://" + path
+        driver.get(url)
+        root = driver.execute_script("return document.documentElement")
+        require(driver.execute_script("return document.documentElement.localName") == "svg",
+                "Chromium did not read the file as SVG")
+        found = map_checks.check_map_geometry(driver, root, bonds, bridges, require)
+        check_report.check_console_and_network(driver, url)
+        width, height = driver.execute_script(
+            "const r = document.documentElement; return [r.width.baseVal.value, r.height.baseVal.value]")
+        driver.set_window_size(int(min(width, 4000)) + 40, int(min(height, 4000)) + 160)
+        shot = driver.get_screenshot_as_png()
+        share = check_report.differing_share(shot)
+        require(share > 0.01, "the picture is blank (%.2f%% of pixels drawn)" % (100 * share))
+        if args.screenshot:
+            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                   {"width": int(width), "height": int(height), "deviceScaleFactor": 1, "mobile": False})
+            import base64
+            with open(args.screenshot, "wb") as f:
+                f.write(base64.b64decode(driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})["data"]))
+        summary = "%d boxes, %d lines, %d nucleotides, %.1f%% of pixels drawn" % (
+            len(found["residues"]), len(found["lines"]), found["nucleotides"], 100 * share)
+    except Failure as failure:
+        print("%s: FAIL: %s" % (args.svg, failure), file=sys.stderr)
+        return 1
+    finally:
+        signal.alarm(0)
+        if driver is not None:
+            try:
+                driver.quit()
+            except Exception:
+                pass
+        shutil.rmtree(profile, ignore_errors=True)
+    print("%s: pass (%s)" % (args.svg, summary))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

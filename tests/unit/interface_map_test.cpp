@@ -1,0 +1,294 @@
+// The interface map: base pairs on a fixture of known geometry (a duplex
+// with an overhang, a mismatch and a G-U pair, and a base that has two
+// candidates), the pairs of a real duplex, the layout's promises on every
+// complex of the repository, and names that try to become markup.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "derived/interface_map.hpp"
+#include "input/read_structure.hpp"
+#include "output/interface_svg.hpp"
+#include "run/pipeline.hpp"
+#include "support.hpp"
+
+namespace varnelix {
+namespace {
+
+std::unique_ptr<Pipeline> analysed(const std::string& pdb, bool water = false) {
+    Settings settings;
+    settings.water = water;
+    auto p = std::make_unique<Pipeline>(settings);
+    ReadOptions options;
+    options.water = water;
+    readStructure(openInputMemory(pdb.data(), pdb.size(), "fixture.pdb"), p->structure, options);
+    p->analyse();
+    p->numberCoordinates();
+    p->deriveViews();
+    return p;
+}
+
+std::unique_ptr<Pipeline> analysedFile(const std::string& path, bool water) {
+    return analysed(test::slurp(path), water);
+}
+
+// One PDB atom line: only the pairing-edge atom of each base is needed.
+std::string atomLine(int serial, const char* atom, const char* residue, char chain, int number, double x, double y,
+                     double z) {
+    char line[96];
+    std::snprintf(line, sizeof line, "ATOM  %5d  %-3s %3s %c%4d    %8.3f%8.3f%8.3f  1.00  0.00           N\n", serial,
+                  atom, residue, chain, number, x, y, z);
+    return line;
+}
+
+std::string nucleotideName(const Structure& s, const InterfaceMap& m, int n) {
+    return n < 0 ? "-" : residueLabel(s, Table::kNucleic, m.nucleotides[static_cast<std::size_t>(n)].atom);
+}
+
+// Rows of the one ladder of a fixture, top to bottom: "left|right".
+std::vector<std::string> ladderRows(const Structure& s, const InterfaceMap& m, int ladder) {
+    std::map<double, std::pair<int, int>> rows;
+    for (std::size_t n = 0; n < m.nucleotides.size(); ++n) {
+        const MapNucleotide& nt = m.nucleotides[n];
+        if (nt.ladder != ladder) continue;
+        auto& row = rows.try_emplace(nt.y, -1, -1).first->second;
+        (nt.right ? row.second : row.first) = static_cast<int>(n);
+    }
+    std::vector<std::string> out;
+    for (const auto& [y, row] : rows) out.push_back(nucleotideName(s, m, row.first) + "|" + nucleotideName(s, m, row.second));
+    return out;
+}
+
+TEST(BasePairs, DuplexWithOverhangMismatchWobbleAndACloserCandidate) {
+    // Chain A 5'-A G C A G U-3', chain B 5'-A U U C C-3' antiparallel to it:
+    // A1 overhangs, C3 faces C4 (a mismatch), G5 faces U2 (a wobble pair).
+    // Rows 3.4 A apart, partners 2.9 A apart; chain C's G lies 3.1 A from
+    // B's C5, which pairs with A's G2 at 2.9 A, the closer.
+    struct Base {
+        char chain;
+        int number;
+        const char* residue;
+        int row;
+        double x;
+    };
+    const Base bases[] = {
+        {'A', 1, "  A", 0, 0}, {'A', 2, "  G", 1, 0}, {'A', 3, "  C", 2, 0}, {'A', 4, "  A", 3, 0},
+        {'A', 5, "  G", 4, 0}, {'A', 6, "  U", 5, 0}, {'B', 1, "  A", 5, 2.9}, {'B', 2, "  U", 4, 2.9},
+        {'B', 3, "  U", 3, 2.9}, {'B', 4, "  C", 2, 2.9}, {'B', 5, "  C", 1, 2.9}, {'C', 1, "  G", 1, 6.0},
+    };
+    std::string pdb;
+    int serial = 0;
+    for (const Base& b : bases) {
+        const bool purine = b.residue[2] == 'A' || b.residue[2] == 'G';
+        pdb += atomLine(++serial, purine ? "N1" : "N3", b.residue, b.chain, b.number, b.x, 0, 3.4 * b.row);
+        pdb += atomLine(++serial, "C4", b.residue, b.chain, b.number, b.x, 1.4, 3.4 * b.row);
+    }
+    const auto p = analysed(pdb);
+    const Structure& s = p->structure;
+    const InterfaceMap& m = p->map;
+
+    std::map<std::string, std::string> partners;
+    for (std::size_t n = 0; n < m.nucleotides.size(); ++n)
+        partners[nucleotideName(s, m, static_cast<int>(n))] = nucleotideName(s, m, m.nucleotides[n].partner);
+    const std::map<std::string, std::string> expected = {
+        {"A 1 A", "-"},     {"G 2 A", "C 5 B"}, {"C 3 A", "-"},     {"A 4 A", "U 3 B"},
+        {"G 5 A", "U 2 B"}, {"U 6 A", "A 1 B"}, {"A 1 B", "U 6 A"}, {"U 2 B", "G 5 A"},
+        {"U 3 B", "A 4 A"}, {"C 4 B", "-"},     {"C 5 B", "G 2 A"}, {"G 1 C", "-"},
+    };
+    EXPECT_EQ(partners, expected);
+
+    // The duplex a ladder, the overhang alone in its row, the mismatch
+    // opposite; chain C a column of its own.
+    ASSERT_EQ(m.ladders.size(), 2u);
+    EXPECT_EQ(ladderRows(s, m, 0), (std::vector<std::string>{"A 1 A|-", "G 2 A|C 5 B", "C 3 A|C 4 B", "A 4 A|U 3 B",
+                                                             "G 5 A|U 2 B", "U 6 A|A 1 B"}));
+    EXPECT_EQ(m.ladders[0].rungs.size(), 4u);
+    EXPECT_EQ(ladderRows(s, m, 1), (std::vector<std::string>{"G 1 C|-"}));
+    EXPECT_EQ(m.ladders[1].rightChain, -1);
+}
+
+TEST(BasePairs, AHairpinFoldsAtItsLoop) {
+    // One RNA chain 5'-G C A U U U U U G C-3': G1-C10, C2-G9, A3-U8 pair
+    // across a stem, U4 to U7 are its loop (U4 and U5 stand far from every
+    // partner). The ladder folds at the middle of the pairs: the stem on
+    // rungs, the loop's two sides opposite each other, the fold at the bottom.
+    struct Base {
+        int number;
+        const char* residue;
+        double x, z;
+    };
+    const Base bases[] = {{1, "  G", 0, 0},    {2, "  C", 0, 3.4},   {3, "  A", 0, 6.8},   {4, "  U", 0, 10.2},
+                          {5, "  U", 0, 13.6}, {6, "  U", 9, 13.6},  {7, "  U", 9, 10.2},  {8, "  U", 2.9, 6.8},
+                          {9, "  G", 2.9, 3.4}, {10, "  C", 2.9, 0}};
+    std::string pdb;
+    int serial = 0;
+    for (const Base& b : bases) {
+        const bool purine = b.residue[2] == 'A' || b.residue[2] == 'G';
+        pdb += atomLine(++serial, purine ? "N1" : "N3", b.residue, 'H', b.number, b.x, 0, b.z);
+    }
+    const auto p = analysed(pdb);
+    ASSERT_EQ(p->map.ladders.size(), 1u);
+    EXPECT_TRUE(p->map.ladders[0].folded);
+    EXPECT_EQ(ladderRows(p->structure, p->map, 0),
+              (std::vector<std::string>{"G 1 H|C 10 H", "C 2 H|G 9 H", "A 3 H|U 8 H", "U 4 H|U 7 H", "U 5 H|U 6 H"}));
+    EXPECT_EQ(p->map.ladders[0].rungs.size(), 3u);
+}
+
+TEST(BasePairs, TheDuplexOf3CroPairsAsItsSequenceDoes) {
+    // Two 20-mers with a one-nucleotide 5' overhang each: A i with B 22-i.
+    const auto p = analysedFile(std::string(VARNELIX_COMPLEXES) + "/3CRO.pdb", false);
+    const Structure& s = p->structure;
+    const InterfaceMap& m = p->map;
+    std::set<std::pair<int, int>> pairs;
+    for (const MapNucleotide& n : m.nucleotides) {
+        if (n.partner < 0 || s.chains[static_cast<std::size_t>(s.nucleic.chainIndex[n.atom])].name != "A") continue;
+        const MapNucleotide& q = m.nucleotides[static_cast<std::size_t>(n.partner)];
+        pairs.emplace(s.nucleic.res[n.atom], s.nucleic.res[q.atom]);
+    }
+    std::set<std::pair<int, int>> expected;
+    for (int i = 2; i <= 20; ++i) expected.emplace(i, 22 - i);
+    EXPECT_EQ(pairs, expected);
+}
+
+bool overlap(const MapRect& a, const MapRect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+bool inside(double x, double y, const MapRect& r) {
+    constexpr double kSlack = 1e-6;
+    return x >= r.x - kSlack && x <= r.x + r.width + kSlack && y >= r.y - kSlack && y <= r.y + r.height + kSlack;
+}
+
+// The layout's promises: one box per residue that bonds (to what is
+// drawn), none on another nor on a column; one line per protein-nucleic
+// bond, from its residue's box to the mark of its class; the same picture
+// from a second run. `complete`: every stretch is drawn.
+void expectPromisesKept(const Pipeline& p, bool complete) {
+    const Structure& s = p.structure;
+    const InterfaceMap& m = p.map;
+    ASSERT_LE(static_cast<int>(m.ladders.size()), kMapMostLadders);
+    EXPECT_EQ(m.stretches == static_cast<int>(m.ladders.size()), complete);
+
+    std::set<std::string> bonding;
+    std::size_t crossBonds = 0;
+    for (const Bond& b : p.views.bonds) {
+        if (b.donorTable == b.acceptorTable) continue;
+        ++crossBonds;
+        bonding.insert(residueLabel(s, Table::kProtein, b.donorTable == Table::kProtein ? b.donor : b.acceptor));
+    }
+    for (const WaterBridge& w : p.views.waterBridges) bonding.insert(residueLabel(s, Table::kProtein, w.protein));
+    std::multiset<std::string> boxes;
+    std::set<int> withDrawnLine;
+    for (const auto* lines : {&m.bonds, &m.bridges})
+        for (const MapLine& line : *lines)
+            if (isDrawn(m, line)) withDrawnLine.insert(line.residue);
+    for (std::size_t r = 0; r < m.residues.size(); ++r) {
+        EXPECT_EQ(m.residues[r].drawn, withDrawnLine.count(static_cast<int>(r)) == 1) << m.residues[r].label;
+        boxes.insert(m.residues[r].label);
+    }
+    EXPECT_EQ(boxes, std::multiset<std::string>(bonding.begin(), bonding.end()));
+
+    std::vector<const MapResidue*> sorted;
+    for (const MapResidue& r : m.residues)
+        if (r.drawn) sorted.push_back(&r);
+    std::sort(sorted.begin(), sorted.end(), [](const MapResidue* a, const MapResidue* b) { return a->box.x < b->box.x; });
+    for (std::size_t a = 0; a < sorted.size(); ++a)
+        for (std::size_t b = a + 1; b < sorted.size() && sorted[b]->box.x < sorted[a]->box.x + sorted[a]->box.width; ++b)
+            EXPECT_FALSE(overlap(sorted[a]->box, sorted[b]->box)) << sorted[a]->label << " on " << sorted[b]->label;
+    for (const MapResidue* r : sorted)
+        for (const MapLadder& l : m.ladders)
+            EXPECT_FALSE(overlap(r->box, {l.x, l.y, l.width, l.height})) << r->label << " on a ladder";
+    if (complete) {
+        for (const MapNucleotide& n : m.nucleotides) EXPECT_GE(n.ladder, 0);
+    }
+
+    ASSERT_EQ(m.bonds.size(), crossBonds);
+    std::set<std::size_t> sources;
+    for (const MapLine& line : m.bonds) {
+        const Bond& b = p.views.bonds[line.source];
+        sources.insert(line.source);
+        const int protein = b.donorTable == Table::kProtein ? b.donor : b.acceptor;
+        const int nucleic = b.donorTable == Table::kNucleic ? b.donor : b.acceptor;
+        const MapResidue& r = m.residues[static_cast<std::size_t>(line.residue)];
+        const MapNucleotide& n = m.nucleotides[static_cast<std::size_t>(line.nucleotide)];
+        EXPECT_EQ(r.label, residueLabel(s, Table::kProtein, protein));
+        EXPECT_EQ(residueLabel(s, Table::kNucleic, n.atom), residueLabel(s, Table::kNucleic, nucleic));
+        EXPECT_EQ(line.mark, mapMarkOf(b.classes));
+        if (!isDrawn(m, line)) continue;
+        EXPECT_TRUE(inside(line.x1, line.y1, r.box) && (line.x1 == r.box.x || line.x1 == r.box.x + r.box.width))
+            << r.label << ": the line does not start on the box's edge";
+        EXPECT_TRUE(inside(line.x2, line.y2, n.marks[static_cast<int>(line.mark)]))
+            << r.label << ": the line does not end on its mark";
+    }
+    EXPECT_EQ(sources.size(), crossBonds);
+    ASSERT_EQ(m.bridges.size(), p.views.waterBridges.size());
+    for (const MapLine& line : m.bridges) {
+        if (!isDrawn(m, line)) continue;
+        EXPECT_TRUE(inside(line.x2, line.y2, m.nucleotides[static_cast<std::size_t>(line.nucleotide)].marks[static_cast<int>(line.mark)]));
+    }
+
+    InterfaceMap again;
+    layoutInterfaceMap(s, p.views, again);
+    EXPECT_EQ(interfaceSvg(s, p.views, again), interfaceSvg(s, p.views, m));
+}
+
+TEST(InterfaceMap, EveryComplexKeepsItsPromises) {
+    for (const auto& path : test::complexes()) {
+        SCOPED_TRACE(path.filename().string());
+        expectPromisesKept(*analysedFile(path.string(), true), true);
+    }
+}
+
+// More stretches than are drawn (a duplex of 2,600 base pairs from 130
+// copies of 3CRO's): the most contacted, every line and box of them, and
+// the picture says what it left out.
+TEST(InterfaceMap, ALargeInputDrawsItsMostContactedStretches) {
+    test::ScratchDir dir;
+    const std::string command = std::string("/usr/bin/python3 ") + VARNELIX_TEST_TOOLS + "/long_duplex.py " +
+                                VARNELIX_COMPLEXES + "/3CRO.pdb 130 > " + (dir / "long.pdb").string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const auto p = analysedFile((dir / "long.pdb").string(), false);
+    ASSERT_EQ(static_cast<int>(p->map.ladders.size()), kMapMostLadders);
+    ASSERT_GT(p->map.stretches, kMapMostLadders);
+    expectPromisesKept(*p, false);
+    // Stretches without contacts are the first to go: every ladder kept has lines.
+    std::vector<int> perLadder(p->map.ladders.size(), 0);
+    for (const MapLine& line : p->map.bonds) {
+        const int ladder = p->map.nucleotides[static_cast<std::size_t>(line.nucleotide)].ladder;
+        if (ladder >= 0) ++perLadder[static_cast<std::size_t>(ladder)];
+    }
+    EXPECT_GT(*std::min_element(perLadder.begin(), perLadder.end()), 0);
+    const std::string svg = interfaceSvg(p->structure, p->views, p->map);
+    EXPECT_NE(svg.find("drawn: the 24 most contacted stretches of " + std::to_string(p->map.stretches)),
+              std::string::npos);
+}
+
+TEST(InterfaceSvg, NamesAreTextNeverMarkup) {
+    EXPECT_EQ(xmlText("<g onload=\"x()\">&'"), "&lt;g onload=&quot;x()&quot;&gt;&amp;&#39;");
+    // Control characters XML does not allow, and bytes that are not UTF-8,
+    // become U+FFFD; well-formed UTF-8 stays.
+    EXPECT_EQ(xmlText(std::string("a\x01" "b\xff" "c\xc3\xa9\xe2\x82", 9)), "a\xef\xbf\xbd" "b\xef\xbf\xbd" "c\xc3\xa9\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(xmlText("tab\tline\n"), "tab&#9;line&#10;");
+
+    // A chain and a residue named to break out of the markup, through a
+    // whole run: the names stand in the picture only escaped.
+    const std::string cif = test::slurp(std::string(VARNELIX_TEST_DATA) + "/visual/hostile.cif");
+    auto p = std::make_unique<Pipeline>(Settings{});
+    readStructure(openInputMemory(cif.data(), cif.size(), "hostile.cif"), p->structure);
+    p->analyse();
+    p->numberCoordinates();
+    p->deriveViews();
+    ASSERT_FALSE(p->map.bonds.empty());
+    const std::string svg = interfaceSvg(p->structure, p->views, p->map);
+    for (const char* markup : {"<script", "<img", "onerror=\""})
+        EXPECT_EQ(svg.find(markup), std::string::npos) << markup;
+    EXPECT_NE(svg.find("&lt;"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varnelix
