@@ -205,8 +205,12 @@ def check_hostile(driver):
 
 
 def canvas_png(driver):
+    """The 3-D view as drawn, the whole of it in sight: a screenshot of an
+    element holds only what of it is inside the window."""
     from selenium.webdriver.common.by import By
-    return driver.find_element(By.CSS_SELECTOR, "#viewer canvas").screenshot_as_png
+    canvas = driver.find_element(By.CSS_SELECTOR, "#viewer canvas")
+    driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", canvas)
+    return canvas.screenshot_as_png
 
 
 def save_screenshot(driver, path):
