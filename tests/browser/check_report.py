@@ -639,8 +639,8 @@ def main():
     parser.add_argument("--hostile", action="store_true", help="the data holds names that are markup and script")
     parser.add_argument("--map-svg", help="the SVG file whose picture the page's map must be")
     parser.add_argument("--no-view", action="store_true",
-                        help="leave the 3-D view's pixels unchecked: it draws structures spread over a few hundred "
-                             "angstroms blank")
+                        help="leave the 3-D view's pixels unchecked: a structure a thousand angstroms long, "
+                             "seen whole, has bonds narrower than a pixel")
     parser.add_argument("--timeout", type=int, default=120, help="seconds for the whole check")
     args = parser.parse_args()
 
