@@ -308,6 +308,20 @@ def check_filtering(driver, records, timings):
     choose_option(driver, "filter-section", "")
     require(len(visible_column(driver, "section")) == len(records), "clearing the filters does not show every row")
     timings["slowest filter"] = "%.0f ms" % max(times)
+    # A chosen row hidden by a filter (the last, past the rows the filter
+    # fills), another chosen meanwhile: once the filter is cleared, only the
+    # second is marked.
+    first = next((i for i in reversed(range(len(records))) if records[i]["section"] != "nonplanar_protein"), None)
+    second = next((i for i, r in enumerate(records) if r["section"] == "nonplanar_protein"), None)
+    if first is not None and second is not None:
+        click_row = "document.querySelector('#records tbody tr[data-index=\"' + arguments[0] + '\"]').click()"
+        driver.execute_script(click_row, first)
+        choose_option(driver, "filter-section", "nonplanar_protein")
+        driver.execute_script(click_row, second)
+        choose_option(driver, "filter-section", "")
+        marked = driver.execute_script(
+            "return Array.from(document.querySelectorAll('#records tbody tr.selected')).map(tr => tr.dataset.index)")
+        require(marked == [str(second)], "after filtering, the rows marked chosen are %r, not [%d]" % (marked, second))
 
 
 def check_choosing(driver, records):
