@@ -23,6 +23,7 @@ prints the load time and the page's own performance marks.
 """
 import argparse
 import base64
+import contextlib
 import json
 import os
 import shutil
@@ -31,6 +32,7 @@ import struct
 import sys
 import tempfile
 import time
+import types
 import zlib
 
 sys.dont_write_bytecode = True  # keep the source tree clean
@@ -639,6 +641,36 @@ def browser_missing():
     return None
 
 
+@contextlib.contextmanager
+def bounded_session(timeout):
+    """A browser profile and, once started, its browser (session.driver), the
+    whole check within `timeout` seconds: past it the alarm raises Failure.
+    However the check ends, the browser is quit (that too bounded: a wedged
+    browser could hang) and the profile removed."""
+    def out_of_time(signum, frame):
+        raise Failure("the check took longer than %d s" % timeout)
+
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.alarm(timeout)
+    session = types.SimpleNamespace(profile=tempfile.mkdtemp(prefix="varnelix-browser-"), driver=None)
+    try:
+        yield session
+    finally:
+        signal.alarm(0)
+        if session.driver is not None:
+            def give_up(signum, frame):
+                shutil.rmtree(session.profile, ignore_errors=True)
+                os._exit(1)
+            signal.signal(signal.SIGALRM, give_up)
+            signal.alarm(20)
+            try:
+                session.driver.quit()
+            except Exception:
+                pass
+            signal.alarm(0)
+        shutil.rmtree(session.profile, ignore_errors=True)
+
+
 def main():
     missing = browser_missing()
     if missing:
@@ -658,62 +690,41 @@ def main():
     parser.add_argument("--timeout", type=int, default=120, help="seconds for the whole check")
     args = parser.parse_args()
 
-    def out_of_time(signum, frame):
-        raise Failure("the check took longer than %d s" % args.timeout)
-
-    signal.signal(signal.SIGALRM, out_of_time)
-    signal.alarm(args.timeout)
-    profile = tempfile.mkdtemp(prefix="varnelix-browser-")
-    driver = None
     timings = {}
     try:
-        path = os.path.abspath(args.html)
-        require(os.path.isfile(path), "no such file: %s" % args.html)
-        from selenium.common.exceptions import WebDriverException
-        try:
-            driver = start_browser(profile)
-            driver.set_page_load_timeout(max(10, args.timeout - 10))
-            driver.set_script_timeout(max(10, args.timeout - 10))
-            page_url = "file://" + path
-            driver.get_log("performance")  # what the empty first tab did
-            started = time.time()
-            driver.get(page_url)
-            wait_ready(driver, max(10, args.timeout - 20))
-            timings["load"] = "%.2f s" % (time.time() - started)
-            for name, at in driver.execute_script("""
-                    return performance.getEntriesByType('mark').map(m => [m.name, m.startTime]);"""):
-                timings[name.replace("varnelix-", "") + " done at"] = "%.2f s" % (at / 1000)
-            check_console_and_network(driver, page_url)
-            if args.index:
-                check_index(driver, args, timings)
-            else:
-                check_report(driver, args, timings)
-            if args.hostile:
-                check_hostile(driver)
-            check_console_and_network(driver, page_url)
-            if args.screenshot:
-                driver.execute_script("window.scrollTo(0, 0)")
-                save_screenshot(driver, args.screenshot)
-        except WebDriverException as error:
-            raise Failure("browser: %s" % str(error).strip().splitlines()[0])
+        with bounded_session(args.timeout) as session:
+            path = os.path.abspath(args.html)
+            require(os.path.isfile(path), "no such file: %s" % args.html)
+            from selenium.common.exceptions import WebDriverException
+            try:
+                session.driver = driver = start_browser(session.profile)
+                driver.set_page_load_timeout(max(10, args.timeout - 10))
+                driver.set_script_timeout(max(10, args.timeout - 10))
+                page_url = "file://" + path
+                driver.get_log("performance")  # what the empty first tab did
+                started = time.time()
+                driver.get(page_url)
+                wait_ready(driver, max(10, args.timeout - 20))
+                timings["load"] = "%.2f s" % (time.time() - started)
+                for name, at in driver.execute_script("""
+                        return performance.getEntriesByType('mark').map(m => [m.name, m.startTime]);"""):
+                    timings[name.replace("varnelix-", "") + " done at"] = "%.2f s" % (at / 1000)
+                check_console_and_network(driver, page_url)
+                if args.index:
+                    check_index(driver, args, timings)
+                else:
+                    check_report(driver, args, timings)
+                if args.hostile:
+                    check_hostile(driver)
+                check_console_and_network(driver, page_url)
+                if args.screenshot:
+                    driver.execute_script("window.scrollTo(0, 0)")
+                    save_screenshot(driver, args.screenshot)
+            except WebDriverException as error:
+                raise Failure("browser: %s" % str(error).strip().splitlines()[0])
     except Failure as failure:
         print("%s: FAIL: %s" % (args.html, failure), file=sys.stderr)
         return 1
-    finally:
-        signal.alarm(0)
-        if driver is not None:
-            # quit() could hang with a wedged browser: bound it too.
-            def give_up(signum, frame):
-                shutil.rmtree(profile, ignore_errors=True)
-                os._exit(1)
-            signal.signal(signal.SIGALRM, give_up)
-            signal.alarm(20)
-            try:
-                driver.quit()
-            except Exception:
-                pass
-            signal.alarm(0)
-        shutil.rmtree(profile, ignore_errors=True)
     print("%s: pass (%s)" % (args.html, ", ".join("%s %s" % item for item in timings.items())))
     return 0
 

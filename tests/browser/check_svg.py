@@ -17,10 +17,8 @@ import csv
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 from xml.etree import ElementTree
 
 sys.dont_write_bytecode = True  # keep the source tree clean
@@ -68,55 +66,41 @@ def main():
     parser.add_argument("--timeout", type=int, default=120)
     args = parser.parse_args()
 
-    def out_of_time(signum, frame):
-        raise Failure("the check took longer than %d s" % args.timeout)
-
-    signal.signal(signal.SIGALRM, out_of_time)
-    signal.alarm(args.timeout)
-    profile = tempfile.mkdtemp(prefix="varnelix-browser-")
-    driver = None
     summary = ""
     try:
-        path = os.path.abspath(args.svg)
-        check_xml(path)
-        if missing:
-            print("skipped: %s is missing (scripts/install-deps installs it)" % missing)
-            return check_report.SKIPPED
-        bonds = read_tsv(args.bonds)
-        bridges = read_tsv(args.water) if args.water else []
-        driver = check_report.start_browser(profile)
-        url = "file://" + path
-        driver.get(url)
-        root = driver.execute_script("return document.documentElement")
-        require(driver.execute_script("return document.documentElement.localName") == "svg",
-                "Chromium did not read the file as SVG")
-        found = map_checks.check_map_geometry(driver, root, bonds, bridges, require)
-        check_report.check_console_and_network(driver, url)
-        width, height = driver.execute_script(
-            "const r = document.documentElement; return [r.width.baseVal.value, r.height.baseVal.value]")
-        driver.set_window_size(int(min(width, 4000)) + 40, int(min(height, 4000)) + 160)
-        shot = driver.get_screenshot_as_png()
-        share = check_report.differing_share(shot)
-        require(share > 0.01, "the picture is blank (%.2f%% of pixels drawn)" % (100 * share))
-        if args.screenshot:
-            driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                                   {"width": int(width), "height": int(height), "deviceScaleFactor": 1, "mobile": False})
-            import base64
-            with open(args.screenshot, "wb") as f:
-                f.write(base64.b64decode(driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})["data"]))
-        summary = "%d boxes, %d lines, %d nucleotides, %.1f%% of pixels drawn" % (
-            len(found["residues"]), len(found["lines"]), found["nucleotides"], 100 * share)
+        with check_report.bounded_session(args.timeout) as session:
+            path = os.path.abspath(args.svg)
+            check_xml(path)
+            if missing:
+                print("skipped: %s is missing (scripts/install-deps installs it)" % missing)
+                return check_report.SKIPPED
+            bonds = read_tsv(args.bonds)
+            bridges = read_tsv(args.water) if args.water else []
+            session.driver = driver = check_report.start_browser(session.profile)
+            url = "file://" + path
+            driver.get(url)
+            root = driver.execute_script("return document.documentElement")
+            require(driver.execute_script("return document.documentElement.localName") == "svg",
+                    "Chromium did not read the file as SVG")
+            found = map_checks.check_map_geometry(driver, root, bonds, bridges, require)
+            check_report.check_console_and_network(driver, url)
+            width, height = driver.execute_script(
+                "const r = document.documentElement; return [r.width.baseVal.value, r.height.baseVal.value]")
+            driver.set_window_size(int(min(width, 4000)) + 40, int(min(height, 4000)) + 160)
+            shot = driver.get_screenshot_as_png()
+            share = check_report.differing_share(shot)
+            require(share > 0.01, "the picture is blank (%.2f%% of pixels drawn)" % (100 * share))
+            if args.screenshot:
+                driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                       {"width": int(width), "height": int(height), "deviceScaleFactor": 1, "mobile": False})
+                import base64
+                with open(args.screenshot, "wb") as f:
+                    f.write(base64.b64decode(driver.execute_cdp_cmd("Page.captureScreenshot", {"format": "png"})["data"]))
+            summary = "%d boxes, %d lines, %d nucleotides, %.1f%% of pixels drawn" % (
+                len(found["residues"]), len(found["lines"]), found["nucleotides"], 100 * share)
     except Failure as failure:
         print("%s: FAIL: %s" % (args.svg, failure), file=sys.stderr)
         return 1
-    finally:
-        signal.alarm(0)
-        if driver is not None:
-            try:
-                driver.quit()
-            except Exception:
-                pass
-        shutil.rmtree(profile, ignore_errors=True)
     print("%s: pass (%s)" % (args.svg, summary))
     return 0
 

@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # varnelix --html on a structure, then the page checked in headless Chromium:
 # one table row and one plot mark per record of the report.
-#   html_run.sh BIN INPUT [--ensemble MODELS] [check_report.py options...]
-# With --ensemble, the structure is an ensemble of that many models of INPUT
-# (many_copies.py).
+#   html_run.sh BIN INPUT [check_report.py options...]
 set -u
 here=$(dirname "$(realpath "$0")")
 bin=$(realpath "$1")
@@ -11,14 +9,9 @@ input=$(realpath "$2")
 shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-name=$(basename "$input")
-if [ "${1:-}" = --ensemble ]; then
-  /usr/bin/python3 "$here/many_copies.py" "$input" "$2" --models > "$work/$name" || exit 1
-  shift 2
-else
-  cp "$input" "$work/" || exit 1
-fi
+cp "$input" "$work/" || exit 1
 cd "$work" || exit 1
+name=$(basename "$input")
 "$bin" --html --tsv --water "$name" > /dev/null 2> err.txt
 status=$?
 # A varnelix built without 3Dmol.js (a test-only download) has no page to check.
