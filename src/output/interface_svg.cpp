@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "output/tables.hpp"
 #include "structure/sections.hpp"
 
 namespace varnelix {
@@ -21,30 +22,12 @@ std::string num(double v) {
     return s;
 }
 
-// The length of the well-formed UTF-8 sequence at `at`, 0 when there is none.
-std::size_t utf8Length(std::string_view t, std::size_t at) {
+// The length of the XML character at `at`: a byte below 0x80, or a
+// well-formed UTF-8 sequence but U+FFFE and U+FFFF; 0 when there is none.
+std::size_t xmlCharLength(std::string_view t, std::size_t at) {
     const unsigned char c = static_cast<unsigned char>(t[at]);
-    std::size_t n;
-    unsigned char low = 0x80, high = 0xbf;
     if (c < 0x80) return 1;
-    if (c >= 0xc2 && c <= 0xdf) n = 2;
-    else if (c >= 0xe0 && c <= 0xef) {
-        n = 3;
-        if (c == 0xe0) low = 0xa0;
-        if (c == 0xed) high = 0x9f;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-        n = 4;
-        if (c == 0xf0) low = 0x90;
-        if (c == 0xf4) high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (at + n > t.size()) return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        const unsigned char d = static_cast<unsigned char>(t[at + k]);
-        if (d < (k == 1 ? low : 0x80) || d > (k == 1 ? high : 0xbf)) return 0;
-    }
-    // U+FFFE and U+FFFF are not XML characters.
+    const std::size_t n = utf8Length(t.substr(at));
     if (n == 3 && c == 0xef && static_cast<unsigned char>(t[at + 1]) == 0xbf &&
         static_cast<unsigned char>(t[at + 2]) >= 0xbe)
         return 0;
@@ -217,7 +200,7 @@ std::string xmlText(std::string_view t) {
     out.reserve(t.size());
     for (std::size_t k = 0; k < t.size();) {
         const unsigned char c = static_cast<unsigned char>(t[k]);
-        const std::size_t n = utf8Length(t, k);
+        const std::size_t n = xmlCharLength(t, k);
         if (n == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
             out += kReplacement;
             ++k;

@@ -29,8 +29,22 @@ void atomJson(Json& r, const std::string& side, const AtomFields& a) {
     r[side + "_atom"] = a.atom;
 }
 
-// The length of the well-formed UTF-8 sequence that `text` starts with (no
-// overlong forms, surrogates or code points past U+10FFFF); 0 for none.
+// The sections of a run as the pages draw them.
+Json sectionsJson(std::size_t count) {
+    Json sections = Json::array();
+    for (std::size_t n = 0; n < count; ++n) {
+        const SectionRow& row = kSectionRows[n];
+        sections.push_back({{"key", row.name},
+                            {"title", row.title},
+                            {"color", row.colour},
+                            {"modelled", hasHydrogenPosition(row)},
+                            {"donors", row.donors == Table::kProtein ? "protein" : "nucleic"}});
+    }
+    return sections;
+}
+
+}  // namespace
+
 std::size_t utf8Length(std::string_view text) {
     auto at = [text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = at(0);
@@ -54,22 +68,6 @@ std::size_t utf8Length(std::string_view text) {
         if (at(k) < 0x80 || at(k) > 0xbf) return 0;
     return n;
 }
-
-// The sections of a run as the pages draw them.
-Json sectionsJson(std::size_t count) {
-    Json sections = Json::array();
-    for (std::size_t n = 0; n < count; ++n) {
-        const SectionRow& row = kSectionRows[n];
-        sections.push_back({{"key", row.name},
-                            {"title", row.title},
-                            {"color", row.colour},
-                            {"modelled", hasHydrogenPosition(row)},
-                            {"donors", row.donors == Table::kProtein ? "protein" : "nucleic"}});
-    }
-    return sections;
-}
-
-}  // namespace
 
 std::string tsvEscape(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";

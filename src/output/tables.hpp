@@ -108,6 +108,10 @@ void writeTsvTable(Writer& out, const DerivedTable& t, std::string_view firstCol
 // characters written as \\, \t, \n, \r and \xHH; so is every byte that is
 // not part of well-formed UTF-8, so the table is always UTF-8.
 std::string tsvEscape(std::string_view text);
+// The length of the well-formed UTF-8 sequence of two bytes or more that
+// `text` starts with (no overlong forms, surrogates or code points past
+// U+10FFFF); 0 for none.
+std::size_t utf8Length(std::string_view text);
 
 // The header row (with `firstColumn` in front when given) and the rows.
 void writeTsvHeader(Writer& out, std::string_view firstColumn = {});
