@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_map>
 
@@ -53,20 +54,13 @@ void countPartnerModels(const Structure& s, DerivedViews& out) {
         if (second < first) std::swap(first, second);
         return first + '\1' + second;
     };
-    std::map<std::string, std::vector<int>> models;  // residue pair: the models that bond it, ascending
-    for (const Bond& b : out.bonds) {
-        std::vector<int>& m = models[pairName(b.donorTable, b.donor, b.acceptorTable, b.acceptor)];
-        const int model = s.table(b.donorTable).model[b.donor];
-        if (m.empty() || m.back() != model) m.push_back(model);
-    }
+    std::map<std::string, std::set<int>> models;  // residue pair: the models that bond it
+    for (const Bond& b : out.bonds)
+        models[pairName(b.donorTable, b.donor, b.acceptorTable, b.acceptor)].insert(s.table(b.donorTable).model[b.donor]);
     for (ResidueSummary& r : out.residues) {
         r.partnerModels.clear();
-        for (const auto& [t, atom] : r.partners) {
-            std::vector<int>& m = models[pairName(r.table, r.atom, t, atom)];
-            std::sort(m.begin(), m.end());
-            m.erase(std::unique(m.begin(), m.end()), m.end());
-            r.partnerModels.push_back(static_cast<int>(m.size()));
-        }
+        for (const auto& [t, atom] : r.partners)
+            r.partnerModels.push_back(static_cast<int>(models.at(pairName(r.table, r.atom, t, atom)).size()));
     }
 }
 

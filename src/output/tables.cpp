@@ -154,17 +154,25 @@ Cell text(std::string_view v) { return {Cell::Kind::kText, std::string(v), 0}; }
 Cell integer(long v) { return {Cell::Kind::kInteger, {}, v}; }
 Cell decimal(float v, int d) { return {Cell::Kind::kNumber, detail::decimals(v, d), 0}; }
 Cell none() { return {Cell::Kind::kNumber, {}, 0}; }
+// A value across models (a mean, a share), not a value of the report.
+std::string fixedText(double v, int d) {
+    char number[32];
+    std::snprintf(number, sizeof number, "%.*f", d, v);
+    return number;
+}
 
 // Chain, residue, number, insertion code, alternate location and atom of
-// one atom, as cells.
-void atomCells(const Structure& s, Table t, int i, std::vector<Cell>& row, bool withAtom = true) {
+// one atom, as cells; a residue has neither of the last two, a bond across
+// models no alternate location.
+void atomCells(const Structure& s, Table t, int i, std::vector<Cell>& row, bool withAltLoc = true,
+               bool withAtom = true) {
     AtomFields f;
     detail::atomFields(s, s.table(t), i, f);
     row.push_back(text(f.chain));
     row.push_back(text(f.residue));
     row.push_back(integer(f.number));
     row.push_back(text(f.insertion));
-    row.push_back(text(f.altLoc));
+    if (withAltLoc) row.push_back(text(f.altLoc));
     if (withAtom) row.push_back(text(f.atom));
 }
 
@@ -250,8 +258,7 @@ DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water
         row.push_back(integer(s.models[static_cast<std::size_t>(atoms.model[static_cast<std::size_t>(r.atom)])]));
         const bool protein = r.table == Table::kProtein;
         row.push_back(text(protein ? "protein" : "nucleotide"));
-        atomCells(s, r.table, r.atom, row, false);
-        row.erase(row.end() - 1);  // a residue has no alternate location
+        atomCells(s, r.table, r.atom, row, false, false);
         row.push_back(integer(r.bonds));
         // Each kind counts its partners' classes; the other kind's are empty.
         for (const int n : {r.phosphate, r.sugar, r.major, r.minor, r.pairingEdge})
@@ -262,11 +269,8 @@ DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water
         for (const auto& [pt, pa] : r.partners) partners += (partners.empty() ? "" : ", ") + residueLabel(s, pt, pa);
         row.push_back(text(partners));
         std::string fractions;
-        for (const int m : r.partnerModels) {
-            char share[32];
-            std::snprintf(share, sizeof share, "%.3f", static_cast<double>(m) / v.models);
-            fractions += (fractions.empty() ? "" : ", ") + std::string(share);
-        }
+        for (const int m : r.partnerModels)
+            fractions += (fractions.empty() ? "" : ", ") + fixedText(static_cast<double>(m) / v.models, 3);
         row.push_back(v.models > 1 ? text(fractions) : none());
         t.rows.push_back(std::move(row));
     }
@@ -303,22 +307,11 @@ DerivedTable persistenceTable(const Structure& s, const DerivedViews& v) {
     for (const PersistentBond& p : v.persistence) {
         const Bond& b = v.bonds[p.first];
         std::vector<Cell> row;
-        for (const auto& [table, atom] : {std::pair{b.donorTable, b.donor}, std::pair{b.acceptorTable, b.acceptor}}) {
-            AtomFields f;
-            detail::atomFields(s, s.table(table), atom, f);
-            row.push_back(text(f.chain));
-            row.push_back(text(f.residue));
-            row.push_back(integer(f.number));
-            row.push_back(text(f.insertion));
-            row.push_back(text(f.atom));
-            if (table == b.donorTable && atom == b.donor) row.push_back(text(detail::trimmed(b.hydrogen.view())));
-        }
+        atomCells(s, b.donorTable, b.donor, row, false);
+        row.push_back(text(detail::trimmed(b.hydrogen.view())));
+        atomCells(s, b.acceptorTable, b.acceptor, row, false);
         row.push_back(integer(p.models));
-        char number[32];
-        auto fixed = [&number](double value, int decimals) {
-            std::snprintf(number, sizeof number, "%.*f", decimals, value);
-            return Cell{Cell::Kind::kNumber, number, 0};
-        };
+        auto fixed = [](double value, int decimals) { return Cell{Cell::Kind::kNumber, fixedText(value, decimals), 0}; };
         row.push_back(fixed(static_cast<double>(p.models) / v.models, 3));
         for (const double d : {p.meanDist, p.minDist, p.maxDist}) row.push_back(fixed(d, 3));
         for (const double a : {p.meanAngle, p.minAngle, p.maxAngle}) row.push_back(fixed(a, 3));

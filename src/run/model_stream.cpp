@@ -122,11 +122,9 @@ bool ModelStream::finish() {
         for (int i = 0; i < kept_[t].count; ++i) appendAtom(a, kept_[t], i, kept_[t].model[static_cast<std::size_t>(i)]);
         kept_[t] = AtomTable();
     }
-    p_.lists.reset();
     const auto from = lists_.all();
     const auto to = p_.lists.all();
-    for (std::size_t n = 0; n < from.size(); ++n)
-        for (int k = 0; k < from[n]->count(); ++k) to[n]->append((*from[n])[k]);
+    for (std::size_t n = 0; n < from.size(); ++n) *to[n] = std::move(*from[n]);
     p_.serials = std::move(serials_);
     p_.warnings = warnings_;
     p_.coordinatesWritten = true;
