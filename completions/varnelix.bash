@@ -7,7 +7,7 @@ _varnelix() {
     case "$prev" in
         -HB|-hb|-HA|-ha|-NH|-nh|--jobs) return 0 ;;
         -PP|-pp) COMPREPLY=($(compgen -W "1 0 yes no true false" -- "$cur")); return 0 ;;
-        --compat) COMPREPLY=($(compgen -W "1.0" -- "$cur")); return 0 ;;
+        --compat) COMPREPLY=($(compgen -W "1.0 1.1" -- "$cur")); return 0 ;;
         --out-dir) COMPREPLY=($(compgen -d -- "$cur")); return 0 ;;
         --from) COMPREPLY=($(compgen -f -- "$cur")); return 0 ;;
     esac

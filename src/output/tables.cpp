@@ -389,7 +389,9 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
                     {"protein_protein", run.settings.proteinProtein},
                     {"modified", run.settings.readModified},
                     {"all_donors", run.settings.allDonors},
-                    {"compat", run.settings.version10Records ? Json("1.0") : Json(nullptr)}}},
+                    {"compat", run.settings.version10Records    ? Json("1.0")
+                               : !run.settings.chemistHydrogens ? Json("1.1")
+                                                                : Json(nullptr)}}},
                   {"outputs", run.outputs}};
     auto kindOf = [](int bits) {
         std::string kind;

@@ -139,7 +139,7 @@ constexpr std::string_view kLongUsage[] = {
     " --svg          also write <stem>_HB.svg: the map of the interface, a picture for a figure",
     " --modified     read the modified residues the file declares as their standard parents",
     " --water        also find the waters that bridge protein and nucleic acid",
-    " --compat 1.0   give the records of version 1.0 (see the README: what is counted as a hydrogen bond)",
+    " --compat V     give the records of version V, 1.0 or 1.1 (see the README: what is counted as a hydrogen bond)",
     " --batch        run every structure named (any number of them)",
     " --from LIST    take the structure names from LIST, one per line (- for standard input); a batch",
     " --jobs N       run N structures of a batch at once [DEFAULT = the number of cores]",
@@ -254,11 +254,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 case LongOption::kWater: c.settings.water = true; break;
                 case LongOption::kCompat:
                     // The current version's rules may be named too.
-                    if (value != "1.0" && value != VARNELIX_VERSION) {
+                    if (value != "1.0" && value != "1.1" && value != VARNELIX_VERSION) {
                         return badArgument("--compat: '" + value + "' is not a version whose records varnelix "
-                                           "reproduces (1.0, or " VARNELIX_VERSION " for the current rules)");
+                                           "reproduces (1.0, 1.1, or " VARNELIX_VERSION " for the current rules)");
                     }
                     c.settings.version10Records = value == "1.0";
+                    c.settings.chemistHydrogens = value != "1.0" && value != "1.1";
                     break;
                 case LongOption::kBatch: break;
                 case LongOption::kFrom: c.fromList = value; break;

@@ -16,6 +16,11 @@ struct Settings {
     // and left-justified nucleotide names not read, modified residues
     // modelled as their parents whatever they carry).
     bool version10Records = false;
+    // Hydrogens as a chemist places them: one state per histidine, the
+    // PDB's hydrogen names, reference atoms of the donor's own alternate
+    // location, persistence per atom pair, water bridges with a geometry.
+    // Off under --compat 1.0 and 1.1, whose records it would change.
+    bool chemistHydrogens = true;
 };
 
 }  // namespace varnelix

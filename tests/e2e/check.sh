@@ -46,9 +46,12 @@ if [ "$status" != "$want_status" ]; then
   echo "exit status $status, expected $want_status"; fail=1
 fi
 
+# With UPDATE_EXPECT=1 (scripts/update-golden --e2e) an expected file that
+# differs is rewritten with what the run gave, and the difference shown.
 compare() {  # expected actual label
   if ! cmp -s "$1" "$2"; then
-    echo "--- $3 differs (expected vs actual):"; diff "$1" "$2" | head -40; fail=1
+    echo "--- $3 differs (expected vs actual):"; diff "$1" "$2" | head -40
+    if [ "${UPDATE_EXPECT:-}" = 1 ]; then cat "$2" > "$1.new" && mv "$1.new" "$1"; else fail=1; fi
   fi
 }
 
