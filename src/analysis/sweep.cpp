@@ -8,6 +8,7 @@ void Analysis::prepare() {
     modelling.cutoffs = {settings.maxHydrogenAcceptor, settings.minAngle};
     modelling.allDonors = settings.allDonors;
     modelling.version10 = settings.version10Records;
+    modelling.chemist = settings.chemistHydrogens;
     modelling.lists.nucleicHydroxyls = settings.allDonors;
     search.prepare(structure, settings.maxDonorAcceptor, proteinPass(), settings.allDonors, settings.version10Records);
 }

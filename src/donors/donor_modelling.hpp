@@ -29,11 +29,17 @@ struct RefAtom {
 };
 
 // One hydrogen of a donor group: its name and its first scanned and planar
-// torsions, counted from the group's base torsion.
+// torsions, counted from the group's base torsion. Versions 1.0 and 1.1
+// named some hydrogens otherwise than the PDB does (HN, HG1 of serine,
+// adenine's and guanine's amino hydrogens swapped): `earlierName`, blank
+// where they agreed.
 struct HydrogenRow {
     Name4 name;
     float start;
     float planar;
+    Name4 earlierName{};
+
+    Name4 nameFor(bool pdbNames) const { return pdbNames || earlierName == Name4() ? name : earlierName; }
 };
 
 // What places a group's hydrogens: the torsion third-bonded-donor-H, the
@@ -56,6 +62,7 @@ struct DonorModelling {
     Cutoffs cutoffs{};
     bool allDonors = false;  // nucleic-acid hydroxyls and N-terminal amines too
     bool version10 = false;  // the rules of version 1.0 (--compat 1.0)
+    bool chemist = true;     // the PDB's hydrogen names, reference atoms of the donor's location (not 1.0, 1.1)
     ScanWork proteinWork;   // a protein hydrogen against its candidates
     ScanWork nucleicWork;   // a nucleic-acid hydrogen against one protein atom
     Candidates partner;     // that protein atom, as the only candidate
@@ -67,14 +74,17 @@ bool residueAt(const AtomTable& t, int k, int i, int offset);
 
 // The atom named `ref` in the residue ref.resOffset from atom i's, among its
 // neighbours within `window` table positions, of its own model (the last
-// match wins); -1 for none.
-int findRefAtom(const AtomTable& t, int i, int window, RefAtom ref);
+// match wins); -1 for none. With `ownLocation`, an atom of another
+// alternate location than a located donor's is passed over: a hydrogen is
+// placed from the atoms it would be bonded to.
+int findRefAtom(const AtomTable& t, int i, int window, RefAtom ref, bool ownLocation);
 
 // Sets up the scan of donor i of table t from its reference atoms, found
-// within `window` table positions; `extra` (when given) is found the same way
-// into *extraAt. False when one is missing or the bonded atom sits on the
-// donor, so that no hydrogen is placed from undefined positions.
-bool setUpScan(const AtomTable& t, int i, int window, const GroupGeometry& g, bool planar,
+// within `window` table positions as findRefAtom finds them; `extra` (when
+// given) is found the same way into *extraAt. False when one is missing or
+// the bonded atom sits on the donor, so that no hydrogen is placed from
+// undefined positions.
+bool setUpScan(const AtomTable& t, int i, int window, bool ownLocation, const GroupGeometry& g, bool planar,
                const RefAtom* extra, int* extraAt, ScanSpec& scan);
 
 // Which of a group's hydrogens donor i of t carries, as bits (bit h for

@@ -9,12 +9,16 @@ namespace {
 // Reference atoms are looked for this many table positions either side.
 constexpr int kNucleicWindow = 30;
 
+// The amino hydrogen cis to N1 is H61 of adenine and H21 of guanine, as the
+// PDB names them; the one cis to N3 is cytosine's H41.
 constexpr NucleicGroup kNucleicGroups[] = {
-    {"N2 ", {"DG ", " G "}, 2, {"C2 ", "N3 ", 1.0f, 121.5f, 31}, 2, {{" H21", -30.0f, 0.0f}, {" H22", 150.0f, 180.0f}}},
+    {"N2 ", {"DG ", " G "}, 2, {"C2 ", "N3 ", 1.0f, 121.5f, 31}, 2,
+     {{" H22", -30.0f, 0.0f, " H21"}, {" H21", 150.0f, 180.0f, " H22"}}},
     {"N1 ", {"DG ", " G "}, 2, {"C2 ", "N3 ", 1.01f, 117.0f, 31}, 1, {{" H1 ", 150.0f, 180.0f}}},
     {"N3 ", {"DT ", " T ", " U "}, 3, {"C2 ", "N1 ", 1.01f, 115.4f, 31}, 1, {{" H3 ", 150.0f, 180.0f}}},
     {"N4 ", {"DC ", " C "}, 2, {"C4 ", "N3 ", 1.0f, 121.5f, 31}, 2, {{" H41", -30.0f, 0.0f}, {" H42", 150.0f, 180.0f}}},
-    {"N6 ", {"DA ", " A "}, 2, {"C6 ", "C5 ", 1.0f, 121.5f, 31}, 2, {{" H61", -30.0f, 0.0f}, {" H62", 150.0f, 180.0f}}},
+    {"N6 ", {"DA ", " A "}, 2, {"C6 ", "C5 ", 1.0f, 121.5f, 31}, 2,
+     {{" H62", -30.0f, 0.0f, " H61"}, {" H61", 150.0f, 180.0f, " H62"}}},
 };
 
 // Pseudouridine (read as U with --modified) bonds its base through C5, and
@@ -58,7 +62,7 @@ void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const Grou
                             const HydrogenRow* h, int hydrogenCount, ResultList* planarList, ResultList& bestList) {
     ScanSpec scan;
     const AtomTable& n = m.structure.nucleic;
-    if (!setUpScan(n, j, kNucleicWindow, g, planar, nullptr, nullptr, scan)) return;
+    if (!setUpScan(n, j, kNucleicWindow, m.chemist, g, planar, nullptr, nullptr, scan)) return;
     const unsigned carried = m.version10 ? ~0u : hydrogensCarried(n, j, kNucleicWindow, scan, h, hydrogenCount,
                                                                  hydrogenCount, 0.0f);
     if (carried == 0) return;
@@ -75,7 +79,7 @@ void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const Grou
         if (!(carried >> k & 1u)) continue;
         scan.start = h[k].start;
         scanHydrogen(scan, w, m.warnings);
-        appendScanRecords(w, partner, m.cutoffs, h[k].name, j, h[k].planar, planarList, bestList);
+        appendScanRecords(w, partner, m.cutoffs, h[k].nameFor(m.chemist), j, h[k].planar, planarList, bestList);
     }
 }
 

@@ -38,17 +38,17 @@ constexpr ProteinGroup kGroups[] = {
     {"NE2", {"CD ", "CG ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HE21", -30.0f, 0.0f}, {"HE22", 150.0f, 180.0f}}},
     {"NH1", {"CZ ", "NE ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HH11", -30.0f, 0.0f}, {"HH12", 150.0f, 180.0f}}},
     {"NH2", {"CZ ", "NE ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HH21", -30.0f, 0.0f}, {"HH22", 150.0f, 180.0f}}},
-    {"OG ", {"CB ", "CA ", 0.96f, 106.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HG1", 0.0f, 0.0f}}},
+    {"OG ", {"CB ", "CA ", 0.96f, 106.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HG ", 0.0f, 0.0f, " HG1"}}},
     {"OG1", {"CB ", "CA ", 0.96f, 106.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HG1", 0.0f, 0.0f}}},
     {"OH ", {"CZ ", "CE1", 0.96f, 106.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HH ", 0.0f, 0.0f}}},
-    {"SG ", {"CB ", "CA ", 1.325f, 95.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HG1", 0.0f, 0.0f}}},
+    {"SG ", {"CB ", "CA ", 1.325f, 95.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HG ", 0.0f, 0.0f, " HG1"}}},
     {"NZ ", {"CE ", "CD ", 1.0f, 120.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HZ1", 0.0f, 0.0f}}},
     {"ND1", {"CG ", "CB ", 1.0f, 126.0f, kRing}, Planar::kFixed, kNoExtra, 20, 1, {{" HD1", -10.0f, 0.0f}}},
     {"NE2", {"CD2", "CG ", 1.0f, 120.0f, kRing}, Planar::kFixed, kNoExtra, 20, 1, {{" HE2", 170.0f, 180.0f}}},
     {"NE1", {"CD1", "CG ", 0.976f, 126.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 1, {{" HE1", 150.0f, 180.0f}}},
     {"NE ", {"CD ", "CG ", 1.0f, 120.0f, kPyramidal}, Planar::kMeasured, {"CZ ", 0}, 20, 1, {{" HE ", -30.0f, 0.0f}}},
     // C of the previous residue sets phi.
-    {"N  ", {"CA ", "C  ", 0.997f, 117.0f, kPyramidal}, Planar::kMeasured, {"C  ", -1}, 40, 1, {{" HN ", -30.0f, 0.0f}}},
+    {"N  ", {"CA ", "C  ", 0.997f, 117.0f, kPyramidal}, Planar::kMeasured, {"C  ", -1}, 40, 1, {{" H  ", -30.0f, 0.0f, " HN "}}},
     // With --all-donors, a backbone N without that C (a chain start or the
     // residue after a gap) is an amine turned like lysine's.
     {"N  ", {"CA ", "C  ", 1.0f, 120.0f, kFullTurn}, Planar::kNone, kNoExtra, 40, 1, {{" H1 ", 0.0f, 0.0f}}},
@@ -109,12 +109,12 @@ ProteinRole proteinRoleOf(Name3 residue, Name3 atom, std::string_view variant) {
 void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, const Candidates& c) {
     const AtomTable& p = m.structure.protein;
     const bool terminal = m.allDonors && &group == &kGroups[kBackbone] &&
-                          findRefAtom(p, i, group.window, group.extra) < 0;
+                          findRefAtom(p, i, group.window, group.extra, m.chemist) < 0;
     const ProteinGroup& g = terminal ? kGroups[kTerminalAmine] : group;
     const bool measured = g.planar == Planar::kMeasured;
     ScanSpec scan;
     int extraAt = -1;
-    if (!setUpScan(p, i, g.window, g.geometry, g.planar != Planar::kNone, measured ? &g.extra : nullptr,
+    if (!setUpScan(p, i, g.window, m.chemist, g.geometry, g.planar != Planar::kNone, measured ? &g.extra : nullptr,
                    &extraAt, scan)) {
         return;
     }
@@ -136,7 +136,7 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
         if (!(kept >> h & 1u)) continue;
         scan.start = base + g.h[h].start;
         scanHydrogen(scan, w, m.warnings);
-        appendScanRecords(w, c, m.cutoffs, g.h[h].name, i, base + g.h[h].planar, planarList, bestList);
+        appendScanRecords(w, c, m.cutoffs, g.h[h].nameFor(m.chemist), i, base + g.h[h].planar, planarList, bestList);
     }
 }
 

@@ -49,9 +49,11 @@ fi
 # With UPDATE_EXPECT=1 (scripts/update-golden --e2e) an expected file that
 # differs is rewritten with what the run gave, and the difference shown.
 compare() {  # expected actual label
-  if ! cmp -s "$1" "$2"; then
-    echo "--- $3 differs (expected vs actual):"; diff "$1" "$2" | head -40
-    if [ "${UPDATE_EXPECT:-}" = 1 ]; then cat "$2" > "$1.new" && mv "$1.new" "$1"; else fail=1; fi
+  local actual="$work/.compared"
+  cat "$2" > "$actual"  # read once: it may be a pipe
+  if ! cmp -s "$1" "$actual"; then
+    echo "--- $3 differs (expected vs actual):"; diff "$1" "$actual" | head -40
+    if [ "${UPDATE_EXPECT:-}" = 1 ]; then cp "$actual" "$1"; else fail=1; fi
   fi
 }
 

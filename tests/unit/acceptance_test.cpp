@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -57,25 +58,25 @@ constexpr GroupRow kGroups[] = {
     {"ARG", "NH1", "HH12", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
     {"ARG", "NH2", "HH21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
     {"ARG", "NH2", "HH22", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
-    {"SER", "OG ", " HG1", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
+    {"SER", "OG ", " HG ", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
     {"THR", "OG1", " HG1", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
     {"TYR", "OH ", " HH ", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
-    {"CYS", "SG ", " HG1", 1.325f, Planar::kNone, 0.0f, 0.0f, 360.0f},
+    {"CYS", "SG ", " HG ", 1.325f, Planar::kNone, 0.0f, 0.0f, 360.0f},
     {"LYS", "NZ ", " HZ1", 1.0f, Planar::kNone, 0.0f, 0.0f, 360.0f},
     {"HIS", "ND1", " HD1", 1.0f, Planar::kFixed, 0.0f, -10.0f, 10.0f},
     {"HIS", "NE2", " HE2", 1.0f, Planar::kFixed, 180.0f, 170.0f, 190.0f},
     {"TRP", "NE1", " HE1", 0.976f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
     {"ARG", "NE ", " HE ", 1.0f, Planar::kMeasured, 0.0f, 0.0f, 0.0f},
-    {"*", "N  ", " HN ", 0.997f, Planar::kMeasured, 0.0f, 0.0f, 0.0f},
+    {"*", "N  ", " H  ", 0.997f, Planar::kMeasured, 0.0f, 0.0f, 0.0f},
     // --all-donors
     {"*", "N  ", " H1 ", 1.0f, Planar::kNone, 0.0f, 0.0f, 360.0f},
     {"*", "O2'", "HO2'", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
     {"*", "O5'", "HO5'", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
     {"*", "O3'", "HO3'", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
-    {"DG ", "N2 ", " H21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
-    {" G ", "N2 ", " H21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
-    {"DG ", "N2 ", " H22", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
-    {" G ", "N2 ", " H22", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"DG ", "N2 ", " H22", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {" G ", "N2 ", " H22", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {"DG ", "N2 ", " H21", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {" G ", "N2 ", " H21", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
     {"DG ", "N1 ", " H1 ", 1.01f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
     {" G ", "N1 ", " H1 ", 1.01f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
     {"DT ", "N3 ", " H3 ", 1.01f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
@@ -85,13 +86,27 @@ constexpr GroupRow kGroups[] = {
     {" C ", "N4 ", " H41", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
     {"DC ", "N4 ", " H42", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
     {" C ", "N4 ", " H42", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
-    {"DA ", "N6 ", " H61", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
-    {" A ", "N6 ", " H61", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
-    {"DA ", "N6 ", " H62", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
-    {" A ", "N6 ", " H62", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"DA ", "N6 ", " H62", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {" A ", "N6 ", " H62", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {"DA ", "N6 ", " H61", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {" A ", "N6 ", " H61", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
 };
 
-const GroupRow* groupOf(std::string_view residue, std::string_view donor, std::string_view hydrogen) {
+// Versions 1.0 and 1.1 named some hydrogens otherwise: their name as the
+// PDB gives it.
+std::string_view pdbName(std::string_view residue, std::string_view hydrogen) {
+    if (hydrogen == " HN ") return " H  ";
+    if (hydrogen == " HG1" && (residue == "SER" || residue == "CYS")) return " HG ";
+    constexpr std::pair<std::string_view, std::string_view> kSwapped[] = {
+        {" H61", " H62"}, {" H62", " H61"}, {" H21", " H22"}, {" H22", " H21"}};
+    for (const auto& [earlier, pdb] : kSwapped)
+        if (hydrogen == earlier && (residue.find('A') != std::string_view::npos) == (hydrogen[2] == '6')) return pdb;
+    return hydrogen;
+}
+
+const GroupRow* groupOf(std::string_view residue, std::string_view donor, std::string_view hydrogen,
+                        bool earlierNames = false) {
+    if (earlierNames) hydrogen = pdbName(residue, hydrogen);
     for (const GroupRow& g : kGroups) {
         const bool resOk = g.residue == std::string_view("*") ? residue != "PRO" : residue == g.residue;
         if (resOk && donor == g.donor && hydrogen == g.hydrogen) return &g;
@@ -178,6 +193,39 @@ std::string describe(const ResultList& l, int k, const Structure& s) {
            std::string(d.resName[r.donor].view()) + " " + std::to_string(d.res[r.donor]);
 }
 
+// The atom named `name` of atom i's residue, or -1.
+int sameResidueAtom(const AtomTable& t, int i, std::string_view name) {
+    for (int k = std::max(0, i - 40); k < std::min(t.count, i + 40); ++k) {
+        if (t.atom[k].view() == name && t.res[k] == t.res[i] && t.insertion[k] == t.insertion[i] &&
+            t.chainIndex[k] == t.chainIndex[i] && t.model[k] == t.model[i] &&
+            (t.altLoc[k] == ' ' || t.altLoc[k] == t.altLoc[i]))
+            return k;
+    }
+    return -1;
+}
+
+// The PDB names a base's amino hydrogens by the ring nitrogen they face:
+// H61 and H21 cis to N1, H41 cis to N3 (the Watson-Crick side), the other
+// one trans.
+struct AminoNaming {
+    std::string_view donor, bonded, ringNitrogen, cisName;
+};
+constexpr AminoNaming kAminoNaming[] = {
+    {"N6 ", "C6 ", "N1 ", " H61"}, {"N2 ", "C2 ", "N1 ", " H21"}, {"N4 ", "C4 ", "N3 ", " H41"}};
+
+void expectPdbAminoName(const AtomTable& n, int donor, Vec3 hydrogen, std::string_view name) {
+    for (const AminoNaming& a : kAminoNaming) {
+        if (n.atom[donor].view() != a.donor) continue;
+        const int bonded = sameResidueAtom(n, donor, a.bonded), ring = sameResidueAtom(n, donor, a.ringNitrogen);
+        ASSERT_GE(bonded, 0);
+        ASSERT_GE(ring, 0);
+        Warnings w;
+        const float t = torsionAngle(n.pos[ring], n.pos[bonded], n.pos[donor], hydrogen, w);
+        EXPECT_EQ(std::fabs(t) < 90.0f, name == a.cisName) << name << " at " << t << " degrees from "
+                                                            << a.ringNitrogen;
+    }
+}
+
 void checkRecords(const Analysed& a) {
     const Structure& s = a.structure;
     const Settings& set = a.settings;
@@ -217,8 +265,8 @@ void checkRecords(const Analysed& a) {
             ASSERT_LT(r.acceptor, acceptors.count);
             EXPECT_NEAR(distance(donors.pos[r.donor], acceptors.pos[r.acceptor]), r.dist, 1e-5f);
 
-            const GroupRow* g =
-                groupOf(donors.resName[r.donor].view(), donors.atom[r.donor].view(), r.name.view());
+            const GroupRow* g = groupOf(donors.resName[r.donor].view(), donors.atom[r.donor].view(), r.name.view(),
+                                        !set.chemistHydrogens);
             ASSERT_NE(g, nullptr) << "no such hydrogen on this donor";
             EXPECT_EQ(l == &a.lists.rotatable || l == &a.lists.rotatableNucleic, g->planar == Planar::kNone)
                 << "rotatable groups have lists of their own";
@@ -238,6 +286,8 @@ void checkRecords(const Analysed& a) {
                 continue;
             }
             EXPECT_NEAR(distance(r.hydrogen, donors.pos[r.donor]), g->bond, 1e-4f);
+            if (l->donorTable() == Table::kNucleic && set.chemistHydrogens)
+                expectPdbAminoName(donors, r.donor, r.hydrogen, r.name.view());
             if (g->planar == Planar::kMeasured) {
                 // Planar records of a donor precede its best-position records.
                 auto it = measured.find(key);
@@ -286,7 +336,8 @@ void checkCoordinateFile(const std::string& text, const Analysed& a) {
         for (const std::string* h : pending) {
             SCOPED_TRACE(*h);
             EXPECT_EQ(h->substr(17, 10), l.substr(17, 10)) << "residue of the hydrogen";
-            const GroupRow* g = groupOf(t.resName[i].view(), t.atom[i].view(), h->substr(12, 4));
+            const GroupRow* g =
+                groupOf(t.resName[i].view(), t.atom[i].view(), h->substr(12, 4), !a.settings.chemistHydrogens);
             ASSERT_NE(g, nullptr) << "hydrogen in front of the wrong atom";
             const Vec3 hp{std::stof(h->substr(30, 8)), std::stof(h->substr(38, 8)), std::stof(h->substr(46, 8))};
             // Both positions carry a rounding of up to half a unit of the
@@ -417,13 +468,50 @@ TEST(Acceptance, ProteinProteinKeepsEveryNucleicAcidDonorRecord) {
     EXPECT_GT(records, 0);
 }
 
+// The naming rule the records are checked by is the PDB's: the deposited
+// adenine amino hydrogens of 1AZP follow it. (Its guanine and cytosine
+// hydrogens keep an older convention, H21 cis to N3 and H41 cis to C5,
+// which the PDB's residue definitions no longer use.)
+TEST(Acceptance, DepositedAminoHydrogensFollowTheNamingRule) {
+    const fs::path file = fs::path(VARNELIX_COMPLEXES) / "1AZP.pdb";
+    std::ifstream in(file);
+    ASSERT_TRUE(in) << file;
+    // Heavy atoms and hydrogens of each residue, by name.
+    std::map<std::string, std::map<std::string, Vec3>> residues;
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind("ATOM", 0) != 0 || l.size() < 54) continue;
+        const Vec3 at{std::stof(l.substr(30, 8)), std::stof(l.substr(38, 8)), std::stof(l.substr(46, 8))};
+        residues[l.substr(17, 10)][l.substr(12, 4)] = at;
+    }
+    int checked = 0;
+    for (const auto& [residue, atoms] : residues) {
+        for (const AminoNaming& a : kAminoNaming) {
+            if (a.donor != "N6 ") continue;
+            const std::string cis(a.cisName), trans = cis.substr(0, 3) + '2';  // H61 and H62
+            auto has = [&atoms](std::string_view n) { return atoms.count(std::string(n)) > 0; };
+            const std::string donor = " " + std::string(a.donor), bonded = " " + std::string(a.bonded),
+                              ring = " " + std::string(a.ringNitrogen);
+            if (!has(donor) || !has(cis) || !has(trans) || !has(bonded) || !has(ring)) continue;
+            SCOPED_TRACE(residue);
+            Warnings w;
+            for (const std::string& h : {cis, trans}) {
+                const float t = torsionAngle(atoms.at(ring), atoms.at(bonded), atoms.at(donor), atoms.at(h), w);
+                EXPECT_EQ(std::fabs(t) < 90.0f, h == cis) << h << " at " << t;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 4);  // two adenines, two hydrogens each
+}
+
 INSTANTIATE_TEST_SUITE_P(Settings, Acceptance,
                          testing::Values(Variant{"Default", {}}, Variant{"ProteinProtein", {"-PP", "1"}},
                                          Variant{"HB3_5", {"-HB", "3.5"}}, Variant{"HA120", {"-HA", "120"}},
                                          Variant{"NH4_0", {"-NH", "4.0"}}, Variant{"AllDonors", {"--all-donors"}},
                                          Variant{"AllDonorsProteinProtein", {"--all-donors", "-PP", "1"}},
                                          Variant{"Compat10", {"--compat", "1.0"}},
-                                         Variant{"Compat10ProteinProtein", {"--compat", "1.0", "-PP", "1"}}),
+                                         Variant{"Compat10ProteinProtein", {"--compat", "1.0", "-PP", "1"}},
+                                         Variant{"Compat11", {"--compat", "1.1"}}),
                          [](const testing::TestParamInfo<Variant>& i) { return i.param.name; });
 
 }  // namespace

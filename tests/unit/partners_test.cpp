@@ -156,7 +156,7 @@ TEST_P(Partners, DonorAtTheCutoffIsModelledAndBeyondItIsNot) {
         const ResultLists& lists = m.sweep(GetParam());
         ASSERT_EQ(lists.planarNucleic.count(), 1);
         const HBondRecord& r = lists.planarNucleic[0];
-        EXPECT_EQ(r.name, Name4(" H61"));
+        EXPECT_EQ(r.name, Name4(" H62"));  // cis to C5
         EXPECT_EQ(r.dist, 3.5f);
         EXPECT_NEAR(r.hdist, 2.5f, 1e-4f);
         EXPECT_GT(r.angle, 179.9f);
@@ -583,6 +583,7 @@ TEST_P(Partners, BasesDonateOnlyToAtomsThatCanAccept) {
         for (const bool version10 : {false, true}) {
             Model m;
             m.settings.version10Records = version10;
+            m.settings.chemistHydrogens = !version10;
             m.protein(c.atom, c.residue, 'A', 1, {0, 0, 0});
             adenineAt(m, 3.0f);
             const ResultLists& lists = m.sweep(GetParam());
@@ -613,6 +614,7 @@ TEST_P(Partners, GlycosidicNitrogensAreNoCandidates) {
         for (const bool version10 : {false, true}) {
             Model m;
             m.settings.version10Records = version10;
+            m.settings.chemistHydrogens = !version10;
             const int i = m.protein("OG ", "SER", 'A', 1, {0, 0, 0});
             const int j = m.nucleic(c.atom, c.residue, 'B', 1, {2.0f, 0, 0});
             if (c.modified) m.modified(Table::kNucleic, j, j, c.modified);
@@ -630,6 +632,7 @@ TEST_P(Partners, ProteinProteinKeepsTheHandOffs) {
             Model m;
             m.settings.proteinProtein = true;
             m.settings.version10Records = version10;
+            m.settings.chemistHydrogens = !version10;
             m.protein("OD1", "ASP", 'A', 1, {0, 0, 0});
             if (chains == 2) m.protein("CA ", "GLY", 'B', 1, {20.0f, 0, 0});
             m.chains(chains);
@@ -680,17 +683,19 @@ TEST_P(Partners, ModifiedBasesKeepTheirSubstituents) {
         std::vector<std::pair<const char*, Vec3>> methyls;
         std::vector<std::string> hydrogens;
     } cases[] = {
-        {"1MG", {{"CM1", onN1}}, {" H21", " H22"}},
-        {"2MG", {{"CM2", transOnN2}}, {" H1 ", " H21"}},
-        {"2MG", {{"CM2", cisOnN2}}, {" H1 ", " H22"}},
+        // H22 is the hydrogen cis to N3, H21 the one cis to N1.
+        {"1MG", {{"CM1", onN1}}, {" H22", " H21"}},
+        {"2MG", {{"CM2", transOnN2}}, {" H1 ", " H22"}},
+        {"2MG", {{"CM2", cisOnN2}}, {" H1 ", " H21"}},
         {"M2G", {{"CM1", cisOnN2}, {"CM2", transOnN2}}, {" H1 "}},
         // A methyl bonded to another atom of the base takes no hydrogen.
-        {"7MG", {{"CM7", {0.0f, 1.2f, 1.5f}}}, {" H1 ", " H21", " H22"}},
+        {"7MG", {{"CM7", {0.0f, 1.2f, 1.5f}}}, {" H1 ", " H22", " H21"}},
     };
     for (const auto& c : cases) {
         for (const bool version10 : {false, true}) {
             Model m;
             m.settings.version10Records = version10;
+            m.settings.chemistHydrogens = !version10;
             const int first = g.add(m, " G ");
             int last = first + 3;
             for (const auto& [atom, at] : c.methyls) last = m.nucleic(atom, " G ", 'B', 4, at);
@@ -703,7 +708,74 @@ TEST_P(Partners, ModifiedBasesKeepTheirSubstituents) {
     Model plain;
     g.add(plain, "DG ");
     plain.nucleic("CM1", "DG ", 'B', 4, onN1);
-    EXPECT_EQ(bestHydrogens(plain.sweep(GetParam())), (std::vector<std::string>{" H1 ", " H21", " H22"}));
+    EXPECT_EQ(bestHydrogens(plain.sweep(GetParam())), (std::vector<std::string>{" H1 ", " H22", " H21"}));
+}
+
+// A residue in two alternate locations 5 A apart: each location's hydrogens
+// are placed from that location's atoms (or blank ones), never from the
+// other's, which file order would otherwise make the last match. Versions
+// 1.0 and 1.1 took the last match.
+TEST_P(Partners, HydrogensArePlacedFromTheDonorsOwnLocation) {
+    auto moved = [](Vec3 a, Vec3 by) { return Vec3{a.x + by.x, a.y + by.y, a.z + by.z}; };
+    auto angleAt = [](Vec3 a, Vec3 b, Vec3 c) {
+        const Vec3 u = a - b, v = c - b;
+        return std::acos(dot(u, v) / (std::sqrt(dot(u, u)) * std::sqrt(dot(v, v)))) * 57.29578f;
+    };
+    for (const bool chemist : {true, false}) {
+        Model m;
+        m.settings.chemistHydrogens = chemist;
+        const Vec3 shift{5.0f, 0.0f, 0.0f};
+        // Cytosine N3, C4, N4 and, before the serine, a blank glycine C.
+        const Vec3 n3{0.0f, 1.2f, 0.0f}, c4{0.0f, 0.0f, 0.0f}, n4{1.15f, -0.68f, 0.0f};
+        // A blank glycine C before a serine N, CA, C in both locations.
+        const Vec3 gc{-3.0f, -6.0f, 0.0f}, sn{-2.0f, -6.8f, 0.0f}, sca{-2.2f, -8.2f, 0.0f}, sc{-1.0f, -9.0f, 0.0f};
+        m.protein("C  ", "GLY", 'A', 1, gc);
+        for (const auto& [name, at] : {std::pair{"N  ", sn}, std::pair{"CA ", sca}, std::pair{"C  ", sc}}) {
+            for (const char loc : {'A', 'B'}) {
+                m.protein(name, "SER", 'A', 2, loc == 'A' ? at : moved(at, shift));
+                m.proteinTable().altLoc.back() = loc;
+            }
+        }
+        for (const auto& [name, at] : {std::pair{"N3 ", n3}, std::pair{"C4 ", c4}, std::pair{"N4 ", n4}}) {
+            for (const char loc : {'A', 'B'}) {
+                m.nucleic(name, "DC ", 'B', 5, loc == 'A' ? at : moved(at, shift));
+                m.nucleicTable().altLoc.back() = loc;
+            }
+        }
+        // An acceptor before each location's H41 and each amide hydrogen
+        // (which points away from CA and the C before).
+        for (const Vec3 d : {Vec3{0, 0, 0}, shift}) {
+            m.protein("O  ", "ALA", 'C', 9, along(moved(n4, d), placeAtom(moved(n3, d), moved(c4, d), moved(n4, d), 121.5f, 0.0f, 1.0f), 2.9f));
+            const Vec3 away = moved(sn - sca, sn - gc);
+            const float len = std::sqrt(dot(away, away));
+            m.nucleic("O4'", "DC ", 'B', 6, moved(moved(sn, d), Vec3{2.9f * away.x / len, 2.9f * away.y / len, 0.0f}));
+        }
+        m.chains(2);
+        const ResultLists& lists = m.sweep(GetParam());
+        const AtomTable& n = m.nucleicTable();
+        const AtomTable& p = m.proteinTable();
+        int checked = 0;
+        for (const ResultList* l : {&lists.nonplanarNucleic, &lists.nonplanarProtein}) {
+            const AtomTable& t = l == &lists.nonplanarNucleic ? n : p;
+            for (int k = 0; k < l->count(); ++k) {
+                const HBondRecord& r = (*l)[k];
+                const char loc = t.altLoc[r.donor];
+                const Vec3 d = loc == 'A' ? Vec3{0, 0, 0} : shift;
+                const bool base = l == &lists.nonplanarNucleic;
+                const Vec3 bonded = base ? moved(c4, d) : moved(sca, d);
+                SCOPED_TRACE(std::string(r.name.view()) + " of location " + loc);
+                EXPECT_NEAR(atomDistance(r.hydrogen, t.pos[r.donor]), base ? 1.0f : 0.997f, 1e-4f);
+                if (chemist) {
+                    EXPECT_NEAR(angleAt(bonded, t.pos[r.donor], r.hydrogen), base ? 121.5f : 117.0f, 0.01f);
+                    ++checked;
+                } else if (loc == 'A') {
+                    // The last match, location B's atom, 5 A away.
+                    EXPECT_GT(std::fabs(angleAt(bonded, t.pos[r.donor], r.hydrogen) - (base ? 121.5f : 117.0f)), 1.0f);
+                }
+            }
+        }
+        if (chemist) EXPECT_GE(checked, 4) << "a hydrogen of each donor in each location";
+    }
 }
 
 // Pseudouridine, read as U, bonds its base through C5: its N1 carries an
@@ -712,6 +784,7 @@ TEST_P(Partners, PseudouridineN1Donates) {
     for (const bool version10 : {false, true}) {
         Model m;
         m.settings.version10Records = version10;
+        m.settings.chemistHydrogens = !version10;
         const Vec3 n3{0.0f, 1.2f, 0.0f}, c2{0.0f, 0.0f, 0.0f}, n1{1.15f, -0.68f, 0.0f};
         const int first = m.nucleic("N3 ", " U ", 'B', 4, n3);
         m.nucleic("C2 ", " U ", 'B', 4, c2);
@@ -762,8 +835,8 @@ TEST(ResidueAt, InsertionCodesOrderTheResiduesOfANumber) {
         }
     }
     // Of several before it, the last in the table serves a backbone N.
-    EXPECT_EQ(findRefAtom(t, 3, 40, {"C  ", -1}), 2);
-    EXPECT_EQ(findRefAtom(t, 4, 40, {"C  ", -1}), 3);
+    EXPECT_EQ(findRefAtom(t, 3, 40, {"C  ", -1}, true), 2);
+    EXPECT_EQ(findRefAtom(t, 4, 40, {"C  ", -1}, true), 3);
 }
 
 // The variants that simulation packages name: which histidine nitrogen
