@@ -78,7 +78,8 @@ std::string residueLabel(const Structure& s, Table t, int atom) {
     return label;
 }
 
-void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out) {
+void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
+                 PersistenceKey persistenceKey) {
     out.bonds.clear();
     out.residues.clear();
     out.waterBridges = std::move(bridges);
@@ -179,7 +180,9 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
         return a.atom < b.atom;
     });
 
-    // Across the models of an ensemble: each bond by its names.
+    // Across the models of an ensemble: each contact by its atoms' names. A
+    // hydrogen's name says which of a group's places it took, which may
+    // change from model to model for the same contact.
     out.persistence.clear();
     out.persistentBonds = 0;
     if (out.models < 2) return;
@@ -192,8 +195,10 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
     std::vector<std::vector<Seen>> geometry;  // per persistent bond, each bond of it
     for (std::size_t k = 0; k < out.bonds.size(); ++k) {
         const Bond& b = out.bonds[k];
-        const std::string key = atomKey(b.donorTable, b.donor) + '\1' + std::string(b.hydrogen.view()) + '\1' +
-                                atomKey(b.acceptorTable, b.acceptor);
+        const std::string hydrogen =
+            persistenceKey == PersistenceKey::kHydrogen ? std::string(b.hydrogen.view()) : std::string();
+        const std::string key =
+            atomKey(b.donorTable, b.donor) + '\1' + hydrogen + '\1' + atomKey(b.acceptorTable, b.acceptor);
         auto [it, fresh] = byName.try_emplace(key, out.persistence.size());
         if (fresh) {
             PersistentBond p;
@@ -201,6 +206,8 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
             out.persistence.push_back(p);
             geometry.emplace_back();
         }
+        std::vector<Name4>& carried = out.persistence[it->second].hydrogens;
+        if (std::find(carried.begin(), carried.end(), b.hydrogen) == carried.end()) carried.push_back(b.hydrogen);
         const bool best = b.bestSection >= 0;
         const HBondRecord& r = (*all[static_cast<std::size_t>(best ? b.bestSection : b.planarSection)])[best ? b.bestIndex : b.planarIndex];
         geometry[it->second].push_back({s.table(b.donorTable).model[b.donor], r.hdist, r.angle});

@@ -53,12 +53,14 @@ struct ResidueSummary {
     std::vector<int> partnerModels;
 };
 
-// A bond across the models of an ensemble: the same donor atom, hydrogen and
+// A contact across the models of an ensemble: the same donor atom and
 // acceptor atom (by chain, residue number, insertion code and atom names) in
-// each model that has it.
+// each model that has it, through whichever hydrogen (versions 1.0 and 1.1:
+// through the same hydrogen).
 struct PersistentBond {
-    std::size_t first = 0;  // its first bond, in DerivedViews::bonds
-    int models = 0;         // how many models have it
+    std::size_t first = 0;        // its first bond, in DerivedViews::bonds
+    std::vector<Name4> hydrogens;  // that carried it, in order of first bond
+    int models = 0;               // how many models have it
     double meanDist = 0, minDist = 0, maxDist = 0;     // hydrogen-acceptor: the best position, else the planar
     double meanAngle = 0, minAngle = 0, maxAngle = 0;
 };
@@ -73,9 +75,13 @@ struct DerivedViews {
     int persistentBonds = 0;  // present in at least half of the models
 };
 
+// What makes one contact across models.
+enum class PersistenceKey { kAtomPair, kHydrogen };
+
 // The bonds and residue summaries of the records, the given water bridges
 // counted in.
-void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out);
+void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
+                 PersistenceKey key = PersistenceKey::kAtomPair);
 
 // "ARG 10A L": residue name, number and insertion code, full chain name.
 std::string residueLabel(const Structure& s, Table t, int atom);

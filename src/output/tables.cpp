@@ -308,7 +308,12 @@ DerivedTable persistenceTable(const Structure& s, const DerivedViews& v) {
         const Bond& b = v.bonds[p.first];
         std::vector<Cell> row;
         atomCells(s, b.donorTable, b.donor, row, false);
-        row.push_back(text(detail::trimmed(b.hydrogen.view())));
+        std::string hydrogens;
+        for (const Name4& h : p.hydrogens) {
+            if (!hydrogens.empty()) hydrogens += ',';
+            hydrogens += detail::trimmed(h.view());
+        }
+        row.push_back(text(hydrogens));
         atomCells(s, b.acceptorTable, b.acceptor, row, false);
         row.push_back(integer(p.models));
         auto fixed = [](double value, int decimals) { return Cell{Cell::Kind::kNumber, fixedText(value, decimals), 0}; };

@@ -85,11 +85,12 @@ inline constexpr std::string_view kWaterColumns[] = {
 // The records as cells, one row per record (<stem>_HB.tsv, "records").
 DerivedTable recordsTable(const Structure& s, const ResultLists& lists);
 inline constexpr std::string_view kPersistenceColumns[] = {
-    "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_atom", "hydrogen", "acceptor_chain",
+    "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_atom", "hydrogens", "acceptor_chain",
     "acceptor_residue", "acceptor_number", "acceptor_insertion", "acceptor_atom", "models", "fraction",
     "mean_hydrogen_acceptor", "min_hydrogen_acceptor", "max_hydrogen_acceptor", "mean_angle", "min_angle",
     "max_angle", "donor_side", "nucleic_moiety", "groove", "protein_part"};
-// Of an ensemble, one row per bond across its models, most persistent first
+// Of an ensemble, one row per contact (donor and acceptor atom) across its
+// models, the hydrogens that carried it in one cell, most persistent first
 // (<stem>_HB_persistence.tsv, "persistence").
 DerivedTable persistenceTable(const Structure& s, const DerivedViews& v);
 // One row per bond (<stem>_HB_bonds.tsv, "bonds").

@@ -46,7 +46,8 @@ public:
     }
     // With the water bridges found already (model by model).
     void deriveViews(std::vector<WaterBridge> bridges) {
-        varnelix::deriveViews(structure, lists, std::move(bridges), views);
+        varnelix::deriveViews(structure, lists, std::move(bridges), views,
+                              settings.chemistHydrogens ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen);
         layoutInterfaceMap(structure, views, map);
     }
     void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists, serials); }

@@ -43,7 +43,7 @@ RESIDUE_COLUMNS = [
     "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
     "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners", "partner_fractions"]
 PERSISTENCE_COLUMNS = [
-    "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_atom", "hydrogen", "acceptor_chain",
+    "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_atom", "hydrogens", "acceptor_chain",
     "acceptor_residue", "acceptor_number", "acceptor_insertion", "acceptor_atom", "models", "fraction",
     "mean_hydrogen_acceptor", "min_hydrogen_acceptor", "max_hydrogen_acceptor", "mean_angle", "min_angle",
     "max_angle", "donor_side", "nucleic_moiety", "groove", "protein_part"]

@@ -91,15 +91,19 @@ class Persistence(TempDirTest):
         persistence = read_tsv(self, self.path("out", "ensemble_HB_persistence.tsv"), PERSISTENCE_COLUMNS)
         bonds = read_tsv(self, self.path("out", "ensemble_HB_bonds.tsv"), BOND_COLUMNS)
         names = ("chain", "residue", "number", "insertion", "atom")
-        def key(row):
-            return tuple(row["donor_" + n] for n in names) + (row["hydrogen"],) + \
-                tuple(row["acceptor_" + n] for n in names)
+        def key(row):  # a contact, whichever hydrogen carried it
+            return tuple(row["donor_" + n] for n in names) + tuple(row["acceptor_" + n] for n in names)
         seen = {}
+        hydrogens = {}
         for b in bonds:
             d = b["best_hydrogen_acceptor"] or b["planar_hydrogen_acceptor"]
             seen.setdefault(key(b), []).append((b["model"], float(d)))
+            hydrogens.setdefault(key(b), [])
+            if b["hydrogen"] not in hydrogens[key(b)]:
+                hydrogens[key(b)].append(b["hydrogen"])
         self.assertEqual(len(persistence), len(seen))
         for p in persistence:
+            self.assertEqual(p["hydrogens"], ",".join(hydrogens[key(p)]))
             models = {m for m, _ in seen[key(p)]}
             distances = [d for _, d in seen[key(p)]]
             self.assertEqual(int(p["models"]), len(models))

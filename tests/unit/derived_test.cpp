@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "derived/classes.hpp"
@@ -58,6 +59,36 @@ TEST(Classes, EveryNucleotideAtomHasItsMoietyAndEdge) {
     }
     for (const char* a : {"N  ", "CA ", "C  ", "O  ", "OXT"}) EXPECT_EQ(nameOf(proteinPartOf(Name3::from(a))), "main_chain");
     for (const char* a : {"CB ", "OG ", "NZ ", "ND2", "OD1"}) EXPECT_EQ(nameOf(proteinPartOf(Name3::from(a))), "side_chain");
+}
+
+// Three models of one glutamine and one thymine: the amide bonds O4 through
+// HE21 in two models and through HE22 in the third. The contact is one row,
+// present in 3 of 3, carried by both hydrogens; versions 1.0 and 1.1 counted
+// each hydrogen apart.
+TEST(Persistence, OneContactWhicheverHydrogenCarriesIt) {
+    Structure s;
+    s.chains = {{"A", 'A'}, {"B", 'B'}};
+    s.models = {1, 2, 3};
+    ResultLists lists;
+    for (int model = 0; model < 3; ++model) {
+        const float dx = 0.1f * static_cast<float>(model);
+        s.protein.append({dx, 0.0f, 0.0f}, 18, Name3("NE2"), Name3("GLN"), 0, model, ' ');
+        s.nucleic.append({2.9f, 0.0f, 0.0f}, 6, Name3("O4 "), Name3("DT "), 1, model, ' ');
+        const HBondRecord r{2.9f - dx, 1.9f, 170.0f, 0.0f, {}, Name4(model < 2 ? "HE21" : "HE22"), model, model,
+                            Table::kNucleic, 0.0f};
+        lists.planarProtein.append(r);
+    }
+    for (const auto& [key, rows, present] : {std::tuple{PersistenceKey::kAtomPair, 1u, 3},
+                                             std::tuple{PersistenceKey::kHydrogen, 2u, 2}}) {
+        DerivedViews v;
+        deriveViews(s, lists, {}, v, key);
+        ASSERT_EQ(v.persistence.size(), rows);
+        EXPECT_EQ(v.persistence[0].models, present);
+        EXPECT_EQ(v.persistence[0].hydrogens.size(), 3u - rows);
+        // Each model's two residues, whose pair bonds in every model.
+        ASSERT_EQ(v.residues.size(), 6u);
+        for (const ResidueSummary& r : v.residues) EXPECT_EQ(r.partnerModels, std::vector<int>{3});
+    }
 }
 
 class WaterBridges : public testing::TestWithParam<IndexFactory> {};
