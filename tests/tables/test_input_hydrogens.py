@@ -116,10 +116,12 @@ def expected_bonds(atoms):
             da, ha = dist(donor["xyz"], a["xyz"]), dist(h["xyz"], a["xyz"])
             theta = angle(donor["xyz"], h["xyz"], a["xyz"])
             record = (key(donor), h["name"], key(a), rotatable, h["text"])
-            if min(abs(da - NH), abs(ha - HB), abs(ha - MIN_H)) < 0.002 or abs(theta - HA) < 0.01:
-                borderline.add(record)
-            elif da <= NH and MIN_H <= ha <= HB and theta > HA:
+            def within(d, a):  # the cut-offs, narrowed by d and a (widened when negative)
+                return da <= NH - d and MIN_H + d <= ha <= HB - d and theta > HA + a
+            if within(0.002, 0.01):
                 bonds.add(record)
+            elif within(-0.002, -0.01):
+                borderline.add(record)
     return bonds, borderline
 
 
