@@ -152,6 +152,19 @@ class InputHydrogens(TempDirTest):
         bonds, borderline = expected_bonds(read_atoms(name)[0])
         self.assertEqual(reported(rows) - borderline, bonds)
 
+    def test_mmcif_gives_the_records_of_pdb(self):
+        try:
+            import gemmi  # noqa: F401 (Debian python3-gemmi)
+        except ImportError:
+            self.skipTest("python3-gemmi is needed to write the mmCIF")
+        cif = self.path("1AZP.cif")
+        convert = os.path.join(ROOT, "tests", "unit", "input_to_mmcif.py")
+        r = run(sys.executable, [convert, os.path.join(COMPLEXES, "1AZP.pdb"), cif], self.tmp)
+        self.assertEqual(r.status, 0, r.stderr)
+        pdb_rows, _ = self.analyse(os.path.join(COMPLEXES, "1AZP.pdb"), "1AZP")
+        cif_rows, _ = self.analyse(cif, "1AZP")
+        self.assertEqual(cif_rows, pdb_rows)
+
     def test_deuterium_and_simulation_names_give_the_bonds_of_the_deposited_names(self):
         # Two contacts cut from 1AZP: Trp 24 NE1 to a guanine N3 and a
         # guanine N2 to Val 26 O; its hydrogens written as deuterium, and as
