@@ -41,10 +41,8 @@ void appendInputRecords(DonorModelling& m, const InputHydrogens& hydrogens, cons
             const HBondMeasure x = measure(donor, at, m.structure.table(c.table[k]).pos[c.atom[k]], bond, m.warnings);
             if (!(x.dist <= m.cutoffs.maxHydrogenAcceptor && x.dist >= kMinHDist && x.angle > m.cutoffs.minAngle))
                 continue;
-            HBondRecord rec{c.distance[k], x.dist, x.angle, torsion, at, h.name[static_cast<std::size_t>(*n)], i,
-                            c.atom[k], c.table[k], torsion};
-            rec.inputHydrogen = true;
-            list.append(rec);
+            list.append({c.distance[k], x.dist, x.angle, torsion, at, h.name[static_cast<std::size_t>(*n)], i,
+                         c.atom[k], c.table[k], true, torsion});
         }
     }
 }

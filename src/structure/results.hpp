@@ -18,8 +18,8 @@ struct HBondRecord {
     int donor = 0;      // index in the list's donor table
     int acceptor = 0;   // index in `acceptorTable`
     Table acceptorTable = Table::kNucleic;
-    float planarTorsion = 0;  // of the hydrogen's group; the best position's deviation is counted from it
     bool inputHydrogen = false;  // the file's hydrogen, at `hydrogen` whatever the section (--hydrogens input)
+    float planarTorsion = 0;  // of the hydrogen's group; the best position's deviation is counted from it
 };
 
 class ResultList {
