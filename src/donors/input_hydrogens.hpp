@@ -18,7 +18,7 @@ inline constexpr float kHydrogenReach = 1.3f;
 class InputHydrogens {
 public:
     // Gives every hydrogen of s.hydrogens to its heavy atom; with `use`
-    // false holds none, at no cost.
+    // false holds none and allocates nothing.
     void prepare(const Structure& s, bool use);
     bool active() const { return active_; }
 
@@ -49,8 +49,9 @@ bool carriesFileHydrogens(const InputHydrogens& h, int proteinAtom);
 
 struct ProteinGroup;
 
-// Protein donor i of group g against its candidates. True when the file decides its hydrogens (it has some, or its
-// residue has some and it has none), so that it is not modelled.
+// Protein donor i of group g against its candidates. True when the file
+// decides its hydrogens (it has some, or its residue has some and it has
+// none), so that it is not modelled.
 bool bondProteinInputHydrogens(DonorModelling& m, const InputHydrogens& h, const ProteinGroup& g, int i,
                                const Candidates& c);
 // Nucleic-acid donor j (its group's `geometry`; a hydroxyl is `rotatable`)
