@@ -43,7 +43,8 @@ struct Analysed {
     std::vector<std::string> notes;
 };
 
-Settings settingsOf(float hb, float ha, float nh, bool proteinProtein, bool modified, bool allDonors, bool water) {
+Settings settingsOf(float hb, float ha, float nh, bool proteinProtein, bool modified, bool allDonors, bool water,
+                    const std::string& hydrogens) {
     Settings s;
     s.maxHydrogenAcceptor = hb;
     s.minAngle = ha;
@@ -52,6 +53,9 @@ Settings settingsOf(float hb, float ha, float nh, bool proteinProtein, bool modi
     s.readModified = modified;
     s.allDonors = allDonors;
     s.water = water;
+    if (hydrogens != "model" && hydrogens != "input")
+        raise(inputError, "varnelix: hydrogens '" + hydrogens + "' is not 'model' or 'input'");
+    s.inputHydrogens = hydrogens == "input";
     if (!(hb > 0.0f) || !(nh > 0.0f)) raise(inputError, "varnelix: the distance cut-offs must be greater than 0");
     if (!(ha >= 0.0f && ha < 180.0f)) raise(inputError, "varnelix: the angle cut-off must be at least 0 and below 180");
     return s;
@@ -68,9 +72,10 @@ InputFormat formatNamed(const py::object& format, InputFormat sniffed) {
 // Analyses a file (a str or path) or the bytes of one, the GIL released
 // while the core works.
 std::shared_ptr<Analysed> analyse(const py::object& source, float hb, float ha, float nh, bool proteinProtein,
-                                  bool modified, bool allDonors, bool water, const py::object& format) {
+                                  bool modified, bool allDonors, bool water, const std::string& hydrogens,
+                                  const py::object& format) {
     auto a = std::make_shared<Analysed>();
-    const Settings settings = settingsOf(hb, ha, nh, proteinProtein, modified, allDonors, water);
+    const Settings settings = settingsOf(hb, ha, nh, proteinProtein, modified, allDonors, water, hydrogens);
     std::string bytes;  // copied: the result never refers to the caller's buffer
     std::string path;
     if (py::isinstance<py::bytes>(source)) {
@@ -187,6 +192,7 @@ py::dict structure(const Analysed& a) {
     d["models"] = s.models;
     d["chains"] = chains;
     d["hydrogens_skipped"] = s.summary.hydrogens;
+    if (a.pipeline->settings.inputHydrogens) d["hydrogens_read"] = s.summary.hydrogensKept;
     return d;
 }
 
@@ -246,5 +252,5 @@ PYBIND11_MODULE(_varnelix, m) {
              py::arg("svg"));
     m.def("analyse", &analyse, py::arg("source"), py::arg("hb"), py::arg("ha"), py::arg("nh"),
           py::arg("protein_protein"), py::arg("modified"), py::arg("all_donors"), py::arg("water"),
-          py::arg("format"));
+          py::arg("hydrogens"), py::arg("format"));
 }

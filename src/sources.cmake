@@ -14,6 +14,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/donors/standard_atoms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/donors/protein_groups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/donors/nucleic_groups.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/donors/input_hydrogens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/search/neighbour_search.cpp
   ${CMAKE_CURRENT_LIST_DIR}/search/partners.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis/sweep.cpp

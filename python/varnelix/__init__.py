@@ -129,7 +129,7 @@ class Result:
 
 
 def analyse(source: Source, *, hb: float = 3.0, ha: float = 90.0, nh: float = 3.5, protein_protein: bool = False,
-            modified: bool = False, all_donors: bool = False, water: bool = False,
+            modified: bool = False, all_donors: bool = False, water: bool = False, hydrogens: str = "model",
             format: Optional[str] = None) -> Result:
     """Reads and analyses one structure.
 
@@ -138,6 +138,9 @@ def analyse(source: Source, *, hb: float = 3.0, ha: float = 90.0, nh: float = 3.
     hb, ha, nh: the cut-offs of -HB, -HA and -NH.
     protein_protein, modified, all_donors, water: -PP, --modified,
         --all-donors, --water.
+    hydrogens: "model" (every donor's hydrogens modelled) or "input" (donors
+        whose hydrogens the file gives bond through them), as --hydrogens;
+        with "input" the records and bonds have the column hydrogen_source.
     format: "pdb" or "mmcif" to read the input as that format; None tells it
         by content.
 
@@ -147,7 +150,7 @@ def analyse(source: Source, *, hb: float = 3.0, ha: float = 90.0, nh: float = 3.
     if isinstance(source, (bytearray, memoryview)):
         source = bytes(source)
     return Result(_varnelix.analyse(source, float(hb), float(ha), float(nh), bool(protein_protein),
-                                    bool(modified), bool(all_donors), bool(water), format))
+                                    bool(modified), bool(all_donors), bool(water), str(hydrogens), format))
 
 
 def analyse_many(sources: Iterable[Source], *, jobs: Optional[int] = None,

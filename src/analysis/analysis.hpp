@@ -3,6 +3,7 @@
 // table order; donor atoms get their hydrogens modelled and scored against
 // their candidate acceptors, acceptor atoms are offered to the nucleic-acid
 // donors near them. Fills the result lists.
+#include "donors/input_hydrogens.hpp"
 #include "search/partners.hpp"
 #include "structure/settings.hpp"
 
@@ -26,6 +27,7 @@ struct Analysis {
     const Settings& settings;
     PartnerSearch search;
     DonorModelling modelling;
+    InputHydrogens inputHydrogens;  // the file's, given to their donors (--hydrogens input)
     Candidates candidates;  // of the current protein atom
     NearDonors nearDonors;  // of the current protein atom
 };

@@ -10,6 +10,8 @@ void Analysis::prepare() {
     modelling.version10 = settings.version10Records;
     modelling.chemist = settings.chemistHydrogens;
     modelling.lists.nucleicHydroxyls = settings.allDonors;
+    modelling.lists.hydrogenSource = settings.inputHydrogens;
+    inputHydrogens.prepare(structure, settings.inputHydrogens);
     search.prepare(structure, settings.maxDonorAcceptor, proteinPass(), settings.allDonors, settings.version10Records);
 }
 
@@ -23,9 +25,16 @@ void modelNucleicDonorsNear(Analysis& a, int i) {
     const bool accepts = isProteinAcceptor(a.structure, i);
     const bool bases = accepts || a.settings.version10Records;
     const bool hydroxyls = accepts && a.settings.allDonors;
+    DonorModelling& m = a.modelling;
     for (const NearDonors::Donor& d : a.nearDonors.donors) {
-        if (d.group && bases) modelNucleicDonor(a.modelling, *d.group, d.atom, i, d.dist);
-        else if (d.hydroxyl && hydroxyls) modelNucleicHydroxyl(a.modelling, *d.hydroxyl, d.atom, i, d.dist);
+        // A donor whose hydrogens the file gives bonds through them instead.
+        if (d.group && bases) {
+            if (!bondNucleicInputHydrogens(m, a.inputHydrogens, d.group->geometry, false, d.atom, i, d.dist))
+                modelNucleicDonor(m, *d.group, d.atom, i, d.dist);
+        } else if (d.hydroxyl && hydroxyls) {
+            if (!bondNucleicInputHydrogens(m, a.inputHydrogens, d.hydroxyl->geometry, true, d.atom, i, d.dist))
+                modelNucleicHydroxyl(m, *d.hydroxyl, d.atom, i, d.dist);
+        }
     }
 }
 
@@ -42,7 +51,9 @@ void sweep(Analysis& a) {
         if (!role.group && !(role.handOff && handOffs)) continue;
         const int candidates = a.findPartners(i);
         modelNucleicDonorsNear(a, i);
-        if (role.group && candidates > 0) modelProteinGroup(a.modelling, *role.group, i, a.candidates);
+        if (role.group && candidates > 0 &&
+            !bondProteinInputHydrogens(a.modelling, a.inputHydrogens, *role.group, i, a.candidates))
+            modelProteinGroup(a.modelling, *role.group, i, a.candidates);
     }
 }
 

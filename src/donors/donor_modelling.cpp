@@ -142,13 +142,13 @@ void appendScanRecords(const ScanWork& w, const Candidates& c, Cutoffs cut, Name
         for (int k = 0; k < c.count; ++k) {
             if (!planarAccepted(w, k, cut)) continue;
             planar->append({c.distance[k], w.planarDist[k], w.planarAngle[k], planarTorsion, {}, name,
-                            donor, c.atom[k], c.table[k], planarTorsion});
+                            donor, c.atom[k], c.table[k], false, planarTorsion});
         }
     }
     for (int k = 0; k < c.count; ++k) {
         if (!bestAccepted(w, k, cut)) continue;
         best.append({c.distance[k], w.bestDist[k], w.bestAngle[k], w.bestTorsion[k], w.best[k], name, donor,
-                     c.atom[k], c.table[k], planarTorsion});
+                     c.atom[k], c.table[k], false, planarTorsion});
     }
 }
 

@@ -23,4 +23,18 @@ ProteinRole proteinRoleOf(Name3 residue, Name3 atom, std::string_view variant = 
 // Models the hydrogens of protein donor i against its candidate acceptors.
 void modelProteinGroup(DonorModelling& m, const ProteinGroup& g, int i, const Candidates& c);
 
+// What a donor whose hydrogens the file gives needs of its group: the atoms
+// its hydrogens' torsions are measured from (third-bonded-donor-H), found
+// within `window` table positions, and whether its records are those of a
+// rotatable group.
+struct GroupFrame {
+    Name3 bonded, third;
+    int window = 0;
+    bool rotatable = false;
+};
+// The frame of group g at protein donor i, as modelProteinGroup takes it (a
+// backbone N without the previous C is an amine with --all-donors, and no
+// donor without it); false for no donor.
+bool proteinGroupFrame(const DonorModelling& m, const ProteinGroup& g, int i, GroupFrame& frame);
+
 }  // namespace varnelix

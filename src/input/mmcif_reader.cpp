@@ -21,7 +21,7 @@ class TableSink final : public CifAtomSink {
 public:
     TableSink(Structure& s, const std::string& source, const ReadOptions& options, const ModifiedResidues* declared)
         : build_(s, options.modified, options.atMost), summary_(s.summary), source_(source),
-          version10_(options.version10), water_(options.water) {
+          version10_(options.version10), water_(options.water), inputHydrogens_(options.inputHydrogens) {
         if (declared) build_.modified() = *declared;
         // A second reading would meet the models again.
         if (options.modelRead && !options.modified) build_.onModelRead(options.modelRead);
@@ -53,7 +53,7 @@ public:
             char nameField[4];
             int resNo = 0;
             Vec3 pos;
-            if (!heavyAtom(a, nameField, resNo, pos)) return;
+            if (!heavyAtom(a, nameField, resNo, pos, residueKind(sim->standard), insertion)) return;
             build_.addSimulationNamed(*sim, nameField, build_.chain(a.chain), resNo,
                                       a.altLoc.empty() ? ' ' : a.altLoc[0], pos, insertion);
             return;
@@ -68,7 +68,7 @@ public:
         char nameField[4];
         int resNo = 0;
         Vec3 pos;
-        if (!heavyAtom(a, nameField, resNo, pos)) return;
+        if (!heavyAtom(a, nameField, resNo, pos, kind, insertion)) return;
         build_.add(kind, resField, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos, 0,
                    insertion);
     }
@@ -85,11 +85,19 @@ public:
     const ModifiedResidues& declared() { return build_.modified(); }
 
 private:
-    // The name in PDB columns and the numbers of an atom to be read; false,
-    // with the atom counted, for a hydrogen of the input (varnelix places its own).
-    bool heavyAtom(const CifAtom& a, char (&nameField)[4], int& resNo, Vec3& pos) {
+    // The name in PDB columns and the numbers of an atom to be read; false
+    // for a hydrogen of the input, counted (varnelix places its own) or,
+    // with --hydrogens input and of a residue of `kind` protein or nucleic
+    // acid, kept.
+    bool heavyAtom(const CifAtom& a, char (&nameField)[4], int& resNo, Vec3& pos, ResidueKind kind, char insertion) {
         placeName(a, nameField);
         if (isHydrogen(a.element, nameField)) {
+            if (inputHydrogens_ && (kind == ResidueKind::kProtein || kind == ResidueKind::kNucleic)) {
+                numbers(a, resNo, pos);
+                build_.addHydrogen(kind, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0],
+                                   pos, insertion);
+                return false;
+            }
             ++summary_.hydrogens;
             return false;
         }
@@ -125,7 +133,7 @@ private:
         if (!build_.readsModified() || e->kind == ResidueKind::kNone) return true;
         char nameField[4];
         Vec3 pos;
-        if (!heavyAtom(a, nameField, resNo, pos)) return true;
+        if (!heavyAtom(a, nameField, resNo, pos, e->kind, insertion)) return true;
         build_.addModified(*e, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos,
                            insertion);
         return true;
@@ -162,6 +170,7 @@ private:
     bool late_ = false;
     bool version10_ = false;
     bool water_ = false;
+    bool inputHydrogens_ = false;
     struct OtherResidue {
         std::string chain;
         int number = 0;

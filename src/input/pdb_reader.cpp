@@ -158,6 +158,17 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
         ++summary.hydrogens;
         return true;
     };
+    // A hydrogen of a protein or nucleic-acid residue: kept with
+    // --hydrogens input, else counted and left out.
+    auto residueHydrogen = [&](const char* line, ResidueKind kind) {
+        if (!options.inputHydrogens) return isHydrogenAtom(line);
+        if (!isHydrogen(std::string_view(line + 76, 2), line + 12)) return false;
+        int resNo;
+        Vec3 pos;
+        readNumbers(line, source, lineNo, resNo, pos);
+        build.addHydrogen(kind, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos, line[26]);
+        return true;
+    };
     // An atom of a residue that is not standard: read when the file declares
     // it modified, its parent is standard and the run asks for it. True when
     // the residue is a declared one.
@@ -172,7 +183,7 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
         if (!e) return false;
         e->seen = true;
         if (!build.readsModified() || e->kind == ResidueKind::kNone) return true;
-        if (isHydrogenAtom(line)) return true;
+        if (residueHydrogen(line, e->kind)) return true;
         build.addModified(*e, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos, line[26]);
         return true;
     };
@@ -221,7 +232,7 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
                 addWater(line);
                 continue;
             } else if (const SimulationName* sim = options.version10 ? nullptr : simulationName(trimmedField(line + 17, 4))) {
-                if (isHydrogenAtom(line)) continue;
+                if (residueHydrogen(line, residueKind(sim->standard))) continue;
                 int resNo;
                 Vec3 pos;
                 readNumbers(line, source, lineNo, resNo, pos);
@@ -236,7 +247,7 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
                 continue;
             }
         }
-        if (isHydrogenAtom(line)) continue;
+        if (residueHydrogen(line, kind)) continue;
         int resNo;
         Vec3 pos;
         readNumbers(line, source, lineNo, resNo, pos);

@@ -15,6 +15,7 @@ struct ReadOptions {
     // left-justified nucleotide name.
     bool version10 = false;
     bool water = false;       // water oxygens read too (--water)
+    bool inputHydrogens = false;  // hydrogens of protein and nucleic acid kept (--hydrogens input)
     // Called once the atoms of a model are all read and the next model
     // begins, the tables holding that model alone; it may empty them. Not
     // for the last model, nor with --modified in mmCIF, where the file may

@@ -8,43 +8,62 @@ namespace varnelix {
 
 namespace {
 
-// The records of one or two lists in donor order, each donor's records
-// those of the first list then of the second, each in list order. An entry
-// is k for record k of the first list, n + k for record k of the second (n
-// the length of the first). The sweep adds records donor by donor, so a list is usually in
-// donor order already and the two are merged; otherwise the entries are
-// sorted by donor and entry. No per-atom table is needed either way.
+// Whether record r of a section of this row gives a hydrogen to the
+// coordinate file: a modelled position, or a hydrogen of the file.
+bool placesHydrogen(const SectionRow& row, const HBondRecord& r) { return hasHydrogenPosition(row) || r.inputHydrogen; }
+
+// The records of up to three lists that place a hydrogen, in donor order,
+// each donor's records those of the first list, then of the second, then of
+// the third, each in list order. An entry is k for record k of the first
+// list, na + k for record k of the second (na the length of the first), and
+// so on. The sweep adds records donor by donor, so a list is usually in
+// donor order already, and two lists whose records all place one are
+// merged; otherwise the entries are sorted by donor and entry. No per-atom
+// table is needed either way.
 class DonorOrder {
 public:
-    void build(const ResultList& a, const ResultList* b) {
-        lists_[0] = &a;
-        lists_[1] = b;
-        const int na = a.count(), nb = b ? b->count() : 0;
-        count_ = na + nb;
-        first_ = na;
+    void build(const ResultList* const* lists, const SectionRow* const* rows, int count) {
+        count_ = 0;
         next_ = 0;
         lastDonor_ = -1;
-        entries_.resize(static_cast<std::size_t>(count_));
-        if (inDonorOrder(a) && (!b || inDonorOrder(*b))) {
+        bool whole = count <= 2;  // every record of the lists places a hydrogen
+        for (int l = 0; l < 3; ++l) {
+            lists_[l] = l < count ? lists[l] : nullptr;
+            offset_[l] = count_;
+            if (!lists_[l]) continue;
+            count_ += lists_[l]->count();
+            whole = whole && hasHydrogenPosition(*rows[l]);
+        }
+        offset_[3] = count_;
+        entries_.clear();
+        if (whole && (!lists_[0] || inDonorOrder(*lists_[0])) && (!lists_[1] || inDonorOrder(*lists_[1]))) {
+            entries_.resize(static_cast<std::size_t>(count_));
+            const int na = lists_[0] ? lists_[0]->count() : 0, nb = lists_[1] ? lists_[1]->count() : 0;
+            const ResultList* a = lists_[0];
+            const ResultList* b = lists_[1];
             int i = 0, j = 0, e = 0;
             while (i < na && j < nb) {
                 // Equal donors: the first list's record first.
-                if ((*b)[j].donor < a[i].donor) entries_[e++] = na + j++;
+                if ((*b)[j].donor < (*a)[i].donor) entries_[e++] = na + j++;
                 else entries_[e++] = i++;
             }
             while (i < na) entries_[e++] = i++;
             while (j < nb) entries_[e++] = na + j++;
             return;
         }
-        for (int k = 0; k < na; ++k) entries_[k] = k;
-        for (int k = 0; k < nb; ++k) entries_[na + k] = na + k;
+        for (int l = 0; l < 3; ++l) {
+            if (!lists_[l]) continue;
+            for (int k = 0; k < lists_[l]->count(); ++k)
+                if (placesHydrogen(*rows[l], (*lists_[l])[k])) entries_.push_back(offset_[l] + k);
+        }
+        count_ = static_cast<int>(entries_.size());
         std::sort(entries_.begin(), entries_.end(), [this](int x, int y) {
             const int dx = record(x).donor, dy = record(y).donor;
             return dx != dy ? dx < dy : x < y;
         });
     }
 
-    // The records of `donor`, each with its list (0 or 1) and its place in
+    // The records of `donor`, each with its list (0 to 2) and its place in
     // it; fastest when donors are asked for in increasing order.
     template <class Fn>
     void forEach(int donor, Fn fn) {
@@ -59,7 +78,8 @@ public:
         while (next_ < count_ && record(entries_[next_]).donor < donor) ++next_;
         while (next_ < count_ && record(entries_[next_]).donor == donor) {
             const int e = entries_[next_++];
-            fn(record(e), e < first_ ? 0 : 1, e < first_ ? e : e - first_);
+            const int l = listOf(e);
+            fn(record(e), l, e - offset_[l]);
         }
     }
 
@@ -69,16 +89,18 @@ private:
             if (l[k].donor < l[k - 1].donor) return false;
         return true;
     }
+    int listOf(int entry) const { return entry < offset_[1] ? 0 : entry < offset_[2] ? 1 : 2; }
     const HBondRecord& record(int entry) const {
-        return entry < first_ ? (*lists_[0])[entry] : (*lists_[1])[entry - first_];
+        const int l = listOf(entry);
+        return (*lists_[l])[entry - offset_[l]];
     }
 
     std::vector<int> entries_;
     int count_ = 0;
-    int first_ = 0;  // entries from here on are of the second list
+    int offset_[4] = {0, 0, 0, 0};  // the first entry of each list, and one past the last
     int lastDonor_ = -1;
     int next_ = 0;
-    const ResultList* lists_[2] = {nullptr, nullptr};
+    const ResultList* lists_[3] = {nullptr, nullptr, nullptr};
 };
 
 }  // namespace
@@ -105,17 +127,22 @@ void CoordinateRecords::coordinates(Vec3 v) { out_.put(line_.f(8, 3, v.x).f(8, 3
 namespace {
 
 // The sections of a run that give the hydrogens in front of the donors of
-// table t, in report order (at most two: the best positions, the rotatable
-// groups).
+// table t, in report order (at most three: the best positions, the
+// rotatable groups and, when it holds hydrogens of the file, the planar
+// section before them).
 struct HydrogenSections {
-    int section[2] = {-1, -1};
+    int section[3] = {-1, -1, -1};
     int count = 0;
 };
 
-HydrogenSections hydrogenSections(std::size_t sections, Table t) {
+HydrogenSections hydrogenSections(const Sections<const ResultList>& all, Table t) {
     HydrogenSections h;
-    for (std::size_t n = 0; n < sections; ++n)
-        if (kSectionRows[n].donors == t && hasHydrogenPosition(kSectionRows[n])) h.section[h.count++] = static_cast<int>(n);
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        if (kSectionRows[n].donors != t) continue;
+        bool places = hasHydrogenPosition(kSectionRows[n]);
+        for (int k = 0; !places && k < all[n]->count(); ++k) places = (*all[n])[k].inputHydrogen;
+        if (places) h.section[h.count++] = static_cast<int>(n);
+    }
     return h;
 }
 
@@ -161,10 +188,12 @@ CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists
         const std::size_t n = static_cast<std::size_t>(s.table(tables[t]).count);
         (t == 0 ? c.protein : c.nucleic).assign(n, 0);
         hydrogens[t].assign(n, 0);
-        const HydrogenSections h = hydrogenSections(all.size(), tables[t]);
+        const HydrogenSections h = hydrogenSections(all, tables[t]);
         for (int k = 0; k < h.count; ++k) {
-            const ResultList& l = *all[static_cast<std::size_t>(h.section[k])];
-            for (int r = 0; r < l.count(); ++r) ++hydrogens[t][static_cast<std::size_t>(l[r].donor)];
+            const std::size_t n = static_cast<std::size_t>(h.section[k]);
+            const ResultList& l = *all[n];
+            for (int r = 0; r < l.count(); ++r)
+                if (placesHydrogen(kSectionRows[n], l[r])) ++hydrogens[t][static_cast<std::size_t>(l[r].donor)];
         }
     }
     const std::size_t models = order.modelBegin[0].size() - 1;
@@ -181,18 +210,18 @@ CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists
             }
         }
     }
-    // Within a donor: the records of its first section, then of its second,
+    // Within a donor: the records of its first section, then of the next,
     // each in list order, as the coordinate file writes them. A donor's
     // hydrogens end just before it: each record takes the first of those
     // still left.
     for (std::size_t n = 0; n < all.size(); ++n) {
         const ResultList& l = *all[n];
         c.hydrogen[n].assign(static_cast<std::size_t>(l.count()), 0);
-        if (!hasHydrogenPosition(kSectionRows[n])) continue;
         const int t = kSectionRows[n].donors == Table::kProtein ? 0 : 1;
         const std::vector<int>& serials = t == 0 ? c.protein : c.nucleic;
         std::vector<int>& left = hydrogens[t];
         for (int k = 0; k < l.count(); ++k) {
+            if (!placesHydrogen(kSectionRows[n], l[k])) continue;
             const std::size_t d = static_cast<std::size_t>(l[k].donor);
             c.hydrogen[n][static_cast<std::size_t>(k)] = serials[d] - left[d]--;
         }
@@ -210,13 +239,17 @@ void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lis
     const bool blocks = s.models.size() > 1;
     DonorOrder orders[2];
     HydrogenSections sections[2];
-    static const ResultList kNone{"none", Table::kProtein};
     const Table tables[2] = {Table::kProtein, Table::kNucleic};
     for (int t = 0; t < 2; ++t) {
-        sections[t] = hydrogenSections(all.size(), tables[t]);
+        sections[t] = hydrogenSections(all, tables[t]);
         const HydrogenSections& h = sections[t];
-        orders[t].build(h.count > 0 ? *all[static_cast<std::size_t>(h.section[0])] : kNone,
-                        h.count > 1 ? all[static_cast<std::size_t>(h.section[1])] : nullptr);
+        const ResultList* lists[3];
+        const SectionRow* rows[3];
+        for (int k = 0; k < h.count; ++k) {
+            lists[k] = all[static_cast<std::size_t>(h.section[k])];
+            rows[k] = &kSectionRows[static_cast<std::size_t>(h.section[k])];
+        }
+        orders[t].build(lists, rows, h.count);
     }
     Line line;
     for (std::size_t m = 0; m < models; ++m) {

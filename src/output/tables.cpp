@@ -105,10 +105,11 @@ std::string tsvEscape(std::string_view text) {
     return out;
 }
 
-void writeTsvHeader(Writer& out, std::string_view firstColumn) {
+void writeTsvHeader(Writer& out, std::string_view firstColumn, bool hydrogenSource) {
     std::string row;
     if (!firstColumn.empty()) row.append(firstColumn).push_back('\t');
     for (std::string_view c : kTsvColumns) row.append(c).push_back('\t');
+    if (hydrogenSource) row.append(kHydrogenSourceColumn).push_back('\t');
     row.back() = '\n';
     out.text(row);
 }
@@ -143,6 +144,7 @@ void writeTsvRows(Writer& out, const Structure& s, const ResultLists& lists, std
         cell(nameOf(f.classes.moiety));
         cell(nameOf(f.classes.groove));
         cell(nameOf(f.classes.part));
+        if (lists.hydrogenSource) cell(hydrogenSourceName(f.inputHydrogen));
         row.back() = '\n';
         out.text(row);
     });
@@ -207,8 +209,10 @@ DerivedTable recordsTable(const Structure& s, const ResultLists& lists) {
         row.push_back(text(nameOf(f.classes.moiety)));
         row.push_back(text(nameOf(f.classes.groove)));
         row.push_back(text(nameOf(f.classes.part)));
+        if (lists.hydrogenSource) row.push_back(text(hydrogenSourceName(f.inputHydrogen)));
         t.rows.push_back(std::move(row));
     });
+    if (lists.hydrogenSource) t.columns.push_back(kHydrogenSourceColumn);
     return t;
 }
 
@@ -245,8 +249,10 @@ DerivedTable bondsTable(const Structure& s, const ResultLists& lists, const Deri
             sections += kSectionRows[n].name;
         }
         row.push_back(text(sections));
+        if (lists.hydrogenSource) row.push_back(text(hydrogenSourceName((planar ? planar : best)->inputHydrogen)));
         t.rows.push_back(std::move(row));
     }
+    if (lists.hydrogenSource) t.columns.push_back(kHydrogenSourceColumn);
     return t;
 }
 
@@ -398,6 +404,8 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
                                : !run.settings.chemistHydrogens ? Json("1.1")
                                                                 : Json(nullptr)}}},
                   {"outputs", run.outputs}};
+    // Said only when asked for, so that other runs write what they always did.
+    if (run.settings.inputHydrogens) doc["run"]["settings"]["hydrogens"] = "input";
     auto kindOf = [](int bits) {
         std::string kind;
         for (const auto& [bit, name] : {std::pair{1, "protein"}, std::pair{2, "nucleic"}, std::pair{4, "water"}})
@@ -419,6 +427,7 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
                         {"water_atoms", s.summary.waterAtoms},
                         {"hydrogens_skipped", s.summary.hydrogens},
                         {"modified_residues_read", s.summary.modifiedRead}};
+    if (run.settings.inputHydrogens) doc["structure"]["hydrogens_read"] = s.summary.hydrogensKept;
     Json counts;
     const auto all = lists.all();
     for (std::size_t n = 0; n < all.size(); ++n) counts[std::string(kSectionRows[n].name)] = all[n]->count();
@@ -450,6 +459,7 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
         r["nucleic_moiety"] = nameOf(f.classes.moiety);
         r["groove"] = nameOf(f.classes.groove);
         r["protein_part"] = nameOf(f.classes.part);
+        if (lists.hydrogenSource) r["hydrogen_source"] = std::string(hydrogenSourceName(f.inputHydrogen));
         if (serials) {
             const ResultList& l = *all[static_cast<std::size_t>(f.section)];
             const HBondRecord& rec = l[k];
@@ -464,7 +474,7 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
     DerivedTable bonds = bondsTable(s, lists, views);
     doc["bonds"] = tableJson(bonds);
     if (serials) {
-        // The page draws each bond from its best hydrogen, or its donor.
+        // The page draws each bond from its best hydrogen (or the file's), or its donor.
         for (std::size_t k = 0; k < views.bonds.size(); ++k) {
             const Bond& b = views.bonds[k];
             Json& r = doc["bonds"][k];
@@ -472,6 +482,8 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
             r["acceptor_serial"] = serials->atom(b.acceptorTable, b.acceptor);
             const int h = b.bestSection >= 0
                               ? serials->hydrogen[static_cast<std::size_t>(b.bestSection)][static_cast<std::size_t>(b.bestIndex)]
+                          : b.planarSection >= 0
+                              ? serials->hydrogen[static_cast<std::size_t>(b.planarSection)][static_cast<std::size_t>(b.planarIndex)]
                               : 0;
             r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
         }

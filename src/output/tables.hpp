@@ -37,7 +37,8 @@ struct RecordFields {
     std::string hydrogen;
     std::string donorAcceptor, hydrogenAcceptor, angle, torsion;
     std::string planarTorsion, deviation;  // empty where the section has none
-    std::string hx, hy, hz;                // empty in the planar sections
+    std::string hx, hy, hz;                // empty in the planar sections, but for a hydrogen of the file
+    bool inputHydrogen = false;            // the hydrogen is the file's (--hydrogens input)
     BondClasses classes;
 };
 
@@ -51,6 +52,11 @@ inline constexpr std::string_view kTsvColumns[] = {
     "donor_acceptor", "hydrogen_acceptor", "angle", "torsion", "planar_torsion", "deviation",
     "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified", "donor_insertion", "acceptor_insertion",
     "donor_side", "nucleic_moiety", "groove", "protein_part"};
+// The column after the others of the records and bonds tables, in a run that
+// says where each hydrogen came from (ResultLists::hydrogenSource): `input`
+// or `modelled`.
+inline constexpr std::string_view kHydrogenSourceColumn = "hydrogen_source";
+inline std::string_view hydrogenSourceName(bool input) { return input ? "input" : "modelled"; }
 
 // The tables of the derived views, each a header and rows of cells: text,
 // an integer, or a number written with the decimals of the report (empty
@@ -114,8 +120,9 @@ std::string tsvEscape(std::string_view text);
 // U+10FFFF); 0 for none.
 std::size_t utf8Length(std::string_view text);
 
-// The header row (with `firstColumn` in front when given) and the rows.
-void writeTsvHeader(Writer& out, std::string_view firstColumn = {});
+// The header row (with `firstColumn` in front when given; with the
+// hydrogen_source column when the lists have it) and the rows.
+void writeTsvHeader(Writer& out, std::string_view firstColumn = {}, bool hydrogenSource = false);
 void writeTsvRows(Writer& out, const Structure& s, const ResultLists& lists, std::string_view firstCell = {});
 
 // What the JSON file says of the run besides the records.
@@ -212,9 +219,11 @@ void forEachRecord(const Structure& s, const ResultLists& lists, Fn fn) {
             f.torsion = detail::decimals(r.torsion, 1);
             f.planarTorsion = nonplanar ? detail::decimals(r.planarTorsion, 1) : std::string();
             f.deviation = nonplanar ? detail::decimals(r.torsion - r.planarTorsion, 1) : std::string();
-            f.hx = planar ? std::string() : detail::decimals(r.hydrogen.x, 3);
-            f.hy = planar ? std::string() : detail::decimals(r.hydrogen.y, 3);
-            f.hz = planar ? std::string() : detail::decimals(r.hydrogen.z, 3);
+            const bool placed = !planar || r.inputHydrogen;
+            f.hx = placed ? detail::decimals(r.hydrogen.x, 3) : std::string();
+            f.hy = placed ? detail::decimals(r.hydrogen.y, 3) : std::string();
+            f.hz = placed ? detail::decimals(r.hydrogen.z, 3) : std::string();
+            f.inputHydrogen = r.inputHydrogen;
             f.classes = classesOf(s, list.donorTable(), r.donor, r.acceptorTable, r.acceptor);
             fn(static_cast<const RecordFields&>(f));
         }

@@ -1,5 +1,6 @@
 #include "output/visual.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -118,15 +119,19 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Stru
         }
         flush();
     }
-    // Each best-position bond a distance object from its hydrogen to its
-    // acceptor, one group per section, in its model's state.
+    // Each bond whose hydrogen the coordinate file holds (a best position,
+    // or the file's own hydrogen) a distance object from it to its acceptor,
+    // one group per section, in its model's state.
     for (std::size_t n = 0; n < all.size(); ++n) {
         const SectionRow& row = kSectionRows[n];
-        if (!hasHydrogenPosition(row)) continue;
+        const std::vector<int>& hydrogens = serials.hydrogen[n];
+        if (!hasHydrogenPosition(row) && std::count(hydrogens.begin(), hydrogens.end(), 0) == std::ssize(hydrogens))
+            continue;
         const ResultList& l = *all[n];
         const AtomTable& donors = s.table(l.donorTable());
         const std::string name(row.name);
         for (int k = 0; k < l.count(); ++k) {
+            if (hydrogens[static_cast<std::size_t>(k)] == 0) continue;
             const int model = donors.model[l[k].donor];
             out.text("distance " + name + "_" + std::to_string(k + 1) + ", " +
                      atom(serials.hydrogen[n][static_cast<std::size_t>(k)], model) + ", " +

@@ -276,8 +276,9 @@ private:
         const std::string folder = cmd_.outDir.empty() ? std::string() : cmd_.outDir + "/";
         writeSummary(folder + "varnelix-summary.tsv");
         if (cmd_.outputs.tsv) {
-            writeCombined(folder + "varnelix-records.tsv", &OutputNames::tsv, kTsvColumns);
-            writeCombined(folder + "varnelix-bonds.tsv", &OutputNames::bonds, kBondColumns);
+            const bool source = cmd_.settings.inputHydrogens;
+            writeCombined(folder + "varnelix-records.tsv", &OutputNames::tsv, kTsvColumns, source);
+            writeCombined(folder + "varnelix-bonds.tsv", &OutputNames::bonds, kBondColumns, source);
             writeCombined(folder + "varnelix-residues.tsv", &OutputNames::residues, kResidueColumns);
             if (cmd_.settings.water) writeCombined(folder + "varnelix-water.tsv", &OutputNames::water, kWaterColumns);
         }
@@ -362,10 +363,11 @@ private:
     // read back from the structure's own file.
     template <std::size_t N>
     void writeCombined(const std::string& path, std::string OutputNames::*table,
-                       const std::string_view (&columns)[N]) {
+                       const std::string_view (&columns)[N], bool hydrogenSource = false) {
         Writer out = Writer::createWhole(path);
         std::string header = "structure";
         for (std::string_view c : columns) header.append("\t").append(c);
+        if (hydrogenSource) header.append("\t").append(kHydrogenSourceColumn);
         out.text(header + "\n");
         for (std::size_t k = 0; k < files_.size(); ++k) {
             if (outcomes_[k].status != Outcome::Status::kOk) continue;

@@ -140,6 +140,7 @@ constexpr std::string_view kLongUsage[] = {
     " --modified     read the modified residues the file declares as their standard parents",
     " --water        also find the waters that bridge protein and nucleic acid",
     " --compat V     give the records of version V, 1.0 or 1.1 (see the README: what is counted as a hydrogen bond)",
+    " --hydrogens H  model: model every donor's hydrogens [DEFAULT]; input: donors whose hydrogens the file gives bond through them",
     " --batch        run every structure named (any number of them)",
     " --from LIST    take the structure names from LIST, one per line (- for standard input); a batch",
     " --jobs N       run N structures of a batch at once [DEFAULT = the number of cores]",
@@ -150,7 +151,7 @@ constexpr std::string_view kLongUsage[] = {
 };
 
 enum class LongOption {
-    kAllDonors, kTsv, kJson, kPymol, kHtml, kSvg, kModified, kWater, kCompat, kBatch, kFrom, kJobs, kOutDir, kVersion,
+    kAllDonors, kTsv, kJson, kPymol, kHtml, kSvg, kModified, kWater, kCompat, kHydrogens, kBatch, kFrom, kJobs, kOutDir, kVersion,
     kVerbose, kHelp
 };
 
@@ -167,6 +168,7 @@ constexpr LongOptionRow kLongOptions[] = {
     {"--svg", LongOption::kSvg, false},
     {"--modified", LongOption::kModified, false}, {"--compat", LongOption::kCompat, true},
     {"--water", LongOption::kWater, false},
+    {"--hydrogens", LongOption::kHydrogens, true},
     {"--batch", LongOption::kBatch, false},   {"--from", LongOption::kFrom, true},
     {"--jobs", LongOption::kJobs, true},      {"--out-dir", LongOption::kOutDir, true},
     {"--version", LongOption::kVersion, false}, {"--verbose", LongOption::kVerbose, false},
@@ -261,6 +263,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                     c.settings.version10Records = value == "1.0";
                     c.settings.chemistHydrogens = value != "1.0" && value != "1.1";
                     break;
+                case LongOption::kHydrogens:
+                    if (value != "model" && value != "input")
+                        return badArgument("--hydrogens: '" + value + "' is not 'model' or 'input'");
+                    c.settings.inputHydrogens = value == "input";
+                    break;
                 case LongOption::kBatch: break;
                 case LongOption::kFrom: c.fromList = value; break;
                 case LongOption::kOutDir: c.outDir = value; break;
@@ -315,6 +322,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             extraNames.emplace_back(arg);
         }
     }
+    // The records of the earlier versions know no hydrogen of the file.
+    if (c.settings.inputHydrogens && !c.settings.chemistHydrogens)
+        return badArgument(std::string("--hydrogens input cannot be given with --compat ") +
+                           (c.settings.version10Records ? "1.0" : "1.1") +
+                           ": the records of those versions come from modelled hydrogens only");
     if (!extraNames.empty()) {
         std::string names;
         for (const std::string& name : extraNames) names += (names.empty() ? "'" : ", '") + name + "'";

@@ -33,6 +33,7 @@ void ModelStream::modelRead() {
         AtomTable& a = tableOf(s, t);
         std::fill(a.model.begin(), a.model.end(), 0);
     }
+    std::fill(s.hydrogens.model.begin(), s.hydrogens.model.end(), 0);
     p_.analyse();
     p_.numberCoordinates();
     std::vector<WaterBridge> bridges =
@@ -91,6 +92,7 @@ void ModelStream::modelRead() {
     }
     auto keptAt = [this](Table t, int i) { return keptAt_[t == Table::kProtein ? 0 : 1][static_cast<std::size_t>(i)]; };
     lists_.nucleicHydroxyls = p_.lists.nucleicHydroxyls;
+    lists_.hydrogenSource = p_.lists.hydrogenSource;
     const auto to = lists_.all();
     for (std::size_t n = 0; n < from.size(); ++n) {
         for (int k = 0; k < from[n]->count(); ++k) {
@@ -110,6 +112,7 @@ void ModelStream::modelRead() {
     serial_ += last;
     warnings_.cosTheta += p_.warnings.cosTheta;
     for (int t = 0; t < 3; ++t) tableOf(s, t).clear();
+    s.hydrogens.clear();
 }
 
 bool ModelStream::finish() {

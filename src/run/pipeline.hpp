@@ -29,6 +29,7 @@ public:
     void analyse() {
         lists.reset();
         lists.nucleicHydroxyls = settings.allDonors;  // its section is written even with no protein
+        lists.hydrogenSource = settings.inputHydrogens;
         warnings = Warnings{};
         if (structure.protein.count < 1) return;
         analysis.prepare();

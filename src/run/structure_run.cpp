@@ -79,7 +79,13 @@ void noteWhatWasRead(const Pipeline& p, const OpenedInput& input, const std::str
     const Structure& s = p.structure;
     const ReadSummary& r = s.summary;
     const std::string file = "varnelix: ";
-    if (r.hydrogens > 0) {
+    if (r.hydrogensKept > 0) {
+        note(file + "note: " + name + ": " + std::to_string(r.hydrogensKept) +
+             " hydrogen atoms of the input were read; donors that have them bond through them (--hydrogens input)");
+    }
+    if (r.hydrogens > 0 && p.settings.inputHydrogens) {
+        note(file + "note: " + name + ": " + std::to_string(r.hydrogens) + " hydrogen atoms of waters were not read");
+    } else if (r.hydrogens > 0) {
         note(file + "note: " + name + ": " + std::to_string(r.hydrogens) +
              " hydrogen atoms of the input were not read; varnelix places its own");
     }
@@ -194,7 +200,7 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
         if (on) run.outputs.emplace_back(name);
     }
     if (tsv_) {
-        writeTsvHeader(*tsv_);
+        writeTsvHeader(*tsv_, {}, p.lists.hydrogenSource);
         writeTsvRows(*tsv_, p.structure, p.lists);
         tsv_->close();
         writeTsvTable(*bondsTsv_, bondsTable(p.structure, p.lists, p.views));
@@ -246,6 +252,7 @@ void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& 
         options.modified = p.settings.readModified;
         options.version10 = p.settings.version10Records;
         options.water = p.settings.water;
+        options.inputHydrogens = p.settings.inputHydrogens;
         // Several models are analysed and written one by one as they are
         // read, so that a trajectory needs the memory of one model.
         std::optional<ModelStream> stream;

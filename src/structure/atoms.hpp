@@ -75,6 +75,44 @@ struct AtomTable {
     }
 };
 
+// The hydrogens of the file's protein and nucleic-acid residues, kept only
+// when the run bonds through them (--hydrogens input); in file order. Each
+// is given to its donor by the analysis (donors/input_hydrogens).
+struct InputHydrogenTable {
+    int count = 0;
+    std::vector<Vec3> pos;
+    std::vector<Name4> name;       // columns 13-16, as the file has it
+    std::vector<Table> table;      // of its residue
+    std::vector<int> near;         // the count of that table when it was read: its residue's atoms lie about there
+    std::vector<int> res;
+    std::vector<char> insertion;
+    std::vector<int> chainIndex;
+    std::vector<int> model;
+    std::vector<char> altLoc;
+
+    void clear() {
+        count = 0;
+        for (auto* v : {&near, &res, &chainIndex, &model}) v->clear();
+        for (auto* v : {&insertion, &altLoc}) v->clear();
+        pos.clear();
+        name.clear();
+        table.clear();
+    }
+    void append(Vec3 p, Name4 n, Table t, int nearAt, int resNo, char insertionCode, int chainAt, int modelAt,
+                char alt) {
+        pos.push_back(p);
+        name.push_back(n);
+        table.push_back(t);
+        near.push_back(nearAt);
+        res.push_back(resNo);
+        insertion.push_back(insertionCode);
+        chainIndex.push_back(chainAt);
+        model.push_back(modelAt);
+        altLoc.push_back(alt);
+        ++count;
+    }
+};
+
 struct Chain {
     std::string name;      // as the file gives it
     char shortName = ' ';  // the one column of the fixed-column files
@@ -90,6 +128,7 @@ struct ReadSummary {
     long lines = 0;               // text lines, or mmCIF _atom_site rows
     long atomRecords = 0;         // ATOM and HETATM records (rows) of any residue
     long hydrogens = 0;           // hydrogens of standard residues, not read
+    long hydrogensKept = 0;       // hydrogens of protein and nucleic acid read (--hydrogens input)
     long leftJustified = 0;       // ATOM records of nucleotide names left-justified (PDB)
     bool leftJustifiedRead = false;  // and whether they were read
     long insertionSkipped = 0;    // ATOM records with an insertion code, not read (--compat 1.0)
@@ -116,6 +155,7 @@ struct Structure {
     AtomTable protein{&arena};
     AtomTable nucleic{&arena};
     AtomTable water{&arena};    // water oxygens, with --water only
+    InputHydrogenTable hydrogens;  // with --hydrogens input only
     std::vector<Chain> chains;  // in order of first appearance
     std::vector<int> models;    // model numbers of the atoms read, in order of first appearance
     std::vector<std::string> modifiedNames{""};  // names of modified residues read as parents

@@ -165,6 +165,14 @@ void StructureBuilder::addModified(ModifiedResidues::Entry& e, const char* nameF
     add(e.kind, e.parentField, nameField, chainAt, resNo, alt, pos, e.nameAt, insertion);
 }
 
+void StructureBuilder::addHydrogen(ResidueKind kind, const char* nameField, int chainAt, int resNo, char alt, Vec3 pos,
+                                   char insertion) {
+    if (model_ < 0) lookUpModel();
+    const Table t = kind == ResidueKind::kProtein ? Table::kProtein : Table::kNucleic;
+    s_.hydrogens.append(pos, Name4::from(nameField), t, s_.table(t).count, resNo, insertion, chainAt, model_, alt);
+    ++s_.summary.hydrogensKept;
+}
+
 void StructureBuilder::finish() {
     ReadSummary& r = s_.summary;
     for (const auto& [key, e] : modified_.entries()) {
@@ -288,6 +296,7 @@ void Structure::clear() {
     protein.clear();
     nucleic.clear();
     water.clear();
+    hydrogens.clear();
     chains.clear();
     models.clear();
     modifiedNames.assign(1, std::string());

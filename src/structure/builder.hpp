@@ -180,6 +180,11 @@ public:
         if (kind == ResidueKind::kProtein && chainAt != lastProteinChain_) proteinChainChanges(chainAt);
     }
 
+    // A hydrogen of a protein or nucleic-acid residue (`kind`, that of the
+    // residue as read), kept beside the tables (--hydrogens input).
+    void addHydrogen(ResidueKind kind, const char* nameField, int chainAt, int resNo, char alt, Vec3 pos,
+                     char insertion);
+
     // An atom of a declared modified residue, read as its parent.
     void addModified(ModifiedResidues::Entry& e, const char* nameField, int chainAt, int resNo, char alt, Vec3 pos,
                      char insertion = ' ');

@@ -18,6 +18,7 @@ struct HBondRecord {
     int donor = 0;      // index in the list's donor table
     int acceptor = 0;   // index in `acceptorTable`
     Table acceptorTable = Table::kNucleic;
+    bool inputHydrogen = false;  // the file's hydrogen, at `hydrogen` whatever the section (--hydrogens input)
     float planarTorsion = 0;  // of the hydrogen's group; the best position's deviation is counted from it
 };
 
@@ -64,6 +65,9 @@ struct ResultLists {
     // Whether the sixth list is a section of the outputs (--all-donors). A
     // run without it writes the five sections it always wrote.
     bool nucleicHydroxyls = false;
+    // Whether the outputs say where each record's hydrogen came from
+    // (--hydrogens input). A run without it writes what it always did.
+    bool hydrogenSource = false;
 
     void reset() {
         for (ResultList* l : {&planarProtein, &planarNucleic, &nonplanarProtein, &nonplanarNucleic, &rotatable,

@@ -10,6 +10,9 @@ struct Settings {
     bool readModified = false;         // declared modified residues read as their parents (--modified)
     bool allDonors = false;            // also nucleic-acid hydroxyls and N-terminal amines (--all-donors)
     bool water = false;                // waters read, and the bridges they make found (--water)
+    // Donors whose hydrogens the file gives bond through them as they stand
+    // (--hydrogens input); the others are modelled.
+    bool inputHydrogens = false;
     // --compat 1.0: the records of version 1.0, so that results made before
     // can be made again (donors towards any protein atom, -PP without the
     // acceptor hand-offs, glycosidic nitrogens as acceptors, insertion codes

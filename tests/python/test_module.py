@@ -92,6 +92,18 @@ def test_tables_equal_the_command_line_field_by_field(tmp_path, name):
             result.summary["rotatable_protein"]
 
 
+def test_input_hydrogens_equal_the_command_line(tmp_path):
+    out, stem = command_line(tmp_path, "1AZP.pdb", ("--hydrogens", "input"))
+    result = varnelix.analyse(os.path.join(COMPLEXES, "1AZP.pdb"), hydrogens="input")
+    for table, suffix in TABLES.items():
+        assert_table_equals_tsv(getattr(result, table), out / (stem + suffix))
+    assert set(result.records["hydrogen_source"]) == {"input"}
+    assert result.structure["hydrogens_read"] == 180
+    assert "hydrogen_source" not in varnelix.analyse(os.path.join(COMPLEXES, "1AZP.pdb")).records
+    with pytest.raises(varnelix.InputError, match="hydrogens 'file'"):
+        varnelix.analyse(os.path.join(COMPLEXES, "1AZP.pdb"), hydrogens="file")
+
+
 def test_persistence_of_an_ensemble_equals_the_command_line(tmp_path):
     copies = os.path.join(ROOT, "tests", "visual", "many_copies.py")
     ensemble = tmp_path / "ensemble.pdb"

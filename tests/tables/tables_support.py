@@ -201,13 +201,17 @@ def fixed_field_holds(field, text):
 
 # ---- agreement of the outputs of one run
 
-def check_tables_agree(test, out_dir, stem):
+def check_tables_agree(test, out_dir, stem, input_hydrogens=False):
     """The TSV, the JSON, the report and the coordinate file of one run say
     the same: every TSV row a report record and every record a row, in order,
     equal to the printed precision; JSON records equal the rows and the
-    document is valid; hydrogen positions equal the HETATM records."""
+    document is valid; hydrogen positions equal the HETATM records. With
+    `input_hydrogens` (--hydrogens input) the records and bonds have the
+    hydrogen_source column, and a planar record of a file's hydrogen its
+    position."""
     base = os.path.join(out_dir, stem + "_HB")
-    rows = read_tsv(test, base + ".tsv", COLUMNS)
+    columns = COLUMNS + ["hydrogen_source"] if input_hydrogens else COLUMNS
+    rows = read_tsv(test, base + ".tsv", columns)
     doc = read_json(base + ".json")
     validate(doc)
     sections, report_counts = read_report(base + ".out")
@@ -242,7 +246,7 @@ def check_tables_agree(test, out_dir, stem):
         test.assertEqual(row["planar_torsion"] != "", nonplanar, where)
         test.assertEqual(row["deviation"] != "", nonplanar, where)
         for axis in ("h_x", "h_y", "h_z"):
-            test.assertEqual(row[axis] == "", planar, where)
+            test.assertEqual(row[axis] == "", planar and row.get("hydrogen_source") != "input", where)
         if nonplanar:
             # The deviation is taken before rounding: within a last digit.
             test.assertAlmostEqual(float(row["deviation"]),
@@ -251,10 +255,10 @@ def check_tables_agree(test, out_dir, stem):
     # JSON records equal the rows, typed.
     test.assertEqual(len(doc["records"]), len(rows))
     for k, (row, rec) in enumerate(zip(rows, doc["records"])):
-        test.assertEqual(list(rec), COLUMNS)
-        for col in COLUMNS:
+        test.assertEqual(list(rec), columns)
+        for col in columns:
             cell, value = row[col], rec[col]
-            if col == "section":
+            if col in ("section", "hydrogen_source"):
                 test.assertEqual(value, cell)
             elif col in TEXT_COLUMNS:
                 test.assertEqual(value, unescape_tsv(cell).decode("utf-8", "replace"), "%s %s" % (stem, col))
@@ -271,7 +275,7 @@ def check_tables_agree(test, out_dir, stem):
     best = [(r["hydrogen"], r["donor_residue"], short(r["donor_chain"]), r["donor_number"],
              r["h_x"], r["h_y"], r["h_z"]) for r in rows if r["h_x"] != ""]
     test.assertEqual(collections.Counter(best), collections.Counter(hydrogens), stem)
-    check_bonds_agree(test, base, rows, doc)
+    check_bonds_agree(test, base, rows, doc, input_hydrogens)
     return rows, doc
 
 
@@ -279,12 +283,12 @@ def atom_key(row, side):
     return tuple(row[side + "_" + c] for c in ("chain", "residue", "number", "insertion", "altloc", "atom"))
 
 
-def check_bonds_agree(test, base, rows, doc):
+def check_bonds_agree(test, base, rows, doc, input_hydrogens=False):
     """One bond row per distinct (model, donor, hydrogen, acceptor) of the
     records, its planar and best geometry those of its records to the
     printed digit, its sections theirs; the JSON bonds equal the rows; the
     residue table counts the distinct donor-acceptor pairs of each residue."""
-    bonds = read_tsv(test, base + "_bonds.tsv", BOND_COLUMNS)
+    bonds = read_tsv(test, base + "_bonds.tsv", BOND_COLUMNS + ["hydrogen_source"] if input_hydrogens else BOND_COLUMNS)
     test.assertEqual(len(doc["bonds"]), len(bonds))
     records = collections.OrderedDict()
     for r in rows:
@@ -304,7 +308,7 @@ def check_bonds_agree(test, base, rows, doc):
         test.assertEqual((bond["best_hydrogen_acceptor"], bond["best_angle"], bond["best_torsion"], bond["deviation"]),
                          (best[0]["hydrogen_acceptor"], best[0]["angle"], best[0]["torsion"], best[0]["deviation"])
                          if best else ("", "", "", ""))
-        for c in ("donor_side", "nucleic_moiety", "groove", "protein_part"):
+        for c in ("donor_side", "nucleic_moiety", "groove", "protein_part") + (("hydrogen_source",) if input_hydrogens else ()):
             test.assertEqual(bond[c], recs[0][c])
     for bond, jbond in zip(bonds, doc["bonds"]):
         test.assertEqual(jbond["sections"], bond["sections"])

@@ -135,6 +135,14 @@ TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {
         {{"--compat", "0.9", "x.pdb"},
          "varnelix: --compat: '0.9' is not a version whose records varnelix reproduces (1.0, 1.1, or " VARNELIX_VERSION
          " for the current rules)"},
+        {{"--hydrogens", "file", "x.pdb"}, "varnelix: --hydrogens: 'file' is not 'model' or 'input'"},
+        {{"x.pdb", "--hydrogens"}, "varnelix: --hydrogens needs a value after it"},
+        {{"--hydrogens", "input", "--compat", "1.0", "x.pdb"},
+         "varnelix: --hydrogens input cannot be given with --compat 1.0: the records of those versions come from "
+         "modelled hydrogens only"},
+        {{"--compat", "1.1", "--hydrogens", "input", "x.pdb"},
+         "varnelix: --hydrogens input cannot be given with --compat 1.1: the records of those versions come from "
+         "modelled hydrogens only"},
     };
     for (const auto& c : cases) {
         const CommandLine cmd = parse(c.args);
@@ -143,6 +151,9 @@ TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {
         EXPECT_EQ(cmd.diagnostic, c.diagnostic);
         EXPECT_TRUE(cmd.usageAfter) << c.diagnostic;
     }
+    EXPECT_FALSE(parse({"x.pdb"}).settings.inputHydrogens);
+    EXPECT_TRUE(parse({"--hydrogens", "input", "x.pdb"}).settings.inputHydrogens);
+    EXPECT_FALSE(parse({"--hydrogens", "input", "--hydrogens", "model", "--compat", "1.0", "x.pdb"}).settings.inputHydrogens);
     // Values in range, and one that leaves the default.
     EXPECT_EQ(parse({"-HA", "0", "x.pdb"}).settings.minAngle, 0.0f);
     EXPECT_EQ(parse({"-HA", "179.9", "x.pdb"}).settings.minAngle, 179.9f);
