@@ -1,5 +1,6 @@
 #include "analysis/analysis.hpp"
 
+#include "analysis/protonation.hpp"
 #include "donors/protein_groups.hpp"
 
 namespace varnelix {
@@ -55,6 +56,8 @@ void sweep(Analysis& a) {
             !bondProteinInputHydrogens(a.modelling, a.inputHydrogens, *role.group, i, a.candidates))
             modelProteinGroup(a.modelling, *role.group, i, a.candidates);
     }
+    // Versions 1.0 and 1.1 kept both ring hydrogens and both acceptors.
+    if (a.settings.chemistHydrogens) chooseHistidineStates(a.structure, a.inputHydrogens, a.modelling.lists);
 }
 
 }  // namespace varnelix

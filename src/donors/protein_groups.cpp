@@ -142,7 +142,7 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
 
 bool proteinGroupFrame(const DonorModelling& m, const ProteinGroup& group, int i, GroupFrame& frame) {
     const bool start =
-        &group == &kGroups[kBackbone] && findRefAtom(m.structure.protein, i, group.window, group.extra) < 0;
+        &group == &kGroups[kBackbone] && findRefAtom(m.structure.protein, i, group.window, group.extra, m.chemist) < 0;
     if (start && !m.allDonors) return false;
     const ProteinGroup& g = start ? kGroups[kTerminalAmine] : group;
     frame = {g.geometry.bonded, g.geometry.third, g.window, g.planar == Planar::kNone};

@@ -109,6 +109,10 @@ void ModelStream::modelRead() {
         b.water = keptAt_[2][static_cast<std::size_t>(b.water)];
         bridges_.push_back(b);
     }
+    for (HistidineChoice h : p_.lists.histidines) {
+        h.model = model;
+        lists_.histidines.push_back(h);
+    }
     serial_ += last;
     warnings_.cosTheta += p_.warnings.cosTheta;
     for (int t = 0; t < 3; ++t) tableOf(s, t).clear();
@@ -128,6 +132,7 @@ bool ModelStream::finish() {
     const auto from = lists_.all();
     const auto to = p_.lists.all();
     for (std::size_t n = 0; n < from.size(); ++n) *to[n] = std::move(*from[n]);
+    p_.lists.histidines = std::move(lists_.histidines);
     p_.serials = std::move(serials_);
     p_.warnings = warnings_;
     p_.coordinatesWritten = true;

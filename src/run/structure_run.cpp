@@ -74,6 +74,18 @@ std::string unreadNamesText(const std::vector<std::pair<std::string, long>>& nam
     return text + (total == 1 ? " was" : " were") + " not read";
 }
 
+// "histidines: 9 HIE, 3 HID, 1 HIP", over every model.
+void noteHistidineStates(const std::vector<HistidineChoice>& histidines, const std::string& name,
+                         const NoteSink& note) {
+    if (histidines.empty()) return;
+    long count[3] = {0, 0, 0};
+    for (const HistidineChoice& h : histidines) ++count[static_cast<int>(h.state)];
+    std::string text = "varnelix: note: " + name + ": histidines: ";
+    for (int k = 0; k < 3; ++k)
+        text += (k > 0 ? ", " : "") + std::to_string(count[k]) + " " + kHistidineStateNames[k];
+    note(text);
+}
+
 // The notes of what was read besides the atoms kept.
 void noteWhatWasRead(const Pipeline& p, const OpenedInput& input, const std::string& name, const NoteSink& note) {
     const Structure& s = p.structure;
@@ -266,11 +278,13 @@ void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& 
         readStructure(input, p.structure, options, reopen);
         if (stopsOnSignal) stopIfSignalled(name.c_str());
         noteWhatWasRead(p, input, name, note);
-        if (stream && stream->finish()) return;
-        p.analyse();
-        if (stopsOnSignal) stopIfSignalled(name.c_str());
-        p.numberCoordinates();
-        p.deriveViews();
+        if (!stream || !stream->finish()) {
+            p.analyse();
+            if (stopsOnSignal) stopIfSignalled(name.c_str());
+            p.numberCoordinates();
+            p.deriveViews();
+        }
+        noteHistidineStates(p.lists.histidines, name, note);
     } catch (const std::bad_alloc&) {
         throw Error("varnelix: " + name + ": not enough memory for the structure (" +
                     std::to_string(p.structure.summary.proteinAtoms + p.structure.summary.nucleicAtoms) +

@@ -1,6 +1,7 @@
 #pragma once
 // The append-only lists of accepted hydrogen bonds, one per report section.
 // They grow with the structure and never drop a record.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -28,6 +29,12 @@ public:
 
     void reset() { records_.clear(); }
     void append(const HBondRecord& r) { records_.push_back(r); }
+    // Drops the records `keep` refuses; the others keep their order.
+    template <class Keep>
+    void keepIf(Keep keep) {
+        records_.erase(std::remove_if(records_.begin(), records_.end(), [&keep](const HBondRecord& r) { return !keep(r); }),
+                       records_.end());
+    }
     int count() const { return static_cast<int>(records_.size()); }
     const HBondRecord& operator[](int k) const { return records_[static_cast<std::size_t>(k)]; }
     const char* label() const { return label_; }
@@ -55,6 +62,22 @@ private:
     std::size_t count_;
 };
 
+// Which ring nitrogens of a histidine carry a hydrogen: ND1 (HID), NE2
+// (HIE) or both (HIP).
+enum class HistidineState : unsigned char { kHie, kHid, kHip };
+inline constexpr const char* kHistidineStateNames[] = {"HIE", "HID", "HIP"};
+
+// The state of one histidine, by values that outlive a model's atom tables.
+struct HistidineChoice {
+    int model = 0;  // index into Structure::models
+    int chainIndex = 0;
+    int res = 0;
+    char insertion = ' ';
+    char altLoc = ' ';  // of its ring nitrogens
+    HistidineState state = HistidineState::kHie;
+    bool stated = false;  // by its residue name or the file's hydrogens, not by the bonds
+};
+
 struct ResultLists {
     ResultList planarProtein{"planar protein", Table::kProtein};
     ResultList planarNucleic{"planar nucleic-acid", Table::kNucleic};
@@ -65,6 +88,9 @@ struct ResultLists {
     // Whether the sixth list is a section of the outputs (--all-donors). A
     // run without it writes the five sections it always wrote.
     bool nucleicHydroxyls = false;
+    // One per histidine of the protein, in table order; empty under
+    // --compat 1.0 and 1.1, which chose no state.
+    std::vector<HistidineChoice> histidines;
     // Whether the outputs say where each record's hydrogen came from
     // (--hydrogens input). A run without it writes what it always did.
     bool hydrogenSource = false;
@@ -73,6 +99,7 @@ struct ResultLists {
         for (ResultList* l : {&planarProtein, &planarNucleic, &nonplanarProtein, &nonplanarNucleic, &rotatable,
                               &rotatableNucleic})
             l->reset();
+        histidines.clear();
     }
     // The sections of the outputs, in report order.
     Sections<ResultList> all() {

@@ -75,7 +75,7 @@ TEST(Persistence, OneContactWhicheverHydrogenCarriesIt) {
         s.protein.append({dx, 0.0f, 0.0f}, 18, Name3("NE2"), Name3("GLN"), 0, model, ' ');
         s.nucleic.append({2.9f, 0.0f, 0.0f}, 6, Name3("O4 "), Name3("DT "), 1, model, ' ');
         const HBondRecord r{2.9f - dx, 1.9f, 170.0f, 0.0f, {}, Name4(model < 2 ? "HE21" : "HE22"), model, model,
-                            Table::kNucleic, 0.0f};
+                            Table::kNucleic, false, 0.0f};
         lists.planarProtein.append(r);
     }
     for (const auto& [key, rows, present] : {std::tuple{PersistenceKey::kAtomPair, 1u, 3},

@@ -1,0 +1,142 @@
+#include "analysis/protonation.hpp"
+
+#include <tuple>
+
+namespace varnelix {
+
+namespace {
+
+constexpr struct {
+    std::string_view variant;
+    HistidineState state;
+} kStatedForms[] = {
+    {"HID", HistidineState::kHid}, {"HSD", HistidineState::kHid}, {"HIE", HistidineState::kHie},
+    {"HSE", HistidineState::kHie}, {"HIP", HistidineState::kHip}, {"HSP", HistidineState::kHip},
+};
+
+constexpr int kNd1 = 0, kNe2 = 1;
+
+bool protonated(HistidineState state, int nitrogen) {
+    return state == HistidineState::kHip || (nitrogen == kNd1) == (state == HistidineState::kHid);
+}
+
+// A histidine's two ring nitrogens (-1 where the file lacks one).
+struct Ring {
+    HistidineChoice choice;
+    int nitrogen[2] = {-1, -1};
+    int donates[2] = {0, 0};
+    int accepts[2] = {0, 0};
+};
+
+bool sameResidue(const HistidineChoice& c, const AtomTable& p, int i) {
+    return c.model == p.model[i] && c.chainIndex == p.chainIndex[i] && c.res == p.res[i] &&
+           c.insertion == p.insertion[i] && c.altLoc == p.altLoc[i];
+}
+
+// Bonds a contact of a ring nitrogen: its ring, which nitrogen, whether it
+// donates, and the other atom.
+using Contact = std::tuple<int, int, bool, Table, int>;
+
+}  // namespace
+
+bool statedHistidineState(std::string_view variant, HistidineState& state) {
+    for (const auto& f : kStatedForms) {
+        if (f.variant == variant) {
+            state = f.state;
+            return true;
+        }
+    }
+    return false;
+}
+
+void chooseHistidineStates(const Structure& s, const InputHydrogens& fileHydrogens, ResultLists& lists) {
+    const AtomTable& p = s.protein;
+    std::vector<Ring> rings;
+    // Of every protein atom: its ring times two plus the nitrogen, or -1.
+    std::vector<int> ringOf(static_cast<std::size_t>(p.count), -1);
+    for (int i = 0; i < p.count; ++i) {
+        if (!(p.resName[i] == Name3("HIS"))) continue;
+        const int nitrogen = p.atom[i] == Name3("ND1") ? kNd1 : p.atom[i] == Name3("NE2") ? kNe2 : -1;
+        if (nitrogen < 0) continue;
+        // The other nitrogen of its residue comes a few atoms before, after
+        // the other location's atoms at most.
+        std::size_t r = rings.size();
+        for (std::size_t k = rings.size(); k > 0 && k + 4 > rings.size(); --k) {
+            if (sameResidue(rings[k - 1].choice, p, i)) {
+                r = k - 1;
+                break;
+            }
+        }
+        if (r == rings.size()) {
+            Ring ring;
+            ring.choice = {p.model[i], p.chainIndex[i], p.res[i], p.insertion[i], p.altLoc[i]};
+            rings.push_back(ring);
+        }
+        rings[r].nitrogen[nitrogen] = i;
+        ringOf[static_cast<std::size_t>(i)] = static_cast<int>(r) * 2 + nitrogen;
+    }
+    if (rings.empty()) return;
+
+    // Each bond of a ring nitrogen once, whatever hydrogens and sections
+    // record it.
+    std::vector<Contact> contacts;
+    for (const ResultList* l : lists.all()) {
+        for (int k = 0; k < l->count(); ++k) {
+            const HBondRecord& r = (*l)[k];
+            if (l->donorTable() == Table::kProtein && ringOf[static_cast<std::size_t>(r.donor)] >= 0) {
+                const int at = ringOf[static_cast<std::size_t>(r.donor)];
+                contacts.emplace_back(at / 2, at % 2, true, r.acceptorTable, r.acceptor);
+            }
+            if (r.acceptorTable == Table::kProtein && ringOf[static_cast<std::size_t>(r.acceptor)] >= 0) {
+                const int at = ringOf[static_cast<std::size_t>(r.acceptor)];
+                contacts.emplace_back(at / 2, at % 2, false, l->donorTable(), r.donor);
+            }
+        }
+    }
+    std::sort(contacts.begin(), contacts.end());
+    contacts.erase(std::unique(contacts.begin(), contacts.end()), contacts.end());
+    for (const auto& [ring, nitrogen, donates, table, atom] : contacts)
+        ++(donates ? rings[static_cast<std::size_t>(ring)].donates : rings[static_cast<std::size_t>(ring)].accepts)[nitrogen];
+
+    for (Ring& ring : rings) {
+        HistidineChoice& c = ring.choice;
+        const int any = ring.nitrogen[kNd1] >= 0 ? ring.nitrogen[kNd1] : ring.nitrogen[kNe2];
+        if (statedHistidineState(s.modifiedNames[p.modified[any]], c.state)) {
+            c.stated = true;
+            continue;
+        }
+        // The file's hydrogens, where it gives some to either nitrogen.
+        bool carries[2] = {false, false};
+        for (int n : {kNd1, kNe2})
+            carries[n] = ring.nitrogen[n] >= 0 && carriesFileHydrogens(fileHydrogens, ring.nitrogen[n]);
+        if (carries[kNd1] || carries[kNe2]) {
+            c.state = carries[kNd1] && carries[kNe2] ? HistidineState::kHip
+                      : carries[kNd1]                ? HistidineState::kHid
+                                                     : HistidineState::kHie;
+            c.stated = true;
+            continue;
+        }
+        const int hid = ring.donates[kNd1] + ring.accepts[kNe2];
+        const int hie = ring.donates[kNe2] + ring.accepts[kNd1];
+        const int hip = ring.donates[kNd1] + ring.donates[kNe2];
+        c.state = hip > hid && hip > hie ? HistidineState::kHip : hid > hie ? HistidineState::kHid : HistidineState::kHie;
+    }
+
+    for (ResultList* l : lists.all()) {
+        const bool proteinDonors = l->donorTable() == Table::kProtein;
+        l->keepIf([&](const HBondRecord& r) {
+            if (proteinDonors) {
+                const int at = ringOf[static_cast<std::size_t>(r.donor)];
+                if (at >= 0 && !protonated(rings[static_cast<std::size_t>(at / 2)].choice.state, at % 2)) return false;
+            }
+            if (r.acceptorTable == Table::kProtein) {
+                const int at = ringOf[static_cast<std::size_t>(r.acceptor)];
+                if (at >= 0 && protonated(rings[static_cast<std::size_t>(at / 2)].choice.state, at % 2)) return false;
+            }
+            return true;
+        });
+    }
+    for (const Ring& ring : rings) lists.histidines.push_back(ring.choice);
+}
+
+}  // namespace varnelix
