@@ -80,7 +80,7 @@ inline constexpr std::string_view kWaterColumns[] = {
     "model", "protein_chain", "protein_residue", "protein_number", "protein_insertion", "protein_altloc",
     "protein_atom", "water_chain", "water_number", "water_insertion", "water_altloc", "nucleic_chain",
     "nucleic_residue", "nucleic_number", "nucleic_insertion", "nucleic_altloc", "nucleic_atom", "protein_water",
-    "water_nucleic", "angle", "protein_part", "nucleic_moiety", "groove"};
+    "water_nucleic", "angle", "protein_part", "nucleic_moiety", "groove", "direct_bond"};
 
 // The records as cells, one row per record (<stem>_HB.tsv, "records").
 DerivedTable recordsTable(const Structure& s, const ResultLists& lists);
@@ -98,7 +98,9 @@ DerivedTable bondsTable(const Structure& s, const ResultLists& lists, const Deri
 // with `water`, each counts its water bridges; of an ensemble, each partner
 // has the share of models in which the two residues bond.
 DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water);
-// One row per water bridge (<stem>_HB_water.tsv, "water_bridges").
+// One row per water bridge (<stem>_HB_water.tsv, "water_bridges"); without
+// its last column, direct_bond, when the views do not mark direct bonds
+// (--compat 1.0 and 1.1).
 DerivedTable waterTable(const Structure& s, const DerivedViews& v);
 // The header row (with `firstColumn` in front when given) and the rows
 // (with `firstCell`).
