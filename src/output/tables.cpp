@@ -278,7 +278,8 @@ DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water
 }
 
 DerivedTable waterTable(const Structure& s, const DerivedViews& v) {
-    DerivedTable t{"water_bridges", {std::begin(kWaterColumns), std::end(kWaterColumns) - (v.bridgeDirectBonds ? 0 : 1)}, {}};
+    const auto columns = waterColumns(v.bridgeDirectBonds);
+    DerivedTable t{"water_bridges", {columns.begin(), columns.end()}, {}};
     for (const WaterBridge& w : v.waterBridges) {
         std::vector<Cell> row;
         row.push_back(integer(s.models[static_cast<std::size_t>(s.water.model[static_cast<std::size_t>(w.water)])]));

@@ -2,6 +2,7 @@
 // The records as tables for scripts: TSV and JSON, one record per row, with
 // full chain names, model numbers and alternate locations. Every value that
 // came from the input is escaped for the format it is written into.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,10 @@ inline constexpr std::string_view kWaterColumns[] = {
     "protein_atom", "water_chain", "water_number", "water_insertion", "water_altloc", "nucleic_chain",
     "nucleic_residue", "nucleic_number", "nucleic_insertion", "nucleic_altloc", "nucleic_atom", "protein_water",
     "water_nucleic", "angle", "protein_part", "nucleic_moiety", "groove", "direct_bond"};
+// The water table's columns: without direct_bond under --compat 1.0 and 1.1.
+inline std::span<const std::string_view> waterColumns(bool directBond) {
+    return {std::begin(kWaterColumns), std::end(kWaterColumns) - (directBond ? 0 : 1)};
+}
 
 // The records as cells, one row per record (<stem>_HB.tsv, "records").
 DerivedTable recordsTable(const Structure& s, const ResultLists& lists);

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -279,7 +280,10 @@ private:
             writeCombined(folder + "varnelix-records.tsv", &OutputNames::tsv, kTsvColumns);
             writeCombined(folder + "varnelix-bonds.tsv", &OutputNames::bonds, kBondColumns);
             writeCombined(folder + "varnelix-residues.tsv", &OutputNames::residues, kResidueColumns);
-            if (cmd_.settings.water) writeCombined(folder + "varnelix-water.tsv", &OutputNames::water, kWaterColumns);
+            if (cmd_.settings.water) {
+                writeCombined(folder + "varnelix-water.tsv", &OutputNames::water,
+                              waterColumns(cmd_.settings.chemistHydrogens));
+            }
         }
         if (cmd_.outputs.html) writeIndex(folder + "varnelix-index.html");
         std::size_t failed = 0, notRun = 0;
@@ -360,9 +364,8 @@ private:
     // Every structure's rows, read back from its own table, behind its name.
     // One of each structure's tables, every row behind the structure's name,
     // read back from the structure's own file.
-    template <std::size_t N>
     void writeCombined(const std::string& path, std::string OutputNames::*table,
-                       const std::string_view (&columns)[N]) {
+                       std::span<const std::string_view> columns) {
         Writer out = Writer::createWhole(path);
         std::string header = "structure";
         for (std::string_view c : columns) header.append("\t").append(c);
