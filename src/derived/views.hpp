@@ -27,8 +27,8 @@ struct Bond {
 };
 
 // A water oxygen within the donor-acceptor cut-off of a protein atom and a
-// nucleic-acid atom that can each take part in a hydrogen bond (and, but
-// under --compat 1.0 and 1.1, between them: derived/water.hpp).
+// nucleic-acid atom that can each take part in a hydrogen bond and, but
+// under --compat 1.0 and 1.1, lying between them (derived/water.hpp).
 struct WaterBridge {
     int water = 0;    // in the water table
     int protein = 0;  // in the protein table

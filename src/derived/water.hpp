@@ -2,10 +2,11 @@
 // Water-mediated bridges (--water): a water oxygen within the donor-acceptor
 // cut-off of a protein atom and of a nucleic-acid atom, each of which can
 // take part in a hydrogen bond, all three of one model. With `geometry` the
-// water must also lie between the two: each contact at least
-// kBridgeMinContact and the angle at the water within the bounds below, as
-// the programs that report bridges require; a water beside a direct bond
-// is not a bridge of its two atoms. No hydrogen of the water is modelled.
+// water must also lie between the two, as the programs that report bridges
+// require: each contact at least kBridgeMinContact (nearer is a clash) and
+// the angle at the water within the bounds below (at a narrower one the
+// water sits beside the pair, not between them). No hydrogen of the water
+// is modelled.
 #include <vector>
 
 #include "derived/views.hpp"
