@@ -370,6 +370,7 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, Interface
         line.residue = residueIndex(w.protein);
         line.nucleotide = nucleotideOfAtom[static_cast<std::size_t>(w.nucleic)];
         line.mark = mapMarkOf(classesOf(s, Table::kProtein, w.protein, Table::kNucleic, w.nucleic));
+        line.besideBond = w.directBond;
         out.bridges.push_back(line);
     }
 
@@ -572,6 +573,17 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, Interface
             line.x2 = boxLeft ? m.x : m.x + m.width;
             line.y2 = m.y + m.height / 2;
         }
+    }
+    for (MapLine& line : out.bridges) {
+        line.waterX = (line.x1 + line.x2) / 2;
+        line.waterY = (line.y1 + line.y2) / 2;
+        if (!line.besideBond) continue;
+        // Square to the line, upwards (a level line's water above it).
+        const double dx = line.x2 - line.x1, dy = line.y2 - line.y1, length = std::hypot(dx, dy);
+        if (length == 0) continue;
+        const double sign = dx >= 0 ? 1 : -1;
+        line.waterX += sign * dy / length * kMapBridgeBend;
+        line.waterY -= sign * dx / length * kMapBridgeBend;
     }
 }
 

@@ -35,6 +35,7 @@ inline constexpr std::array<MapClassRow, 5> kMapClasses = {{
     {MapMark::kBase, "base", "base, pairing edge", "#cc79a7", "#f2dcea"},
 }};
 inline constexpr std::string_view kMapWaterColour = "#4477aa";
+inline constexpr double kMapBridgeBend = 8;  // a bridge beside a direct bond: its water this far off the bond's line
 
 inline const MapClassRow& mapClassOf(MapMark m) { return kMapClasses[static_cast<std::size_t>(m)]; }
 MapMark mapMarkOf(const BondClasses& c);
@@ -68,6 +69,10 @@ struct MapLine {
     int nucleotide = 0;      // in InterfaceMap::nucleotides
     MapMark mark = MapMark::kBase;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // from the box's edge to the mark's edge
+    // A water bridge: where its water is drawn, half-way; a bridge beside a
+    // direct bond (whose line it would hide under) bent off to one side.
+    bool besideBond = false;
+    double waterX = 0, waterY = 0;
 };
 
 struct MapLadder {

@@ -64,6 +64,19 @@ void countPartnerModels(const Structure& s, DerivedViews& out) {
     }
 }
 
+// A bridge whose protein atom and nucleic-acid atom also bond directly,
+// whichever of them donates: the water lies beside that bond.
+void markDirectBonds(DerivedViews& out, bool mark) {
+    std::set<std::pair<int, int>> direct;  // protein atom, nucleic-acid atom
+    if (mark && !out.waterBridges.empty()) {
+        for (const Bond& b : out.bonds) {
+            if (b.donorTable == Table::kProtein && b.acceptorTable == Table::kNucleic) direct.emplace(b.donor, b.acceptor);
+            if (b.donorTable == Table::kNucleic && b.acceptorTable == Table::kProtein) direct.emplace(b.acceptor, b.donor);
+        }
+    }
+    for (WaterBridge& w : out.waterBridges) w.directBond = direct.count({w.protein, w.nucleic}) > 0;
+}
+
 }  // namespace
 
 std::string residueLabel(const Structure& s, Table t, int atom) {
@@ -79,10 +92,11 @@ std::string residueLabel(const Structure& s, Table t, int atom) {
 }
 
 void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
-                 PersistenceKey persistenceKey) {
+                 PersistenceKey persistenceKey, bool bridgeDirectBonds) {
     out.bonds.clear();
     out.residues.clear();
     out.waterBridges = std::move(bridges);
+    out.bridgeDirectBonds = bridgeDirectBonds;
 
     // Bonds, in order of their first record.
     std::unordered_map<BondKey, std::size_t, BondKeyHash> index;
@@ -169,6 +183,7 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
         addPartner(residueOf(sides[0], atoms[0]), sides[1], atoms[1]);
         addPartner(residueOf(sides[1], atoms[1]), sides[0], atoms[0]);
     }
+    markDirectBonds(out, bridgeDirectBonds);
     for (const WaterBridge& w : out.waterBridges) {
         ++residueOf(Table::kProtein, w.protein).waterBridges;
         ++residueOf(Table::kNucleic, w.nucleic).waterBridges;

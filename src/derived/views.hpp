@@ -27,13 +27,15 @@ struct Bond {
 };
 
 // A water oxygen within the donor-acceptor cut-off of a protein atom and a
-// nucleic-acid atom that can each take part in a hydrogen bond.
+// nucleic-acid atom that can each take part in a hydrogen bond and, but
+// under --compat 1.0 and 1.1, lying between them (derived/water.hpp).
 struct WaterBridge {
     int water = 0;    // in the water table
     int protein = 0;  // in the protein table
     int nucleic = 0;  // in the nucleic-acid table
     float proteinWater = 0, waterNucleic = 0;
     float angle = 0;  // protein atom - water - nucleic-acid atom, degrees
+    bool directBond = false;  // the two atoms also bond directly (a Bond between them, either way)
 };
 
 // A residue that takes part: of the protein or the nucleic acid, named by
@@ -73,15 +75,19 @@ struct DerivedViews {
     std::vector<PersistentBond> persistence;
     int models = 1;
     int persistentBonds = 0;  // present in at least half of the models
+    // The bridges say whether their atoms also bond directly: not under
+    // --compat 1.0 and 1.1, whose tables and map have no such mark.
+    bool bridgeDirectBonds = false;
 };
 
 // What makes one contact across models.
 enum class PersistenceKey { kAtomPair, kHydrogen };
 
 // The bonds and residue summaries of the records, the given water bridges
-// counted in.
+// counted in; with `bridgeDirectBonds` each bridge marked when its two atoms
+// also bond directly.
 void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
-                 PersistenceKey key = PersistenceKey::kAtomPair);
+                 PersistenceKey key = PersistenceKey::kAtomPair, bool bridgeDirectBonds = true);
 
 // "ARG 10A L": residue name, number and insertion code, full chain name.
 std::string residueLabel(const Structure& s, Table t, int atom);

@@ -5,7 +5,7 @@
 
 namespace varnelix {
 
-std::vector<WaterBridge> findWaterBridges(const Structure& s, float cutoff, IndexFactory makeIndex) {
+std::vector<WaterBridge> findWaterBridges(const Structure& s, float cutoff, bool geometry, IndexFactory makeIndex) {
     std::vector<WaterBridge> bridges;
     const AtomTable& w = s.water;
     if (w.count == 0 || s.protein.count == 0 || s.nucleic.count == 0) return bridges;
@@ -44,6 +44,9 @@ std::vector<WaterBridge> findWaterBridges(const Structure& s, float cutoff, Inde
                 const Vec3 u = s.protein.pos[ph.atom] - at, v = s.nucleic.pos[n.hit[h].atom] - at;
                 const float c = dot(u, v) / (b.proteinWater * b.waterNucleic);
                 b.angle = guardedAcosDegrees(c, unprinted);
+                if (geometry && (b.proteinWater < kBridgeMinContact || b.waterNucleic < kBridgeMinContact ||
+                                 b.angle < kBridgeMinAngle || b.angle > kBridgeMaxAngle))
+                    continue;
                 bridges.push_back(b);
             }
         }

@@ -99,7 +99,7 @@ public:
     }
 };
 
-void legend(Svg& svg, const InterfaceMap& map) {
+void legend(Svg& svg, const InterfaceMap& map, bool besideBonds) {
     double x = 12;
     for (const MapClassRow& c : kMapClasses) {
         svg.raw("<line").attr("x1", x).attr("y1", 18).attr("x2", x + 18).attr("y2", 18).attr("stroke", c.colour)
@@ -111,8 +111,15 @@ void legend(Svg& svg, const InterfaceMap& map) {
     svg.label(34, 42, "start", "only at a pyramidal position");
     svg.raw("<circle cx=\"252\" cy=\"38\" r=\"3\"").attr("fill", kMapWaterColour).raw("/>\n");
     svg.label(260, 42, "start", "water bridge");
+    double next = 360;
+    if (besideBonds) {
+        svg.raw("<circle cx=\"352\" cy=\"38\" r=\"3\" fill=\"#ffffff\"").attr("stroke", kMapWaterColour)
+            .raw(" stroke-width=\"1.2\"/>\n");
+        svg.label(360, 42, "start", "water bridge beside a direct bond");
+        next = 600;
+    }
     if (static_cast<std::size_t>(map.stretches) > map.ladders.size()) {
-        svg.label(360, 42, "start",
+        svg.label(next, 42, "start",
                   "drawn: the " + std::to_string(map.ladders.size()) + " most contacted stretches of " +
                       std::to_string(map.stretches));
     }
@@ -231,7 +238,9 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
         .attr("font-family", kFont).attr("font-size", 11).attr("fill", "#1d2430").raw(">\n");
     svg.raw("<rect class=\"background\" x=\"0\" y=\"0\"").attr("width", map.width).attr("height", map.height)
         .raw(" fill=\"#ffffff\"/>\n");
-    legend(svg, map);
+    bool besideBonds = false;
+    for (const MapLine& line : map.bridges) besideBonds = besideBonds || (line.besideBond && isDrawn(map, line));
+    legend(svg, map, besideBonds);
 
     svg.raw("<g class=\"ladders\">\n");
     for (const MapLadder& l : map.ladders) ladder(svg, s, map, l);
@@ -245,20 +254,27 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
         if (!isDrawn(map, line)) continue;
         const WaterBridge& w = views.waterBridges[line.source];
         const MapClassRow& c = mapClassOf(line.mark);
-        const double wx = (line.x1 + line.x2) / 2, wy = (line.y1 + line.y2) / 2;
+        const double wx = line.waterX, wy = line.waterY;
         svg.raw("<g class=\"water-bridge\"").attr("data-protein", atomAddress(s, Table::kProtein, w.protein))
             .attr("data-nucleic", atomAddress(s, Table::kNucleic, w.nucleic))
             .attr("data-bridge", static_cast<double>(line.source)).attr("data-box", line.residue)
             .attr("data-nucleotide", line.nucleotide)
             .attr("data-model", s.models[static_cast<std::size_t>(s.water.model[w.water])])
-            .attr("data-class", c.name).raw(">\n<title>")
+            .attr("data-class", c.name);
+        if (views.bridgeDirectBonds) svg.attr("data-direct-bond", w.directBond ? "yes" : "no");
+        svg.raw(">\n<title>")
             .escaped(atomLabel(s, Table::kProtein, w.protein) + " \xc2\xb7 water \xc2\xb7 " +
-                     atomLabel(s, Table::kNucleic, w.nucleic) + " (" + std::string(c.title) + ")")
+                     atomLabel(s, Table::kNucleic, w.nucleic) + " (" + std::string(c.title) +
+                     (w.directBond ? "; beside a direct bond" : "") + ")")
             .raw("</title>\n<polyline fill=\"none\"")
             .attr("points", num(line.x1) + "," + num(line.y1) + " " + num(wx) + "," + num(wy) + " " + num(line.x2) +
                                 "," + num(line.y2))
             .attr("stroke", kMapWaterColour).raw(" stroke-width=\"1\" stroke-dasharray=\"1 2\"/>\n<circle class=\"water\"")
-            .attr("cx", wx).attr("cy", wy).attr("r", 3).attr("fill", kMapWaterColour).raw("/>\n</g>\n");
+            .attr("cx", wx).attr("cy", wy).attr("r", 3);
+        // Beside a direct bond: an open ring, bent off the bond's line.
+        if (w.directBond) svg.attr("fill", "#ffffff").attr("stroke", kMapWaterColour).attr("stroke-width", 1.2);
+        else svg.attr("fill", kMapWaterColour);
+        svg.raw("/>\n</g>\n");
     }
     svg.raw("</g>\n<g class=\"bonds\">\n");
     for (const MapLine& line : map.bonds) {

@@ -284,7 +284,8 @@ DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water
 }
 
 DerivedTable waterTable(const Structure& s, const DerivedViews& v) {
-    DerivedTable t{"water_bridges", {std::begin(kWaterColumns), std::end(kWaterColumns)}, {}};
+    const auto columns = waterColumns(v.bridgeDirectBonds);
+    DerivedTable t{"water_bridges", {columns.begin(), columns.end()}, {}};
     for (const WaterBridge& w : v.waterBridges) {
         std::vector<Cell> row;
         row.push_back(integer(s.models[static_cast<std::size_t>(s.water.model[static_cast<std::size_t>(w.water)])]));
@@ -303,6 +304,7 @@ DerivedTable waterTable(const Structure& s, const DerivedViews& v) {
         row.push_back(text(nameOf(c.part)));
         row.push_back(text(nameOf(c.moiety)));
         row.push_back(text(nameOf(c.groove)));
+        if (v.bridgeDirectBonds) row.push_back(text(w.directBond ? "yes" : "no"));
         t.rows.push_back(std::move(row));
     }
     return t;

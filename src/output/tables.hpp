@@ -2,6 +2,7 @@
 // The records as tables for scripts: TSV and JSON, one record per row, with
 // full chain names, model numbers and alternate locations. Every value that
 // came from the input is escaped for the format it is written into.
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +87,11 @@ inline constexpr std::string_view kWaterColumns[] = {
     "model", "protein_chain", "protein_residue", "protein_number", "protein_insertion", "protein_altloc",
     "protein_atom", "water_chain", "water_number", "water_insertion", "water_altloc", "nucleic_chain",
     "nucleic_residue", "nucleic_number", "nucleic_insertion", "nucleic_altloc", "nucleic_atom", "protein_water",
-    "water_nucleic", "angle", "protein_part", "nucleic_moiety", "groove"};
+    "water_nucleic", "angle", "protein_part", "nucleic_moiety", "groove", "direct_bond"};
+// The water table's columns: without direct_bond under --compat 1.0 and 1.1.
+inline std::span<const std::string_view> waterColumns(bool directBond) {
+    return {std::begin(kWaterColumns), std::end(kWaterColumns) - (directBond ? 0 : 1)};
+}
 
 // The records as cells, one row per record (<stem>_HB.tsv, "records").
 DerivedTable recordsTable(const Structure& s, const ResultLists& lists);
@@ -105,7 +110,9 @@ DerivedTable bondsTable(const Structure& s, const ResultLists& lists, const Deri
 // with `water`, each counts its water bridges; of an ensemble, each partner
 // has the share of models in which the two residues bond.
 DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water);
-// One row per water bridge (<stem>_HB_water.tsv, "water_bridges").
+// One row per water bridge (<stem>_HB_water.tsv, "water_bridges"); without
+// its last column, direct_bond, when the views do not mark direct bonds
+// (--compat 1.0 and 1.1).
 DerivedTable waterTable(const Structure& s, const DerivedViews& v);
 // The header row (with `firstColumn` in front when given) and the rows
 // (with `firstCell`).

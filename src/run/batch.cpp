@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -280,7 +281,10 @@ private:
             writeCombined(folder + "varnelix-records.tsv", &OutputNames::tsv, kTsvColumns, source);
             writeCombined(folder + "varnelix-bonds.tsv", &OutputNames::bonds, kBondColumns, source);
             writeCombined(folder + "varnelix-residues.tsv", &OutputNames::residues, kResidueColumns);
-            if (cmd_.settings.water) writeCombined(folder + "varnelix-water.tsv", &OutputNames::water, kWaterColumns);
+            if (cmd_.settings.water) {
+                writeCombined(folder + "varnelix-water.tsv", &OutputNames::water,
+                              waterColumns(cmd_.settings.chemistHydrogens));
+            }
         }
         if (cmd_.outputs.html) writeIndex(folder + "varnelix-index.html");
         std::size_t failed = 0, notRun = 0;
@@ -358,12 +362,10 @@ private:
         out.close();
     }
 
-    // Every structure's rows, read back from its own table, behind its name.
     // One of each structure's tables, every row behind the structure's name,
     // read back from the structure's own file.
-    template <std::size_t N>
     void writeCombined(const std::string& path, std::string OutputNames::*table,
-                       const std::string_view (&columns)[N], bool hydrogenSource = false) {
+                       std::span<const std::string_view> columns, bool hydrogenSource = false) {
         Writer out = Writer::createWhole(path);
         std::string header = "structure";
         for (std::string_view c : columns) header.append("\t").append(c);

@@ -37,8 +37,9 @@ void ModelStream::modelRead() {
     p_.analyse();
     p_.numberCoordinates();
     std::vector<WaterBridge> bridges =
-        p_.settings.water ? findWaterBridges(s, p_.settings.maxDonorAcceptor, p_.engine.makeIndex)
-                          : std::vector<WaterBridge>{};
+        p_.settings.water
+            ? findWaterBridges(s, p_.settings.maxDonorAcceptor, p_.settings.chemistHydrogens, p_.engine.makeIndex)
+            : std::vector<WaterBridge>{};
     // Serials go on from the model before.
     CoordinateSerials& c = p_.serials;
     int last = 0;  // hydrogens come before their donors: the last atom's is the model's last serial

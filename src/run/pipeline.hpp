@@ -42,13 +42,15 @@ public:
     // The bonds, residue summaries, (with --water) water bridges of the
     // records and the interface map; after the analysis.
     void deriveViews() {
-        deriveViews(settings.water ? findWaterBridges(structure, settings.maxDonorAcceptor, engine.makeIndex)
+        deriveViews(settings.water ? findWaterBridges(structure, settings.maxDonorAcceptor,
+                                                      settings.chemistHydrogens, engine.makeIndex)
                                    : std::vector<WaterBridge>{});
     }
     // With the water bridges found already (model by model).
     void deriveViews(std::vector<WaterBridge> bridges) {
         varnelix::deriveViews(structure, lists, std::move(bridges), views,
-                              settings.chemistHydrogens ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen);
+                              settings.chemistHydrogens ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen,
+                              settings.chemistHydrogens);
         layoutInterfaceMap(structure, views, map);
     }
     void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists, serials); }

@@ -509,6 +509,13 @@ def check_map(driver, data, args, timings):
     require(map_elements(driver, ".residue") == 0, "boxes without a line shown stay on the map")
     driver.execute_script("document.querySelectorAll('#section-switches input').forEach(b => b.click())")
     require(map_elements(driver, ".bond") == len(bonds), "switching the sections on again does not restore the map")
+    beside = sum(1 for l in lines if l["kind"] == "bridge" and l["direct"] == "yes")
+    if beside:
+        bridges = sum(1 for l in lines if l["kind"] == "bridge")
+        driver.execute_script("document.getElementById('show-water_bridges_beside').click()")
+        require(map_elements(driver, ".water-bridge") == bridges - beside,
+                "the switch of the bridges beside a direct bond does not hide just them")
+        driver.execute_script("document.getElementById('show-water_bridges_beside').click()")
     models = sorted(set(l["model"] for l in lines))
     if len(models) > 1:
         # The page's model selector, when it has one, is #filter-model.
@@ -569,9 +576,12 @@ def check_report(driver, args, timings):
         if key in data:
             shown = driver.execute_script("return document.querySelectorAll('#%s tbody tr').length" % table)
             require(shown == len(data[key]), "the %s table has %d rows for %d" % (table, shown, len(data[key])))
-    if data.get("water_bridges"):
-        require(driver.execute_script("return !!document.getElementById('show-water_bridges')"),
-                "no switch for the water bridges")
+    # A switch for the bridges, another for those beside a direct bond, each
+    # when there are some.
+    beside = sum(1 for b in data.get("water_bridges", []) if b.get("direct_bond") == "yes")
+    for key, count in (("water_bridges", len(data.get("water_bridges", [])) - beside), ("water_bridges_beside", beside)):
+        require(driver.execute_script("return !!document.getElementById('show-' + arguments[0])", key) == (count > 0),
+                "the switch show-%s and %d bridges" % (key, count))
     if data.get("sections"):
         titles = driver.execute_script("return Array.from(document.getElementById('filter-section').options)"
                                        ".map(o => o.textContent).filter(t => t)")

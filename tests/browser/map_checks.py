@@ -29,13 +29,16 @@ for (const g of svg.querySelectorAll('.residue')) {
 const within = (x, y, r) => x >= r.x - slack && x <= r.x + r.width + slack && y >= r.y - slack && y <= r.y + r.height + slack;
 const lines = [];
 for (const e of svg.querySelectorAll('.bond, .water-bridge')) {
-  let x1, y1, x2, y2;
+  let x1, y1, x2, y2, bend = 0;
   if (e.localName === 'line') {
     [x1, y1, x2, y2] = ['x1', 'y1', 'x2', 'y2'].map(a => Number(e.getAttribute(a)));
   } else {
     const points = e.querySelector('polyline').getAttribute('points').split(' ').map(p => p.split(',').map(Number));
     [x1, y1] = points[0];
     [x2, y2] = points[points.length - 1];
+    // How far the water lies off the straight line between the ends.
+    const [wx, wy] = points[1], length = Math.hypot(x2 - x1, y2 - y1);
+    bend = length > 0 ? Math.abs((x2 - x1) * (y1 - wy) - (x1 - wx) * (y2 - y1)) / length : 0;
   }
   const box = boxes[e.getAttribute('data-box')];
   const cls = e.getAttribute('data-class');
@@ -50,7 +53,9 @@ for (const e of svg.querySelectorAll('.bond, .water-bridge')) {
   lines.push({kind: e.classList.contains('bond') ? 'bond' : 'bridge', bond: e.getAttribute('data-bond'),
               bridge: e.getAttribute('data-bridge'), donor: e.getAttribute('data-donor'),
               acceptor: e.getAttribute('data-acceptor'), cls: cls, box: e.getAttribute('data-box'),
-              model: e.getAttribute('data-model'), dashed: e.hasAttribute('stroke-dasharray')});
+              model: e.getAttribute('data-model'), dashed: e.hasAttribute('stroke-dasharray'),
+              protein: e.getAttribute('data-protein'), nucleic: e.getAttribute('data-nucleic'),
+              direct: e.getAttribute('data-direct-bond'), bend: bend});
 }
 return {residues: residues, lines: lines, problems: problems,
         nucleotides: svg.querySelectorAll('.nucleotide').length};
@@ -105,8 +110,20 @@ def check_map_geometry(driver, svg_element, bonds, bridges, require):
         require(k in lines, "map: line of bond %d, which is not a protein–nucleic-acid bond" % k)
         require((line["donor"], line["acceptor"], line["cls"]) == lines.pop(k),
                 "map: line of bond %d names %r" % (k, (line["donor"], line["acceptor"], line["cls"])))
-    require(sum(1 for l in found["lines"] if l["kind"] == "bridge") == len(bridges),
-            "map: not one line per water bridge")
+    drawn_bridges = [l for l in found["lines"] if l["kind"] == "bridge"]
+    require(len(drawn_bridges) == len(bridges), "map: not one line per water bridge")
+    # A bridge beside a direct bond (its row says so; none without the
+    # column, --compat) is bent off the line of that bond, the others straight.
+    bonded = {frozenset((l["donor"], l["acceptor"])) for l in drawn}
+    for line in drawn_bridges:
+        row = bridges[int(line["bridge"])]
+        require(line["direct"] == row.get("direct_bond"),
+                "map: bridge %s marked %r, its row %r" % (line["bridge"], line["direct"], row.get("direct_bond")))
+        if line["direct"] == "yes":
+            require(line["bend"] > 4 and frozenset((line["protein"], line["nucleic"])) in bonded,
+                    "map: bridge %s beside a direct bond is not drawn beside its bond" % line["bridge"])
+        else:
+            require(line["bend"] < 0.1, "map: bridge %s is bent" % line["bridge"])
     boxes = sorted(found["residues"], key=lambda r: r["x"])
     for a, first in enumerate(boxes):
         for second in boxes[a + 1:]:

@@ -104,6 +104,17 @@ def test_input_hydrogens_equal_the_command_line(tmp_path):
         varnelix.analyse(os.path.join(COMPLEXES, "1AZP.pdb"), hydrogens="file")
 
 
+def test_water_bridges_equal_the_command_line(tmp_path):
+    # The bridge fixture: one beside a direct bond, one not, one at 60 degrees
+    # left out.
+    fixture = os.path.join(ROOT, "tests", "data", "e2e", "water-bridge-geometry", "bridges.pdb")
+    r = subprocess.run([BINARY, "--water", "--tsv", "--out-dir", str(tmp_path), fixture], capture_output=True)
+    assert r.returncode == 0, r.stderr
+    result = varnelix.analyse(fixture, water=True)
+    assert_table_equals_tsv(result.water_bridges, tmp_path / "bridges_HB_water.tsv")
+    assert list(result.water_bridges["direct_bond"]) == ["yes", "no"]
+
+
 def test_persistence_of_an_ensemble_equals_the_command_line(tmp_path):
     copies = os.path.join(ROOT, "tests", "visual", "many_copies.py")
     ensemble = tmp_path / "ensemble.pdb"

@@ -51,7 +51,7 @@ WATER_COLUMNS = [
     "model", "protein_chain", "protein_residue", "protein_number", "protein_insertion", "protein_altloc",
     "protein_atom", "water_chain", "water_number", "water_insertion", "water_altloc", "nucleic_chain",
     "nucleic_residue", "nucleic_number", "nucleic_insertion", "nucleic_altloc", "nucleic_atom", "protein_water",
-    "water_nucleic", "angle", "protein_part", "nucleic_moiety", "groove"]
+    "water_nucleic", "angle", "protein_part", "nucleic_moiety", "groove", "direct_bond"]
 INTEGER_COLUMNS = {"model", "donor_number", "acceptor_number"}
 SUMMARY_COLUMNS = ["file", "format", "atoms", "chains", "models"] + SECTIONS + [
     "hydrogens_skipped", "modified_residues", "seconds", "status", "error"]

@@ -20,7 +20,7 @@ import time
 import unittest
 
 from tables_support import (BOND_COLUMNS, COLUMNS, COMPLEXES, RESIDUE_COLUMNS, ROOT, RUN_TIMEOUT, SUMMARY_COLUMNS,
-                            TempDirTest, complexes, mask_report_date, read_json, read_tsv, run)
+                            WATER_COLUMNS, TempDirTest, complexes, mask_report_date, read_json, read_tsv, run)
 
 BINARY = None
 BAD_NUMBER = os.path.join(ROOT, "tests", "data", "e2e", "bad-letter-in-coordinate", "letter.pdb")
@@ -125,6 +125,25 @@ class BatchRuns(TempDirTest):
                                        columns)
                         expected += [dict(row, structure=name) for row in own]
                     self.assertEqual(got, expected, combined)
+
+    def test_the_water_table_of_a_batch_holds_the_single_runs_rows(self):
+        # Under --compat 1.1 without direct_bond, in its header as in its rows.
+        names = [os.path.join(COMPLEXES, "3CRO.pdb"),
+                 os.path.join(ROOT, "tests", "data", "e2e", "water-bridge-geometry", "bridges.pdb")]
+        for flags, columns in ((["--water"], WATER_COLUMNS), (["--water", "--compat", "1.1"], WATER_COLUMNS[:-1])):
+            with self.subTest(flags=flags):
+                tag = "compat" if len(flags) > 1 else "default"
+                single, batch = self.path("single-" + tag), self.path(tag)
+                self.single_runs(flags, names, single)
+                r = run(BINARY, flags + ["--tsv", "--out-dir", batch, "--batch"] + names, self.tmp)
+                self.assertEqual(r.status, 0, r.stderr)
+                expected = []
+                for name in names:
+                    own = os.path.join(single, os.path.basename(name).split(".")[0] + "_HB_water.tsv")
+                    expected += [dict(row, structure=name) for row in read_tsv(self, own, columns)]
+                self.assertTrue(expected)
+                self.assertEqual(read_tsv(self, os.path.join(batch, "varnelix-water.tsv"), ["structure"] + columns),
+                                 expected)
 
     def test_a_structure_that_fails_at_any_output_leaves_none_of_them(self):
         # The table's name is taken by a folder: the structure fails, and its

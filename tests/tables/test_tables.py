@@ -41,8 +41,10 @@ class ComplexTables(TempDirTest):
 class WaterBridges(TempDirTest):
     def test_bridges_of_a_real_complex_agree_with_its_coordinates(self):
         # 3CRO holds 25 waters. Every bridge: the water within the cut-off of
-        # both atoms, as the input's coordinates give it, each atom one that
-        # can bond; the residues count them.
+        # both atoms and from 2.5 A, at an angle from 75 to 140 degrees, as
+        # the input's coordinates give it, each atom one that can bond; a
+        # direct bond said when the bonds table has one between the two
+        # atoms; the residues count them.
         name = os.path.join(COMPLEXES, "3CRO.pdb")
         r = run(BINARY, ["--tsv", "--json", "--water", "--out-dir", "out", name], self.tmp)
         self.assertEqual(r.status, 0, r.stderr)
@@ -61,14 +63,22 @@ class WaterBridges(TempDirTest):
 
         def dist(a, b):
             return sum((x - y) ** 2 for x, y in zip(a, b)) ** 0.5
+
+        def atom(row, side):
+            return tuple(row[side + "_" + c] for c in ("chain", "number", "insertion", "altloc", "atom"))
+        direct = set()
+        for bond in read_tsv(self, self.path("out", "3CRO_HB_bonds.tsv"), BOND_COLUMNS):
+            direct |= {(atom(bond, "donor"), atom(bond, "acceptor")), (atom(bond, "acceptor"), atom(bond, "donor"))}
         for b in bridges:
             water = xyz[(b["water_chain"] or " ", "HOH", b["water_number"], "O")]
             protein = xyz[(b["protein_chain"], b["protein_residue"], b["protein_number"], b["protein_atom"])]
             nucleic = xyz[(b["nucleic_chain"], b["nucleic_residue"], b["nucleic_number"], b["nucleic_atom"])]
             self.assertAlmostEqual(dist(protein, water), float(b["protein_water"]), delta=0.0015)
             self.assertAlmostEqual(dist(water, nucleic), float(b["water_nucleic"]), delta=0.0015)
-            self.assertLessEqual(float(b["protein_water"]), 3.5)
-            self.assertLessEqual(float(b["water_nucleic"]), 3.5)
+            for contact in ("protein_water", "water_nucleic"):
+                self.assertTrue(2.5 <= float(b[contact]) <= 3.5, b)
+            self.assertTrue(75 <= float(b["angle"]) <= 140, b)
+            self.assertEqual(b["direct_bond"], "yes" if (atom(b, "protein"), atom(b, "nucleic")) in direct else "no")
             self.assertIn(b["protein_atom"][0], "NOS")
             self.assertIn(b["nucleic_atom"][0], "NO")
             self.assertNotIn(b["nucleic_atom"], ("N9", "N1") if b["nucleic_residue"] in ("DA", "DG") else ("N1",))

@@ -3,6 +3,7 @@
 // known geometry, through the grid and the literal scan alike.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -93,46 +94,82 @@ TEST(Persistence, OneContactWhicheverHydrogenCarriesIt) {
 
 class WaterBridges : public testing::TestWithParam<IndexFactory> {};
 
-// Four waters: one bridges an aspartate oxygen and a phosphate oxygen; one
-// lies too far from the phosphate; one touches a carbon that cannot bond;
-// one touches the glycosidic N9, which accepts nothing.
+void addAtom(AtomTable& t, const char* atom, const char* res, int chain, int resno, Vec3 p) {
+    t.append(p, resno, Name3::from(atom), Name3::from(res), chain, 0, ' ');
+    t.chain.back() = static_cast<char>('A' + chain);
+}
+
+// Four waters: one bridges an aspartate oxygen and a phosphate oxygen at a
+// right angle; one lies too far from the phosphate; one touches a carbon
+// that cannot bond; one touches the glycosidic N9, which accepts nothing.
+// The same with and without the geometry.
 TEST_P(WaterBridges, OnlyWatersBetweenTwoAtomsThatCanBondWithinTheCutoff) {
     Structure s;
     s.chains = {{"A", 'A'}, {"B", 'B'}, {"W", 'W'}};
     s.models = {1};
-    auto add = [](AtomTable& t, const char* atom, const char* res, int chain, int resno, Vec3 p) {
-        t.append(p, resno, Name3::from(atom), Name3::from(res), chain, 0, ' ');
-        t.chain.back() = static_cast<char>('A' + chain);
-    };
-    add(s.protein, "OD1", "ASP", 0, 10, {0.0f, 0.0f, 0.0f});
-    add(s.protein, "CA ", "ASP", 0, 10, {20.0f, 0.0f, 0.0f});
-    add(s.nucleic, "OP1", "DA ", 1, 5, {5.6f, 0.0f, 0.0f});
-    add(s.nucleic, "N9 ", "DA ", 1, 6, {0.0f, 20.0f, 2.8f});
-    add(s.nucleic, "OP2", "DA ", 1, 7, {22.8f, 2.8f, 0.0f});  // 2.8 from water 3
-    add(s.water, "O  ", "HOH", 2, 1, {2.8f, 0.0f, 0.0f});    // 2.8 and 2.8: a bridge
-    add(s.water, "O  ", "HOH", 2, 2, {0.0f, 2.8f, 0.0f});    // 2.8 and 6.27 from the phosphate
-    add(s.water, "O  ", "HOH", 2, 3, {20.0f, 2.8f, 0.0f});   // beside the carbon and OP2
-    add(s.water, "O  ", "HOH", 2, 4, {0.0f, 20.0f, 0.0f});   // beside N9 only, far from the protein
-    add(s.protein, "OG ", "SER", 0, 11, {2.8f, 20.0f, 0.0f});  // 2.8 from water 4, which touches N9 only
-    const std::vector<WaterBridge> bridges = findWaterBridges(s, 3.5f, GetParam());
-    ASSERT_EQ(bridges.size(), 1u);
-    EXPECT_EQ(bridges[0].water, 0);
-    EXPECT_EQ(bridges[0].protein, 0);
-    EXPECT_EQ(bridges[0].nucleic, 0);
-    EXPECT_FLOAT_EQ(bridges[0].proteinWater, 2.8f);
-    EXPECT_NEAR(bridges[0].waterNucleic, 2.8f, 1e-5f);
-    EXPECT_NEAR(bridges[0].angle, 180.0f, 1e-3f);
+    addAtom(s.protein, "OD1", "ASP", 0, 10, {0.0f, 0.0f, 0.0f});
+    addAtom(s.protein, "CA ", "ASP", 0, 10, {20.0f, 0.0f, 0.0f});
+    addAtom(s.nucleic, "OP1", "DA ", 1, 5, {2.8f, 2.8f, 0.0f});
+    addAtom(s.nucleic, "N9 ", "DA ", 1, 6, {0.0f, 20.0f, 2.8f});
+    addAtom(s.nucleic, "OP2", "DA ", 1, 7, {22.8f, 2.8f, 0.0f});  // 2.8 from water 3
+    addAtom(s.water, "O  ", "HOH", 2, 1, {2.8f, 0.0f, 0.0f});    // 2.8 and 2.8 at 90 degrees: a bridge
+    addAtom(s.water, "O  ", "HOH", 2, 2, {-2.8f, 0.0f, 0.0f});   // 2.8 and 6.26 from the phosphate
+    addAtom(s.water, "O  ", "HOH", 2, 3, {20.0f, 2.8f, 0.0f});   // beside the carbon and OP2
+    addAtom(s.water, "O  ", "HOH", 2, 4, {0.0f, 20.0f, 0.0f});   // beside N9 only, far from the protein
+    addAtom(s.protein, "OG ", "SER", 0, 11, {2.8f, 20.0f, 0.0f});  // 2.8 from water 4, which touches N9 only
+    for (const bool geometry : {false, true}) {
+        SCOPED_TRACE(geometry ? "with the geometry" : "without the geometry");
+        const std::vector<WaterBridge> bridges = findWaterBridges(s, 3.5f, geometry, GetParam());
+        ASSERT_EQ(bridges.size(), 1u);
+        EXPECT_EQ(bridges[0].water, 0);
+        EXPECT_EQ(bridges[0].protein, 0);
+        EXPECT_EQ(bridges[0].nucleic, 0);
+        EXPECT_FLOAT_EQ(bridges[0].proteinWater, 2.8f);
+        EXPECT_NEAR(bridges[0].waterNucleic, 2.8f, 1e-5f);
+        EXPECT_NEAR(bridges[0].angle, 90.0f, 1e-3f);
 
-    // In the residue summaries: one bridge for the aspartate and the adenine.
-    DerivedViews v;
-    ResultLists lists;
-    deriveViews(s, lists, bridges, v);
-    ASSERT_EQ(v.residues.size(), 2u);
-    EXPECT_EQ(v.residues[0].table, Table::kProtein);
-    EXPECT_EQ(v.residues[0].waterBridges, 1);
-    EXPECT_EQ(v.residues[0].bonds, 0);
-    EXPECT_EQ(v.residues[1].table, Table::kNucleic);
-    EXPECT_EQ(v.residues[1].waterBridges, 1);
+        // In the residue summaries: one bridge for the aspartate and the adenine.
+        DerivedViews v;
+        ResultLists lists;
+        deriveViews(s, lists, bridges, v);
+        ASSERT_EQ(v.residues.size(), 2u);
+        EXPECT_EQ(v.residues[0].table, Table::kProtein);
+        EXPECT_EQ(v.residues[0].waterBridges, 1);
+        EXPECT_EQ(v.residues[0].bonds, 0);
+        EXPECT_EQ(v.residues[1].table, Table::kNucleic);
+        EXPECT_EQ(v.residues[1].waterBridges, 1);
+        EXPECT_FALSE(v.waterBridges[0].directBond);
+    }
+}
+
+// The geometry's bounds, each side of each: a water at the origin, the
+// aspartate oxygen along x, the phosphate oxygen at the angle in the xy
+// plane. Without the geometry every one is a bridge.
+TEST_P(WaterBridges, TheGeometryKeepsContactsFrom2Point5AndAnglesFrom75To140) {
+    struct Case {
+        float proteinWater, waterNucleic, degrees;
+        bool kept;
+    };
+    const Case cases[] = {
+        {2.8f, 2.8f, 100.0f, true},  {2.8f, 2.8f, 60.0f, false},  {2.8f, 2.8f, 74.5f, false},
+        {2.8f, 2.8f, 75.5f, true},   {2.8f, 2.8f, 139.5f, true},  {2.8f, 2.8f, 140.5f, false},
+        {2.8f, 2.8f, 180.0f, false}, {2.45f, 2.8f, 100.0f, false}, {2.8f, 2.45f, 100.0f, false},
+        {2.55f, 3.45f, 100.0f, true}, {3.45f, 2.55f, 100.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.proteinWater << " / " << c.waterNucleic << " at " << c.degrees);
+        Structure s;
+        s.chains = {{"A", 'A'}, {"B", 'B'}, {"W", 'W'}};
+        s.models = {1};
+        const float radians = c.degrees * 3.14159265f / 180.0f;
+        addAtom(s.protein, "OD1", "ASP", 0, 10, {c.proteinWater, 0.0f, 0.0f});
+        addAtom(s.nucleic, "OP1", "DA ", 1, 5, {c.waterNucleic * std::cos(radians), c.waterNucleic * std::sin(radians), 0.0f});
+        addAtom(s.water, "O  ", "HOH", 2, 1, {0.0f, 0.0f, 0.0f});
+        const std::vector<WaterBridge> kept = findWaterBridges(s, 3.5f, true, GetParam());
+        EXPECT_EQ(kept.size(), c.kept ? 1u : 0u);
+        if (!kept.empty()) EXPECT_NEAR(kept[0].angle, c.degrees, 0.01f);
+        EXPECT_EQ(findWaterBridges(s, 3.5f, false, GetParam()).size(), 1u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSearches, WaterBridges, testing::Values(makeGridIndex, makeLiteralIndex));
