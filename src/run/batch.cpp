@@ -280,6 +280,8 @@ private:
             writeCombined(folder + "varnelix-bonds.tsv", &OutputNames::bonds, kBondColumns);
             writeCombined(folder + "varnelix-residues.tsv", &OutputNames::residues, kResidueColumns);
             if (cmd_.settings.water) writeCombined(folder + "varnelix-water.tsv", &OutputNames::water, kWaterColumns);
+            if (cmd_.settings.chemistHydrogens)
+                writeCombined(folder + "varnelix-flips.tsv", &OutputNames::flips, kFlipColumns);
         }
         if (cmd_.outputs.html) writeIndex(folder + "varnelix-index.html");
         std::size_t failed = 0, notRun = 0;

@@ -34,6 +34,8 @@ void ModelStream::modelRead() {
         std::fill(a.model.begin(), a.model.end(), 0);
     }
     p_.analyse();
+    // Its flip rows are plain values: they outlive the model's tables.
+    flips_.insert(flips_.end(), p_.flips.begin(), p_.flips.end());
     p_.numberCoordinates();
     std::vector<WaterBridge> bridges =
         p_.settings.water ? findWaterBridges(s, p_.settings.maxDonorAcceptor, p_.engine.makeIndex)
@@ -127,6 +129,7 @@ bool ModelStream::finish() {
     for (std::size_t n = 0; n < from.size(); ++n) *to[n] = std::move(*from[n]);
     p_.serials = std::move(serials_);
     p_.warnings = warnings_;
+    p_.flips = std::move(flips_);
     p_.coordinatesWritten = true;
     p_.deriveViews(std::move(bridges_));
     return true;

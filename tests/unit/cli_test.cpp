@@ -135,6 +135,11 @@ TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {
         {{"--compat", "0.9", "x.pdb"},
          "varnelix: --compat: '0.9' is not a version whose records varnelix reproduces (1.0, 1.1, or " VARNELIX_VERSION
          " for the current rules)"},
+        {{"--flips", "Apply", "x.pdb"}, "varnelix: --flips: 'Apply' is not one of report, apply"},
+        {{"--flips", "apply", "--compat", "1.1", "x.pdb"},
+         "varnelix: --flips apply: versions 1.0 and 1.1 (--compat) examine no flip"},
+        {{"--compat", "1.0", "--flips", "apply", "x.pdb"},
+         "varnelix: --flips apply: versions 1.0 and 1.1 (--compat) examine no flip"},
     };
     for (const auto& c : cases) {
         const CommandLine cmd = parse(c.args);
@@ -143,6 +148,8 @@ TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {
         EXPECT_EQ(cmd.diagnostic, c.diagnostic);
         EXPECT_TRUE(cmd.usageAfter) << c.diagnostic;
     }
+    EXPECT_TRUE(parse({"--flips", "apply", "x.pdb"}).settings.applyFlips);
+    EXPECT_FALSE(parse({"--compat", "1.1", "--flips", "report", "x.pdb"}).settings.applyFlips);
     // Values in range, and one that leaves the default.
     EXPECT_EQ(parse({"-HA", "0", "x.pdb"}).settings.minAngle, 0.0f);
     EXPECT_EQ(parse({"-HA", "179.9", "x.pdb"}).settings.minAngle, 179.9f);
