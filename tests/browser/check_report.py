@@ -569,6 +569,18 @@ def check_report(driver, args, timings):
         if key in data:
             shown = driver.execute_script("return document.querySelectorAll('#%s tbody tr').length" % table)
             require(shown == len(data[key]), "the %s table has %d rows for %d" % (table, shown, len(data[key])))
+    # The flips: a row each, and each candidate that takes part marked in the residues table.
+    flips = data.get("flips", [])
+    require(driver.execute_script("return !document.getElementById('flips-section').hidden") == bool(flips),
+            "the flips section is shown for %d rows" % len(flips))
+    shown = driver.execute_script("return document.querySelectorAll('#flips tbody tr').length")
+    require(shown == len(flips), "the flips table has %d rows for %d" % (shown, len(flips)))
+    key = lambda r: (r["model"], r["chain"], r["number"], r["insertion"])
+    candidates = {key(f) for f in flips if f["verdict"] == "flip"}
+    expected = sum(1 for r in data.get("residues", []) if r["kind"] == "protein" and key(r) in candidates)
+    marked = driver.execute_script("""return Array.from(document.querySelectorAll('#residues tbody tr'))
+        .filter(tr => tr.children.length > 1 && tr.children[1].textContent.startsWith('flip')).length""")
+    require(marked == expected, "%d residues marked as flip candidates, %d expected" % (marked, expected))
     if data.get("water_bridges"):
         require(driver.execute_script("return !!document.getElementById('show-water_bridges')"),
                 "no switch for the water bridges")
