@@ -57,11 +57,14 @@ private:
     };
     IndexFactory makeIndex_;
     std::unique_ptr<NeighbourIndex> nucleic_;  // every nucleic-acid atom, within 4.0 A
-    std::vector<char> eligible_;
+    std::vector<char> eligible_;  // every nucleic-acid atom, for the index
     std::vector<Residue> residues_;
     std::vector<int> atoms_;
     std::vector<TurnedAtom> turned_;
-    std::vector<int> residueOf_;  // per protein atom: its examined residue's side-chain atom of, or -1
+    // Per protein atom: the examined residue whose amide or ring N or O it
+    // is, or -1.
+    std::vector<int> residueOf_;
+    // A donor-acceptor atom pair of a record, and the residue it counts for.
     struct Pair {
         int residue;
         Table donorTable;
