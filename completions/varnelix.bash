@@ -9,12 +9,13 @@ _varnelix() {
         -PP|-pp) COMPREPLY=($(compgen -W "1 0 yes no true false" -- "$cur")); return 0 ;;
         --compat) COMPREPLY=($(compgen -W "1.0 1.1" -- "$cur")); return 0 ;;
         --hydrogens) COMPREPLY=($(compgen -W "model input" -- "$cur")); return 0 ;;
+        --flips) COMPREPLY=($(compgen -W "report apply" -- "$cur")); return 0 ;;
         --out-dir) COMPREPLY=($(compgen -d -- "$cur")); return 0 ;;
         --from) COMPREPLY=($(compgen -f -- "$cur")); return 0 ;;
     esac
     if [[ "$cur" == -* ]]; then
         COMPREPLY=($(compgen -W "-HB -HA -NH -PP --all-donors --tsv --json --pymol --html --svg --modified --water
-                                 --compat --hydrogens --batch --from --jobs --out-dir --version --verbose --help" -- "$cur"))
+                                 --flips --compat --hydrogens --batch --from --jobs --out-dir --version --verbose --help" -- "$cur"))
         return 0
     fi
     COMPREPLY=($(compgen -f -X '!*.@(pdb|ent|cif|mmcif|pdb.gz|ent.gz|cif.gz|mmcif.gz|PDB|CIF)' -- "$cur")

@@ -44,7 +44,7 @@ struct Analysed {
 };
 
 Settings settingsOf(float hb, float ha, float nh, bool proteinProtein, bool modified, bool allDonors, bool water,
-                    const std::string& hydrogens) {
+                    const std::string& hydrogens, const std::string& flips) {
     Settings s;
     s.maxHydrogenAcceptor = hb;
     s.minAngle = ha;
@@ -56,6 +56,8 @@ Settings settingsOf(float hb, float ha, float nh, bool proteinProtein, bool modi
     if (hydrogens != "model" && hydrogens != "input")
         raise(inputError, "varnelix: hydrogens '" + hydrogens + "' is not 'model' or 'input'");
     s.inputHydrogens = hydrogens == "input";
+    if (flips != "report" && flips != "apply") raise(inputError, "varnelix: flips '" + flips + "' is not one of 'report', 'apply'");
+    s.applyFlips = flips == "apply";
     if (!(hb > 0.0f) || !(nh > 0.0f)) raise(inputError, "varnelix: the distance cut-offs must be greater than 0");
     if (!(ha >= 0.0f && ha < 180.0f)) raise(inputError, "varnelix: the angle cut-off must be at least 0 and below 180");
     return s;
@@ -73,9 +75,9 @@ InputFormat formatNamed(const py::object& format, InputFormat sniffed) {
 // while the core works.
 std::shared_ptr<Analysed> analyse(const py::object& source, float hb, float ha, float nh, bool proteinProtein,
                                   bool modified, bool allDonors, bool water, const std::string& hydrogens,
-                                  const py::object& format) {
+                                  const std::string& flips, const py::object& format) {
     auto a = std::make_shared<Analysed>();
-    const Settings settings = settingsOf(hb, ha, nh, proteinProtein, modified, allDonors, water, hydrogens);
+    const Settings settings = settingsOf(hb, ha, nh, proteinProtein, modified, allDonors, water, hydrogens, flips);
     std::string bytes;  // copied: the result never refers to the caller's buffer
     std::string path;
     if (py::isinstance<py::bytes>(source)) {
@@ -206,7 +208,7 @@ void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, b
         py::gil_scoped_release released;
         try {
             if (!folder.empty()) makeOutputFolder(folder);
-            StructureOutputs outputs(job, p.settings.water);
+            StructureOutputs outputs(job, p.settings);
             Writer console = Writer::discard();
             outputs.write(p, a.format, a.compressed, currentIdentity(), console);
         } catch (const Error& e) {
@@ -241,6 +243,7 @@ PYBIND11_MODULE(_varnelix, m) {
         .def_property_readonly("persistence", [](const Analysed& a) {
             return columns(persistenceTable(a.pipeline->structure, a.pipeline->views));
         })
+        .def_property_readonly("flips", [](const Analysed& a) { return columns(flipsTable(a.pipeline->views.flips)); })
         .def_property_readonly("summary", &summary)
         .def_property_readonly("structure", &structure)
         .def_property_readonly("warnings", [](const Analysed& a) {
@@ -252,5 +255,5 @@ PYBIND11_MODULE(_varnelix, m) {
              py::arg("svg"));
     m.def("analyse", &analyse, py::arg("source"), py::arg("hb"), py::arg("ha"), py::arg("nh"),
           py::arg("protein_protein"), py::arg("modified"), py::arg("all_donors"), py::arg("water"),
-          py::arg("hydrogens"), py::arg("format"));
+          py::arg("hydrogens"), py::arg("flips"), py::arg("format"));
 }

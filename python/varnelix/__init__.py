@@ -86,6 +86,14 @@ class Result:
         return self._native.persistence
 
     @property
+    def flips(self) -> Columns:
+        """One row per asparagine, glutamine and histidine with a side-chain
+        atom within 4.0 A of the nucleic acid: its bonds and like-atom
+        contacts as deposited and with its amide or ring turned 180 degrees,
+        and the verdict "keep" or "flip": <stem>_HB_flips.tsv."""
+        return self._native.flips
+
+    @property
     def summary(self) -> Dict[str, int]:
         """The counts of the report's sections, the protein chain count, the
         number of bonds and of water bridges."""
@@ -103,12 +111,12 @@ class Result:
 
     def to_pandas(self) -> Dict[str, "object"]:
         """Every table as a pandas DataFrame, keyed "records", "bonds",
-        "residues", "water_bridges" and "persistence", with the columns of the
-        TSV files."""
+        "residues", "water_bridges", "persistence" and "flips", with the
+        columns of the TSV files."""
         import pandas
 
         return {name: pandas.DataFrame(getattr(self, name))
-                for name in ("records", "bonds", "residues", "water_bridges", "persistence")}
+                for name in ("records", "bonds", "residues", "water_bridges", "persistence", "flips")}
 
     def write(self, folder: Union[str, "os.PathLike[str]"],
               outputs: Iterable[str] = ("report", "coordinates", "tsv", "json", "pymol", "html", "svg")) -> None:
@@ -130,6 +138,7 @@ class Result:
 
 def analyse(source: Source, *, hb: float = 3.0, ha: float = 90.0, nh: float = 3.5, protein_protein: bool = False,
             modified: bool = False, all_donors: bool = False, water: bool = False, hydrogens: str = "model",
+            flips: str = "report",
             format: Optional[str] = None) -> Result:
     """Reads and analyses one structure.
 
@@ -141,6 +150,8 @@ def analyse(source: Source, *, hb: float = 3.0, ha: float = 90.0, nh: float = 3.
     hydrogens: "model" (every donor's hydrogens modelled) or "input" (donors
         whose hydrogens the file gives bond through them), as --hydrogens;
         with "input" the records and bonds have the column hydrogen_source.
+    flips: "report" names the amides and histidine rings the bonds favour
+        turned (Result.flips); "apply" analyses those turned (--flips).
     format: "pdb" or "mmcif" to read the input as that format; None tells it
         by content.
 
@@ -150,7 +161,8 @@ def analyse(source: Source, *, hb: float = 3.0, ha: float = 90.0, nh: float = 3.
     if isinstance(source, (bytearray, memoryview)):
         source = bytes(source)
     return Result(_varnelix.analyse(source, float(hb), float(ha), float(nh), bool(protein_protein),
-                                    bool(modified), bool(all_donors), bool(water), str(hydrogens), format))
+                                    bool(modified), bool(all_donors), bool(water), str(hydrogens), str(flips),
+                                    format))
 
 
 def analyse_many(sources: Iterable[Source], *, jobs: Optional[int] = None,

@@ -73,6 +73,9 @@ struct DerivedViews {
     std::vector<ResidueSummary> residues;   // protein residues in table order, then nucleotides
     // Of an ensemble only: by the share of models, most first, then by first bond.
     std::vector<PersistentBond> persistence;
+    // The residues examined for a flip, of every model (set by the run from
+    // the analysis; empty under --compat 1.0 and 1.1).
+    std::vector<FlipRow> flips;
     int models = 1;
     int persistentBonds = 0;  // present in at least half of the models
     // The bridges say whether their atoms also bond directly: not under

@@ -337,6 +337,23 @@ DerivedTable persistenceTable(const Structure& s, const DerivedViews& v) {
     return t;
 }
 
+DerivedTable flipsTable(const std::vector<FlipRow>& flips) {
+    DerivedTable t{"flips", {std::begin(kFlipColumns), std::end(kFlipColumns)}, {}};
+    for (const FlipRow& f : flips) {
+        std::vector<Cell> row;
+        row.push_back(integer(f.model));
+        row.push_back(text(f.chain));
+        row.push_back(text(f.residue));
+        row.push_back(integer(f.number));
+        row.push_back(text(f.insertion == ' ' ? std::string() : std::string(1, f.insertion)));
+        for (const int n : {f.bondsDeposited, f.likeDeposited, f.bondsTurned, f.likeTurned}) row.push_back(integer(n));
+        row.push_back(text(f.flip ? "flip" : "keep"));
+        row.push_back(text(f.analysedTurned ? "turned" : "deposited"));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
 void writeTsvTable(Writer& out, const DerivedTable& t, std::string_view firstColumn, std::string_view firstCell) {
     std::string row;
     if (!firstColumn.empty()) row.append(firstColumn).push_back('\t');
@@ -408,6 +425,8 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
                   {"outputs", run.outputs}};
     // Said only when asked for, so that other runs write what they always did.
     if (run.settings.inputHydrogens) doc["run"]["settings"]["hydrogens"] = "input";
+    // Versions 1.0 and 1.1 examine no flip and their documents stay as they were.
+    if (run.settings.chemistHydrogens) doc["run"]["settings"]["flips"] = run.settings.applyFlips ? "apply" : "report";
     auto kindOf = [](int bits) {
         std::string kind;
         for (const auto& [bit, name] : {std::pair{1, "protein"}, std::pair{2, "nucleic"}, std::pair{4, "water"}})
@@ -493,6 +512,7 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
     doc["residues"] = tableJson(residuesTable(s, views, run.settings.water));
     doc["water_bridges"] = tableJson(waterTable(s, views));
     doc["persistence"] = tableJson(persistenceTable(s, views));
+    if (run.settings.chemistHydrogens) doc["flips"] = tableJson(flipsTable(views.flips));
     if (serials) {
         for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
             const WaterBridge& w = views.waterBridges[k];

@@ -93,6 +93,13 @@ inline std::span<const std::string_view> waterColumns(bool directBond) {
     return {std::begin(kWaterColumns), std::end(kWaterColumns) - (directBond ? 0 : 1)};
 }
 
+inline constexpr std::string_view kFlipColumns[] = {
+    "model", "chain", "residue", "number", "insertion", "bonds_deposited", "like_contacts_deposited",
+    "bonds_turned", "like_contacts_turned", "verdict", "analysed"};
+// One row per residue examined for a flip, in model and table order
+// (<stem>_HB_flips.tsv, "flips").
+DerivedTable flipsTable(const std::vector<FlipRow>& flips);
+
 // The records as cells, one row per record (<stem>_HB.tsv, "records").
 DerivedTable recordsTable(const Structure& s, const ResultLists& lists);
 inline constexpr std::string_view kPersistenceColumns[] = {

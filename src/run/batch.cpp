@@ -285,6 +285,8 @@ private:
                 writeCombined(folder + "varnelix-water.tsv", &OutputNames::water,
                               waterColumns(cmd_.settings.chemistHydrogens));
             }
+            if (cmd_.settings.chemistHydrogens)
+                writeCombined(folder + "varnelix-flips.tsv", &OutputNames::flips, kFlipColumns);
         }
         if (cmd_.outputs.html) writeIndex(folder + "varnelix-index.html");
         std::size_t failed = 0, notRun = 0;

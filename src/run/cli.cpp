@@ -139,6 +139,7 @@ constexpr std::string_view kLongUsage[] = {
     " --svg          also write <stem>_HB.svg: the map of the interface, a picture for a figure",
     " --modified     read the modified residues the file declares as their standard parents",
     " --water        also find the waters that bridge protein and nucleic acid",
+    " --flips MODE   report (default): name the amides and histidine rings the bonds favour turned; apply: analyse them turned",
     " --compat V     give the records of version V, 1.0 or 1.1 (see the README: what is counted as a hydrogen bond)",
     " --hydrogens H  model: model every donor's hydrogens [DEFAULT]; input: donors whose hydrogens the file gives bond through them",
     " --batch        run every structure named (any number of them)",
@@ -151,7 +152,8 @@ constexpr std::string_view kLongUsage[] = {
 };
 
 enum class LongOption {
-    kAllDonors, kTsv, kJson, kPymol, kHtml, kSvg, kModified, kWater, kCompat, kHydrogens, kBatch, kFrom, kJobs, kOutDir, kVersion,
+    kAllDonors, kTsv, kJson, kPymol, kHtml, kSvg, kModified, kWater, kFlips, kCompat, kHydrogens, kBatch, kFrom, kJobs,
+    kOutDir, kVersion,
     kVerbose, kHelp
 };
 
@@ -167,7 +169,7 @@ constexpr LongOptionRow kLongOptions[] = {
     {"--pymol", LongOption::kPymol, false},   {"--html", LongOption::kHtml, false},
     {"--svg", LongOption::kSvg, false},
     {"--modified", LongOption::kModified, false}, {"--compat", LongOption::kCompat, true},
-    {"--water", LongOption::kWater, false},
+    {"--water", LongOption::kWater, false},   {"--flips", LongOption::kFlips, true},
     {"--hydrogens", LongOption::kHydrogens, true},
     {"--batch", LongOption::kBatch, false},   {"--from", LongOption::kFrom, true},
     {"--jobs", LongOption::kJobs, true},      {"--out-dir", LongOption::kOutDir, true},
@@ -254,6 +256,11 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 case LongOption::kSvg: c.outputs.svg = true; break;
                 case LongOption::kModified: c.settings.readModified = true; break;
                 case LongOption::kWater: c.settings.water = true; break;
+                case LongOption::kFlips:
+                    if (value != "report" && value != "apply")
+                        return badArgument("--flips: '" + value + "' is not one of report, apply");
+                    c.settings.applyFlips = value == "apply";
+                    break;
                 case LongOption::kCompat:
                     // The current version's rules may be named too.
                     if (value != "1.0" && value != "1.1" && value != VARNELIX_VERSION) {
@@ -327,6 +334,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         return badArgument(std::string("--hydrogens input cannot be given with --compat ") +
                            (c.settings.version10Records ? "1.0" : "1.1") +
                            ": the records of those versions come from modelled hydrogens only");
+    // Versions 1.0 and 1.1 examine no flip.
+    if (c.settings.applyFlips && !c.settings.chemistHydrogens)
+        return badArgument("--flips apply: versions 1.0 and 1.1 (--compat) examine no flip");
     if (!extraNames.empty()) {
         std::string names;
         for (const std::string& name : extraNames) names += (names.empty() ? "'" : ", '") + name + "'";
@@ -348,7 +358,7 @@ OutputNames outputNames(const std::string& input, const std::string& outDir) {
     return {stem + "_HB.pdb",           stem + "_HB.out",           stem + "_HB.tsv",
             stem + "_HB.json",          stem + "_HB.pml",           stem + "_HB.html",
             stem + "_HB_bonds.tsv",     stem + "_HB_residues.tsv",  stem + "_HB_water.tsv",
-            stem + "_HB_persistence.tsv", stem + "_HB.svg"};
+            stem + "_HB_persistence.tsv", stem + "_HB_flips.tsv", stem + "_HB.svg"};
 }
 
 }  // namespace varnelix

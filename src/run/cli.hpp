@@ -50,6 +50,7 @@ struct OutputNames {
     std::string residues;     // <stem>_HB_residues.tsv, with --tsv
     std::string water;        // <stem>_HB_water.tsv, with --tsv and --water
     std::string persistence;  // <stem>_HB_persistence.tsv, with --tsv, of an ensemble
+    std::string flips;        // <stem>_HB_flips.tsv, with --tsv (not under --compat 1.0 or 1.1)
     std::string svg;          // <stem>_HB.svg
 };
 OutputNames outputNames(const std::string& input, const std::string& outDir = {});

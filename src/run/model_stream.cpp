@@ -35,6 +35,8 @@ void ModelStream::modelRead() {
     }
     std::fill(s.hydrogens.model.begin(), s.hydrogens.model.end(), 0);
     p_.analyse();
+    // Its flip rows are plain values: they outlive the model's tables.
+    flips_.insert(flips_.end(), p_.flips.begin(), p_.flips.end());
     p_.numberCoordinates();
     std::vector<WaterBridge> bridges =
         p_.settings.water
@@ -136,6 +138,7 @@ bool ModelStream::finish() {
     p_.lists.histidines = std::move(lists_.histidines);
     p_.serials = std::move(serials_);
     p_.warnings = warnings_;
+    p_.flips = std::move(flips_);
     p_.coordinatesWritten = true;
     p_.deriveViews(std::move(bridges_));
     return true;

@@ -37,6 +37,7 @@ private:
     CoordinateSerials serials_;
     std::vector<WaterBridge> bridges_;
     Warnings warnings_;
+    std::vector<FlipRow> flips_;
 };
 
 }  // namespace varnelix

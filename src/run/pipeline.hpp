@@ -2,6 +2,7 @@
 // The stages of one run over storage allocated once: read, analyse, write.
 // The command-line run, the fuzz target and the benchmark share them.
 #include "analysis/analysis.hpp"
+#include "analysis/flips.hpp"
 #include "derived/interface_map.hpp"
 #include "derived/water.hpp"
 #include "output/output.hpp"
@@ -20,20 +21,20 @@ struct Engine {
 class Pipeline {
 public:
     explicit Pipeline(const Settings& settings, const Engine& engine = {})
-        : settings(settings), engine(engine), analysis(structure, this->settings, lists, warnings, engine.makeIndex) {}
+        : settings(settings), engine(engine), analysis(structure, this->settings, lists, warnings, engine.makeIndex),
+          flipExamination(engine.makeIndex) {}
     // The analysis refers to the members: a pipeline stays where it was made.
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
-    // Empties the lists and the warning count, then runs the protein sweep.
+    // Empties the lists and the warning count, then runs the protein sweep;
+    // then the amides and rings near the nucleic acid are examined turned
+    // (not under --compat 1.0 or 1.1), and with --flips apply the flip
+    // candidates stay turned and their records are those of the turn.
     void analyse() {
-        lists.reset();
-        lists.nucleicHydroxyls = settings.allDonors;  // its section is written even with no protein
-        lists.hydrogenSource = settings.inputHydrogens;
-        warnings = Warnings{};
-        if (structure.protein.count < 1) return;
-        analysis.prepare();
-        sweep(analysis);
+        sweepOnce();
+        flips.clear();
+        if (settings.chemistHydrogens) examineFlips();
     }
 
     // The serial numbers of the coordinate file, for it and for the files
@@ -51,11 +52,14 @@ public:
         varnelix::deriveViews(structure, lists, std::move(bridges), views,
                               settings.chemistHydrogens ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen,
                               settings.chemistHydrogens);
+        views.flips = flips;
         layoutInterfaceMap(structure, views, map);
     }
     void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists, serials); }
 
     Structure structure;
+    // The residues examined for a flip, of every model analysed.
+    std::vector<FlipRow> flips;
     // Written model by model as the models were read (run/model_stream):
     // the tables then hold only the atoms that the records point at.
     bool coordinatesWritten = false;
@@ -67,6 +71,42 @@ public:
     Settings settings;  // read by the analysis; may change between runs
     Engine engine;
     Analysis analysis;
+    FlipExamination flipExamination;
+
+private:
+    void sweepOnce() {
+        lists.reset();
+        lists.nucleicHydroxyls = settings.allDonors;  // its section is written even with no protein
+        lists.hydrogenSource = settings.inputHydrogens;
+        warnings = Warnings{};
+        if (structure.protein.count < 1) return;
+        analysis.prepare();
+        sweep(analysis);
+    }
+    // The whole analysis again with every examined residue turned, so that
+    // every rule of the sweep applies to both orientations alike.
+    void examineFlips() {
+        FlipExamination& f = flipExamination;
+        if (!f.find(structure)) return;
+        f.count(structure, lists, false);
+        ResultLists deposited = std::move(lists);
+        const Warnings depositedWarnings = warnings;
+        f.place(structure, true);
+        sweepOnce();
+        f.count(structure, lists, true);
+        const int candidates = f.decide();
+        if (settings.applyFlips && candidates > 0) {
+            if (candidates < f.examined()) {
+                f.place(structure, false);
+                sweepOnce();
+            }
+        } else {
+            f.placeDeposited(structure);
+            lists = std::move(deposited);
+            warnings = depositedWarnings;
+        }
+        f.rows(structure, settings.applyFlips, flips);
+    }
 };
 
 }  // namespace varnelix

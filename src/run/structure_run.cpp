@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <pwd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -167,18 +168,46 @@ void noteWhatWasRead(const Pipeline& p, const OpenedInput& input, const std::str
     }
 }
 
+// "flip candidates: GLN 29 R, ASN 12 A": the residues whose turned amide or
+// ring the bonds favour, each once (with the number of models of an
+// ensemble that favour it); the first ten. Nothing when there are none.
+void noteFlipCandidates(const Pipeline& p, const std::string& name, const NoteSink& note) {
+    constexpr std::size_t kShown = 10;
+    std::vector<std::pair<std::string, int>> labels;
+    for (const FlipRow& f : p.flips) {
+        if (!f.flip) continue;
+        std::string label = tsvEscape(f.residue) + " " + std::to_string(f.number);
+        if (f.insertion != ' ') label += tsvEscape(std::string(1, f.insertion));
+        if (!f.chain.empty()) label += " " + tsvEscape(f.chain);
+        auto at = std::find_if(labels.begin(), labels.end(), [&label](const auto& l) { return l.first == label; });
+        if (at == labels.end()) labels.emplace_back(std::move(label), 1);
+        else ++at->second;
+    }
+    if (labels.empty()) return;
+    std::string text;
+    for (std::size_t k = 0; k < labels.size() && k < kShown; ++k) {
+        text += (k > 0 ? ", " : "") + labels[k].first;
+        if (labels[k].second > 1) text += " (" + std::to_string(labels[k].second) + " models)";
+    }
+    if (labels.size() > kShown) text += " and " + std::to_string(labels.size() - kShown) + " more";
+    note("varnelix: note: " + name +
+         (p.settings.applyFlips ? ": flip candidates, analysed turned (--flips apply): " : ": flip candidates: ") +
+         text);
+}
+
 }  // namespace
 
 HeaderIdentity currentIdentity() { return {loginName(), hostName(), dateText()}; }
 
-StructureOutputs::StructureOutputs(const StructureJob& job, bool water) : job_(job) {
+StructureOutputs::StructureOutputs(const StructureJob& job, const Settings& settings) : job_(job) {
     coordinates_.emplace(files_.open(job.names.coordinates));
     report_.emplace(files_.open(job.names.report));
     if (job.outputs.tsv) {
         tsv_.emplace(files_.open(job.names.tsv));
         bondsTsv_.emplace(files_.open(job.names.bonds));
         residuesTsv_.emplace(files_.open(job.names.residues));
-        if (water) waterTsv_.emplace(files_.open(job.names.water));
+        if (settings.water) waterTsv_.emplace(files_.open(job.names.water));
+        if (settings.chemistHydrogens) flipsTsv_.emplace(files_.open(job.names.flips));
     }
     if (job.outputs.json) json_.emplace(files_.open(job.names.json));
     if (job.outputs.pymol) pml_.emplace(files_.open(job.names.pymol));
@@ -222,6 +251,10 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
         if (waterTsv_) {
             writeTsvTable(*waterTsv_, waterTable(p.structure, p.views));
             waterTsv_->close();
+        }
+        if (flipsTsv_) {
+            writeTsvTable(*flipsTsv_, flipsTable(p.views.flips));
+            flipsTsv_->close();
         }
         // Of an ensemble only, known once it is read.
         if (p.views.models > 1) {
@@ -285,6 +318,7 @@ void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& 
             p.deriveViews();
         }
         noteHistidineStates(p.lists.histidines, name, note);
+        noteFlipCandidates(p, name, note);
     } catch (const std::bad_alloc&) {
         throw Error("varnelix: " + name + ": not enough memory for the structure (" +
                     std::to_string(p.structure.summary.proteinAtoms + p.structure.summary.nucleicAtoms) +
@@ -296,7 +330,7 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
                   Writer& console, const NoteSink& note) {
     // Every output is opened before any work, so that one that cannot be
     // made stops the run at once; none is put in place before all are whole.
-    StructureOutputs outputs(job, p.settings.water);
+    StructureOutputs outputs(job, p.settings);
     analyseStructure(p, input, job.input, job.stopsOnSignal, note, [&job] { return openInputFile(job.input); },
                      &outputs.coordinates());
     outputs.write(p, input.format, input.compressed, who, console);

@@ -34,7 +34,9 @@ struct StructureJob {
 // put in place together by write(). Those not written are removed.
 class StructureOutputs {
 public:
-    StructureOutputs(const StructureJob& job, bool water);
+    // The water table with --water, the flips table but under --compat 1.0
+    // and 1.1.
+    StructureOutputs(const StructureJob& job, const Settings& settings);
     // Writes every output of the analysed pipeline (the count lines to
     // `console`) and puts them in place; raises Error.
     void write(Pipeline& p, InputFormat format, bool compressed, const HeaderIdentity& who, Writer& console);
@@ -44,7 +46,7 @@ public:
 private:
     StructureJob job_;
     StagedFiles files_;
-    std::optional<Writer> coordinates_, report_, tsv_, bondsTsv_, residuesTsv_, waterTsv_, json_, pml_, html_, svg_;
+    std::optional<Writer> coordinates_, report_, tsv_, bondsTsv_, residuesTsv_, waterTsv_, flipsTsv_, json_, pml_, html_, svg_;
 };
 
 // Reads `input` into the pipeline and analyses it: the records, the serials

@@ -3,6 +3,7 @@
 // They grow with the structure and never drop a record.
 #include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "structure/atoms.hpp"
@@ -111,6 +112,21 @@ struct ResultLists {
                 sectionCount()};
     }
     std::size_t sectionCount() const { return nucleicHydroxyls ? 6 : 5; }
+};
+
+// An asparagine, glutamine or histidine examined for a flip (analysis/flips),
+// as plain values: a row outlives the tables of its model when an ensemble
+// is read model by model.
+struct FlipRow {
+    int model = 0;        // the model's number
+    std::string chain;    // full name
+    std::string residue;  // without padding
+    int number = 0;
+    char insertion = ' ';
+    int bondsDeposited = 0, likeDeposited = 0;
+    int bondsTurned = 0, likeTurned = 0;
+    bool flip = false;      // the turned orientation is the better one
+    bool analysedTurned = false;  // its records are of the turned orientation (--flips apply)
 };
 
 }  // namespace varnelix

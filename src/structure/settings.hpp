@@ -24,6 +24,9 @@ struct Settings {
     // location, persistence per atom pair, water bridges with a geometry.
     // Off under --compat 1.0 and 1.1, whose records it would change.
     bool chemistHydrogens = true;
+    // --flips apply: the amides and histidine rings that the bonds favour
+    // turned are analysed and written turned (with chemistHydrogens only).
+    bool applyFlips = false;
 };
 
 }  // namespace varnelix

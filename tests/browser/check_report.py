@@ -582,6 +582,18 @@ def check_report(driver, args, timings):
     for key, count in (("water_bridges", len(data.get("water_bridges", [])) - beside), ("water_bridges_beside", beside)):
         require(driver.execute_script("return !!document.getElementById('show-' + arguments[0])", key) == (count > 0),
                 "the switch show-%s and %d bridges" % (key, count))
+    # The flips: a row each, and each candidate that takes part marked in the residues table.
+    flips = data.get("flips", [])
+    require(driver.execute_script("return !document.getElementById('flips-section').hidden") == bool(flips),
+            "the flips section is shown for %d rows" % len(flips))
+    shown = driver.execute_script("return document.querySelectorAll('#flips tbody tr').length")
+    require(shown == len(flips), "the flips table has %d rows for %d" % (shown, len(flips)))
+    key = lambda r: (r["model"], r["chain"], r["number"], r["insertion"])
+    candidates = {key(f) for f in flips if f["verdict"] == "flip"}
+    expected = sum(1 for r in data.get("residues", []) if r["kind"] == "protein" and key(r) in candidates)
+    marked = driver.execute_script("""return Array.from(document.querySelectorAll('#residues tbody tr'))
+        .filter(tr => tr.children.length > 1 && tr.children[1].textContent.startsWith('flip')).length""")
+    require(marked == expected, "%d residues marked as flip candidates, %d expected" % (marked, expected))
     if data.get("sections"):
         titles = driver.execute_script("return Array.from(document.getElementById('filter-section').options)"
                                        ".map(o => o.textContent).filter(t => t)")

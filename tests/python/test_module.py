@@ -23,7 +23,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 COMPLEXES = os.path.join(ROOT, "tests", "data", "complexes")
 BINARY = os.environ.get("VARNELIX", os.path.join(ROOT, "build", "varnelix"))
 NAMES = sorted(n for n in os.listdir(COMPLEXES) if n.endswith((".pdb", ".cif")))
-TABLES = {"records": "_HB.tsv", "bonds": "_HB_bonds.tsv", "residues": "_HB_residues.tsv"}
+TABLES = {"records": "_HB.tsv", "bonds": "_HB_bonds.tsv", "residues": "_HB_residues.tsv", "flips": "_HB_flips.tsv"}
 
 
 def unescape(cell):
@@ -129,6 +129,18 @@ def test_persistence_of_an_ensemble_equals_the_command_line(tmp_path):
     assert len(varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb")).persistence["models"]) == 0
 
 
+def test_flips_applied_equal_the_command_line(tmp_path):
+    amide = os.path.join(ROOT, "tests", "data", "e2e", "flips-amide-apply", "amide.pdb")
+    r = subprocess.run([BINARY, "--flips", "apply", "--tsv", "--out-dir", str(tmp_path), amide], capture_output=True)
+    assert r.returncode == 0, r.stderr
+    result = varnelix.analyse(amide, flips="apply")
+    assert result.flips["verdict"] == ["flip"] and result.flips["analysed"] == ["turned"]
+    for table, suffix in TABLES.items():
+        assert_table_equals_tsv(getattr(result, table), tmp_path / ("amide" + suffix))
+    assert result.warnings == [r.stderr.decode().strip()]
+    assert varnelix.analyse(amide).summary["bonds"] == 0
+
+
 def test_write_makes_the_files_of_the_command_line(tmp_path):
     name = "3CRO.pdb"
     out, stem = command_line(tmp_path, name, flags=("--svg",))
@@ -156,6 +168,8 @@ def test_errors_are_the_right_exceptions(tmp_path):
          "greater than 0"),
         (lambda: varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb"), format="xyz"), varnelix.InputError,
          ValueError, "format"),
+        (lambda: varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb"), flips="turn"), varnelix.InputError,
+         ValueError, "flips"),
     ]
     for call, kind, base, text in cases:
         with pytest.raises(kind) as caught:

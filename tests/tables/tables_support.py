@@ -42,6 +42,9 @@ BOND_COLUMNS = [
 RESIDUE_COLUMNS = [
     "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
     "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners", "partner_fractions"]
+FLIP_COLUMNS = [
+    "model", "chain", "residue", "number", "insertion", "bonds_deposited", "like_contacts_deposited", "bonds_turned",
+    "like_contacts_turned", "verdict", "analysed"]
 PERSISTENCE_COLUMNS = [
     "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_atom", "hydrogens", "acceptor_chain",
     "acceptor_residue", "acceptor_number", "acceptor_insertion", "acceptor_atom", "models", "fraction",

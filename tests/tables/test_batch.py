@@ -19,14 +19,16 @@ import subprocess
 import time
 import unittest
 
-from tables_support import (BOND_COLUMNS, COLUMNS, COMPLEXES, RESIDUE_COLUMNS, ROOT, RUN_TIMEOUT, SUMMARY_COLUMNS,
-                            WATER_COLUMNS, TempDirTest, complexes, mask_report_date, read_json, read_tsv, run)
+from tables_support import (BOND_COLUMNS, COLUMNS, COMPLEXES, FLIP_COLUMNS, RESIDUE_COLUMNS, ROOT, RUN_TIMEOUT,
+                            SUMMARY_COLUMNS, WATER_COLUMNS, TempDirTest, complexes, mask_report_date, read_json,
+                            read_tsv, run)
 
 BINARY = None
 BAD_NUMBER = os.path.join(ROOT, "tests", "data", "e2e", "bad-letter-in-coordinate", "letter.pdb")
 
 
-COMBINED = {"varnelix-summary.tsv", "varnelix-records.tsv", "varnelix-bonds.tsv", "varnelix-residues.tsv"}
+COMBINED = {"varnelix-summary.tsv", "varnelix-records.tsv", "varnelix-bonds.tsv", "varnelix-residues.tsv",
+            "varnelix-flips.tsv"}
 
 
 def files_under(folder):
@@ -117,7 +119,8 @@ class BatchRuns(TempDirTest):
                 # The combined tables: each structure's rows behind its name, in input order.
                 for combined, own_table, columns in (("varnelix-records.tsv", "_HB.tsv", COLUMNS),
                                                      ("varnelix-bonds.tsv", "_HB_bonds.tsv", BOND_COLUMNS),
-                                                     ("varnelix-residues.tsv", "_HB_residues.tsv", RESIDUE_COLUMNS)):
+                                                     ("varnelix-residues.tsv", "_HB_residues.tsv", RESIDUE_COLUMNS),
+                                                     ("varnelix-flips.tsv", "_HB_flips.tsv", FLIP_COLUMNS)):
                     got = read_tsv(self, os.path.join(batch, combined), ["structure"] + columns)
                     expected = []
                     for name in names:
@@ -157,7 +160,7 @@ class BatchRuns(TempDirTest):
                          "taken.pdb  failed: cannot create 'out/taken_HB.tsv': Is a directory")
         self.assertEqual(sorted(os.listdir(self.path("out"))),
                          sorted(["1ZME_HB.out", "1ZME_HB.pdb", "1ZME_HB.tsv", "1ZME_HB_bonds.tsv",
-                                 "1ZME_HB_residues.tsv", "taken_HB.tsv"] + list(COMBINED)))
+                                 "1ZME_HB_residues.tsv", "1ZME_HB_flips.tsv", "taken_HB.tsv"] + list(COMBINED)))
 
     def test_a_folder_gives_its_structure_files_by_name(self):
         folder = self.path("downloads")
@@ -187,7 +190,8 @@ class BatchRuns(TempDirTest):
         # Whole outputs for the others, nothing at all for the failures.
         self.assertEqual(sorted(os.listdir(self.path("out"))),
                          sorted(["%s_HB%s" % (stem, ext) for stem in ("3CRO", "1ZME")
-                                 for ext in (".out", ".pdb", ".tsv", ".json", "_bonds.tsv", "_residues.tsv")]
+                                 for ext in (".out", ".pdb", ".tsv", ".json", "_bonds.tsv", "_residues.tsv",
+                                             "_flips.tsv")]
                                 + list(COMBINED)))
         structures = [b["structure"] for b in read_tsv(self, self.path("out", "varnelix-bonds.tsv"),
                                                         ["structure"] + BOND_COLUMNS)]
@@ -238,7 +242,9 @@ class BatchRuns(TempDirTest):
                 self.assertEqual(len([f for f in os.listdir(out) if f.endswith("_HB.out")]), 3)
 
     def test_progress_only_on_a_terminal(self):
-        names = [os.path.join(COMPLEXES, n) for n in ("3CRO.pdb", "1A74.pdb")]
+        # A complex that gives no note (no flip candidate), twice.
+        shutil.copy(os.path.join(COMPLEXES, "1EA4.pdb"), self.path("again.pdb"))
+        names = [os.path.join(COMPLEXES, "1EA4.pdb"), "again.pdb"]
         args = ["--jobs", "1", "--out-dir", "out", "--batch"] + names
         # On a pipe, standard error stays clean.
         piped = run(BINARY, args, self.tmp)
@@ -313,15 +319,20 @@ class BatchInterrupt(TempDirTest):
         self.assertEqual(p.returncode, 130, stderr)
         done = (first + rest).decode().splitlines()
         self.assertLess(len(done), len(names), "stopped before the end")
-        self.assertEqual(stderr.decode(), "varnelix: interrupted: %d of %d structures were not run\n"
-                         % (len(names) - len(done), len(names)))
+        # Besides the notes of the histidines and flip candidates of each
+        # structure run.
+        notes = (": flip candidates: ", ": histidines: ")
+        self.assertEqual([line for line in stderr.decode().splitlines() if not any(n in line for n in notes)],
+                         ["varnelix: interrupted: %d of %d structures were not run"
+                          % (len(names) - len(done), len(names))])
         self.assertEqual([line.split()[0] for line in done], names[:len(done)])
 
         made = os.listdir(self.path("out"))
         self.assertEqual([f for f in made if ".part-" in f], [])
         stems = [n.split(".")[0] for n in names[:len(done)]]
         self.assertEqual(sorted(made), sorted(["%s_HB%s" % (s, ext) for s in stems
-                                               for ext in list(reference) + ["_bonds.tsv", "_residues.tsv"]] +
+                                               for ext in list(reference) + ["_bonds.tsv", "_residues.tsv",
+                                                                              "_flips.tsv"]] +
                                               list(COMBINED)))
         for stem in stems:
             for ext, whole in reference.items():

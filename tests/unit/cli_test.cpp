@@ -143,6 +143,11 @@ TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {
         {{"--compat", "1.1", "--hydrogens", "input", "x.pdb"},
          "varnelix: --hydrogens input cannot be given with --compat 1.1: the records of those versions come from "
          "modelled hydrogens only"},
+        {{"--flips", "Apply", "x.pdb"}, "varnelix: --flips: 'Apply' is not one of report, apply"},
+        {{"--flips", "apply", "--compat", "1.1", "x.pdb"},
+         "varnelix: --flips apply: versions 1.0 and 1.1 (--compat) examine no flip"},
+        {{"--compat", "1.0", "--flips", "apply", "x.pdb"},
+         "varnelix: --flips apply: versions 1.0 and 1.1 (--compat) examine no flip"},
     };
     for (const auto& c : cases) {
         const CommandLine cmd = parse(c.args);
@@ -154,6 +159,8 @@ TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {
     EXPECT_FALSE(parse({"x.pdb"}).settings.inputHydrogens);
     EXPECT_TRUE(parse({"--hydrogens", "input", "x.pdb"}).settings.inputHydrogens);
     EXPECT_FALSE(parse({"--hydrogens", "input", "--hydrogens", "model", "--compat", "1.0", "x.pdb"}).settings.inputHydrogens);
+    EXPECT_TRUE(parse({"--flips", "apply", "x.pdb"}).settings.applyFlips);
+    EXPECT_FALSE(parse({"--compat", "1.1", "--flips", "report", "x.pdb"}).settings.applyFlips);
     // Values in range, and one that leaves the default.
     EXPECT_EQ(parse({"-HA", "0", "x.pdb"}).settings.minAngle, 0.0f);
     EXPECT_EQ(parse({"-HA", "179.9", "x.pdb"}).settings.minAngle, 179.9f);

@@ -113,7 +113,8 @@ TEST(OneResult, ArchiveEntryAsPdbMmcifAndGzip) {
 
     const RunOutputs base = runCaptured({(dir / "pdb/5UGO.pdb").string()}, dir.path());
     ASSERT_EQ(base.status, 0);
-    EXPECT_EQ(base.errors, "");
+    const std::string note = "varnelix: note: " + (dir / "pdb/5UGO.pdb").string();
+    EXPECT_EQ(base.errors, note + ": histidines: 9 HIE, 0 HID, 0 HIP\n" + note + ": flip candidates: HIS 34 A\n");
     const std::vector<int> counts = consoleCounts(base.console);
     ASSERT_EQ(counts.size(), 6u);
     EXPECT_GT(counts[0] + counts[1], 0) << "a result worth comparing";
@@ -176,7 +177,9 @@ TEST(OneResult, WithoutGroupPdbTheFreeTryptophanCountsAsProtein) {
     const RunOutputs cif = runCaptured({(dir / "cif/1TRO.cif.gz").string()}, dir.path());
     ASSERT_EQ(pdb.status, 0);
     ASSERT_EQ(cif.status, 0);
-    EXPECT_EQ(cif.errors, "");
+    const std::string note = "varnelix: note: " + (dir / "cif/1TRO.cif.gz").string();
+    EXPECT_EQ(cif.errors, note + ": histidines: 8 HIE, 0 HID, 0 HIP\n" + note +
+                              ": flip candidates: ASN 87 A, ASN 87 C, ASN 87 E, ASN 87 G\n");
 
     const std::vector<int> a = consoleCounts(pdb.console), b = consoleCounts(cif.console);
     ASSERT_EQ(a.size(), 6u);
@@ -354,7 +357,9 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
 
     const RunOutputs all = runCaptured({(dir / "ensemble/ensemble.pdb").string()}, dir.path());
     ASSERT_EQ(all.status, 0);
-    EXPECT_EQ(all.errors, "");
+    // Each model's flips survive the reading model by model.
+    EXPECT_EQ(all.errors, "varnelix: note: " + (dir / "ensemble/ensemble.pdb").string() +
+                              ": flip candidates: GLN 29 L (2 models)\n");
     std::vector<std::vector<std::string>> sections(5);
     std::vector<int> counts(5, 0);
     std::vector<std::string> protein;  // the ensemble's coordinate file, model by model
@@ -409,10 +414,12 @@ TEST(Models, ReadModelByModelGivesWhatReadingItWholeGives) {
     const std::vector<std::string> models = modelsOf3CRO(true);
     for (int m = 0; m < 3; ++m) pdb += modelRecord(m + 1) + models[static_cast<std::size_t>(m)] + "ENDMDL\n";
     writeFile(dir / "ensemble.pdb", pdb);
-    Settings pp, all;
+    Settings pp, all, flips;
     pp.proteinProtein = true;
     all.allDonors = all.water = true;
-    const std::pair<const char*, Settings> cases[] = {{"default", Settings{}}, {"pp", pp}, {"all-donors-water", all}};
+    flips.applyFlips = true;  // the candidates' turned coordinates and records
+    const std::pair<const char*, Settings> cases[] = {
+        {"default", Settings{}}, {"pp", pp}, {"all-donors-water", all}, {"flips-apply", flips}};
     for (const auto& [name, settings] : cases) {
         std::map<std::string, std::string> outputs[2];
         for (int streamed = 0; streamed < 2; ++streamed) {
@@ -424,7 +431,7 @@ TEST(Models, ReadModelByModelGivesWhatReadingItWholeGives) {
             job.outputs = {true, true, true, htmlAvailable(), true};
             job.stopsOnSignal = false;
             Pipeline p(settings);
-            StructureOutputs files(job, settings.water);
+            StructureOutputs files(job, settings);
             analyseStructure(p, openInputFile(job.input), job.input, false, [](const std::string&) {},
                              [&job] { return openInputFile(job.input); }, streamed ? &files.coordinates() : nullptr);
             EXPECT_EQ(p.coordinatesWritten, streamed == 1);
@@ -436,6 +443,7 @@ TEST(Models, ReadModelByModelGivesWhatReadingItWholeGives) {
         }
         ASSERT_EQ(outputs[0].size(), outputs[1].size()) << name;
         EXPECT_TRUE(outputs[0].count("ensemble_HB_persistence.tsv")) << name;
+        EXPECT_NE(outputs[0]["ensemble_HB_flips.tsv"].find("\tflip\t"), std::string::npos) << name;
         for (const auto& [file, text] : outputs[0]) EXPECT_TRUE(outputs[1][file] == text) << name << ": " << file;
     }
 }
@@ -501,7 +509,14 @@ TEST(OneResult, InsertionCodesGiveTheRecordsOfTheStructureNumberedWithout) {
             const RunOutputs withCodes = runCaptured(codedArgs, dir.path());
             ASSERT_EQ(plain.status, 0);
             ASSERT_EQ(withCodes.status, 0);
-            EXPECT_EQ(errorsOf(withCodes), errorsOf(plain));
+            // The flip note names residues by their numbers, which the codes change.
+            auto withoutFlips = [](const std::string& errors) {
+                std::string text;
+                for (const std::string& line : linesOf(errors))
+                    if (line.find(": flip candidates: ") == std::string::npos) text += line + "\n";
+                return text;
+            };
+            EXPECT_EQ(withoutFlips(errorsOf(withCodes)), withoutFlips(errorsOf(plain)));
             EXPECT_EQ(withoutLines(withCodes.console, {1}), withoutLines(plain.console, {1}));
             // Record lines: donor chain and number at columns 26 and 28-32,
             // the acceptor's at 43 and 45-49.

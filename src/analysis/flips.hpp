@@ -1,0 +1,80 @@
+#pragma once
+// Amide and ring flips. X-ray density rarely tells an asparagine's OD1 from
+// its ND2, a glutamine's OE1 from its NE2 or the two ends of a histidine
+// ring, so each such residue near the nucleic acid is also analysed turned
+// 180 degrees about the bond to its end group, and the two orientations are
+// compared by their bonds and their like-atom contacts (two donors or two
+// acceptors face to face).
+#include <memory>
+#include <vector>
+
+#include "search/neighbour_search.hpp"
+#include "structure/results.hpp"
+
+namespace varnelix {
+
+// Whether the turned orientation is the better: more bonds, or a like-atom
+// contact fewer without a bond fewer.
+inline bool turnedIsBetter(int bondsDeposited, int likeDeposited, int bondsTurned, int likeTurned) {
+    return bondsTurned > bondsDeposited || (likeTurned < likeDeposited && bondsTurned >= bondsDeposited);
+}
+
+// The examination of one analysis: which residues, the atoms each turns and
+// their two positions, and the counts of both orientations. Its storage is
+// kept from one model to the next.
+class FlipExamination {
+public:
+    explicit FlipExamination(IndexFactory makeIndex = makeGridIndex) : makeIndex_(makeIndex) {}
+
+    // Finds the Asn, Gln and His residues with a side-chain atom within
+    // 4.0 A of the nucleic acid of their model and computes their turned
+    // positions; false when there are none (nothing else is then done).
+    bool find(const Structure& s);
+    // Counts the bonds and like-atom contacts of every residue examined in
+    // the records of the orientation the tables hold now.
+    void count(const Structure& s, const ResultLists& lists, bool turned);
+    // Sets each examined residue's atoms to its turned positions (every one,
+    // or only the flip candidates) and the others to the deposited ones.
+    void place(Structure& s, bool turnAll) const;
+    void placeDeposited(Structure& s) const;
+    // Decides the verdicts from the counts; returns the number of candidates.
+    int decide();
+    int examined() const { return static_cast<int>(residues_.size()); }
+    // The rows, in table order; `applied`: the candidates were analysed turned.
+    void rows(const Structure& s, bool applied, std::vector<FlipRow>& out) const;
+
+private:
+    struct Residue {
+        int first = 0;                 // its first atom in the protein table
+        int nitrogenOxygen = 0, nitrogenOxygenEnd = 0;  // into atoms_: its amide or ring N and O atoms
+        int turned = 0, turnedEnd = 0;  // into turned_
+        int bonds[2] = {0, 0}, like[2] = {0, 0};  // deposited, turned
+        bool flip = false;
+    };
+    struct TurnedAtom {
+        int atom;
+        Vec3 deposited, turned;
+    };
+    IndexFactory makeIndex_;
+    std::unique_ptr<NeighbourIndex> nucleic_;  // every nucleic-acid atom, within 4.0 A
+    std::vector<char> eligible_;  // every nucleic-acid atom, for the index
+    std::vector<Residue> residues_;
+    std::vector<int> atoms_;
+    std::vector<TurnedAtom> turned_;
+    // Per protein atom: the examined residue whose amide or ring N or O it
+    // is, or -1.
+    std::vector<int> residueOf_;
+    // A donor-acceptor atom pair of a record, and the residue it counts for.
+    struct Pair {
+        int residue;
+        Table donorTable;
+        int donor;
+        Table acceptorTable;
+        int acceptor;
+        bool operator<(const Pair& o) const;
+        bool operator==(const Pair& o) const;
+    };
+    std::vector<Pair> pairs_;
+};
+
+}  // namespace varnelix
