@@ -14,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "analysis/analysis.hpp"
@@ -226,8 +227,32 @@ void expectPdbAminoName(const AtomTable& n, int donor, Vec3 hydrogen, std::strin
     }
 }
 
+// One state per histidine: no ring nitrogen both donates and accepts, and
+// no ring has both nitrogens accepting (which would leave it no hydrogen).
+void checkHistidineStates(const Analysed& a) {
+    const AtomTable& p = a.structure.protein;
+    std::map<int, unsigned> roles;  // ring nitrogen: 1 donates, 2 accepts
+    for (const ResultList* l : a.lists.all()) {
+        for (int k = 0; k < l->count(); ++k) {
+            const HBondRecord& r = (*l)[k];
+            auto ring = [&p](int i) {
+                return p.resName[i] == Name3("HIS") && (p.atom[i] == Name3("ND1") || p.atom[i] == Name3("NE2"));
+            };
+            if (l->donorTable() == Table::kProtein && ring(r.donor)) roles[r.donor] |= 1u;
+            if (r.acceptorTable == Table::kProtein && ring(r.acceptor)) roles[r.acceptor] |= 2u;
+        }
+    }
+    std::map<std::tuple<int, int, int, char, char>, int> accepting;  // per residue and location
+    for (const auto& [i, role] : roles) {
+        EXPECT_NE(role, 3u) << "HIS " << p.res[i] << " " << p.atom[i].view() << " donates and accepts";
+        if (role == 2u) ++accepting[{p.model[i], p.chainIndex[i], p.res[i], p.insertion[i], p.altLoc[i]}];
+    }
+    for (const auto& [residue, n] : accepting) EXPECT_LT(n, 2) << "HIS " << std::get<2>(residue) << " accepts at both";
+}
+
 void checkRecords(const Analysed& a) {
     const Structure& s = a.structure;
+    if (a.settings.chemistHydrogens) checkHistidineStates(a);
     const Settings& set = a.settings;
     const bool proteinAcceptors = set.proteinProtein && s.chainCount > 1;
     // The measured planar torsion of each donor's hydrogen, from its planar records.

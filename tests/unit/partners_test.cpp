@@ -8,6 +8,7 @@
 
 #include "geometry/kernel.hpp"
 #include "analysis/analysis.hpp"
+#include "analysis/protonation.hpp"
 #include "donors/protein_groups.hpp"
 #include "donors/donor_modelling.hpp"
 #include "reference.hpp"
@@ -709,6 +710,123 @@ TEST_P(Partners, ModifiedBasesKeepTheirSubstituents) {
     g.add(plain, "DG ");
     plain.nucleic("CM1", "DG ", 'B', 4, onN1);
     EXPECT_EQ(bestHydrogens(plain.sweep(GetParam())), (std::vector<std::string>{" H1 ", " H22", " H21"}));
+}
+
+// A histidine ring, regular and flat, and what stands before its nitrogens:
+// an acceptor on the line of a nitrogen's planar hydrogen, or an adenine
+// whose amino hydrogen points at the nitrogen.
+class HistidineScene {
+public:
+    explicit HistidineScene(Model& m, const char* variant = nullptr) : m_(m) {
+        const float r = 1.165f;  // a pentagon of 1.37-A sides
+        auto at = [r](float degrees) {
+            const float a = degrees * 0.01745329f;
+            return Vec3{r * std::cos(a), r * std::sin(a), 0.0f};
+        };
+        cb_ = {0.0f, r + 1.5f, 0.0f};
+        cg_ = at(90.0f);
+        nd1_ = at(162.0f);
+        ce1_ = at(234.0f);
+        ne2_ = at(306.0f);
+        cd2_ = at(18.0f);
+        const int first = m.protein("CB ", "HIS", 'A', 30, cb_);
+        m.protein("CG ", "HIS", 'A', 30, cg_);
+        nd1At_ = m.protein("ND1", "HIS", 'A', 30, nd1_);
+        m.protein("CD2", "HIS", 'A', 30, cd2_);
+        m.protein("CE1", "HIS", 'A', 30, ce1_);
+        ne2At_ = m.protein("NE2", "HIS", 'A', 30, ne2_);
+        if (variant) m.modified(Table::kProtein, first, ne2At_, variant);
+    }
+    // The planar hydrogen of ND1 or NE2.
+    Vec3 hydrogenOf(bool nd1) const {
+        return nd1 ? placeAtom(cb_, cg_, nd1_, 126.0f, 0.0f, 1.0f) : placeAtom(cg_, cd2_, ne2_, 120.0f, 180.0f, 1.0f);
+    }
+    void acceptorBefore(bool nd1) {
+        const Vec3 n = nd1 ? nd1_ : ne2_;
+        m_.nucleic("O4 ", "DT ", 'B', ++residue_, along(n, hydrogenOf(nd1), 2.9f));
+    }
+    // An adenine 3.0 A out along the ring's radius, its H62 pointing back.
+    void donorBefore(bool nd1) {
+        const Vec3 n = nd1 ? nd1_ : ne2_;
+        const float len = std::sqrt(dot(n, n));
+        const Vec3 u{n.x / len, n.y / len, 0.0f}, v{-u.y, u.x, 0.0f};
+        const Vec3 n6{n.x + 3.0f * u.x, n.y + 3.0f * u.y, 0.0f};
+        const float c = std::cos(121.5f * 0.01745329f), sn = std::sin(121.5f * 0.01745329f);
+        const Vec3 c6{n6.x + 1.34f * (-c * u.x + sn * v.x), n6.y + 1.34f * (-c * u.y + sn * v.y), 0.0f};
+        const Vec3 c5{c6.x - 1.4f * u.x, c6.y - 1.4f * u.y, 0.0f};
+        ++residue_;
+        m_.nucleic("C5 ", "DA ", 'B', residue_, c5);
+        m_.nucleic("C6 ", "DA ", 'B', residue_, c6);
+        m_.nucleic("N6 ", "DA ", 'B', residue_, n6);
+    }
+    int nd1() const { return nd1At_; }
+    int ne2() const { return ne2At_; }
+
+private:
+    Model& m_;
+    Vec3 cb_, cg_, nd1_, ce1_, ne2_, cd2_;
+    int nd1At_ = 0, ne2At_ = 0;
+    int residue_ = 0;
+};
+
+// The ring nitrogens that donate and those that accept in the records.
+std::string ringRoles(const ResultLists& lists, const HistidineScene& h) {
+    std::string roles;
+    for (const ResultList* l : lists.all()) {
+        for (int k = 0; k < l->count(); ++k) {
+            const HBondRecord& r = (*l)[k];
+            for (const auto& [at, name] : {std::pair{h.nd1(), "ND1"}, std::pair{h.ne2(), "NE2"}}) {
+                std::string role;
+                if (l->donorTable() == Table::kProtein && r.donor == at) role = std::string(name) + " donates";
+                if (r.acceptorTable == Table::kProtein && r.acceptor == at) role = std::string(name) + " accepts";
+                if (!role.empty() && roles.find(role) == std::string::npos) roles += (roles.empty() ? "" : ", ") + role;
+            }
+        }
+    }
+    return roles;
+}
+
+// One state per histidine from the bonds each allows; versions 1.0 and 1.1
+// kept every ring hydrogen and every ring acceptor.
+TEST_P(Partners, EachHistidineTakesTheStateItsBondsFavour) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<bool, bool>> partners;  // (before ND1, an acceptor)
+        const char* variant;
+        HistidineState state;
+        const char* roles;
+        const char* rolesBefore;  // of version 1.1
+    } cases[] = {
+        {"between an acceptor and a donor", {{true, true}, {false, false}}, nullptr, HistidineState::kHid,
+         "ND1 donates, NE2 accepts", "ND1 donates, NE2 accepts"},
+        // The example of a nitrogen that donated and accepted at once.
+        {"one nitrogen between both", {{true, true}, {true, false}}, nullptr, HistidineState::kHie, "ND1 accepts",
+         "ND1 donates, ND1 accepts"},
+        {"both nitrogens near acceptors", {{true, true}, {false, true}}, nullptr, HistidineState::kHip,
+         "ND1 donates, NE2 donates", "ND1 donates, NE2 donates"},
+        {"both nitrogens near donors", {{true, false}, {false, false}}, nullptr, HistidineState::kHie, "ND1 accepts",
+         "ND1 accepts, NE2 accepts"},
+        // The bonds would favour HIE; the name says HID.
+        {"a stated HID", {{false, true}}, "HID", HistidineState::kHid, "", ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool chemist : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (chemist ? "" : ", version 1.1"));
+            Model m;
+            m.settings.chemistHydrogens = chemist;
+            HistidineScene h(m, c.variant);
+            for (const auto& [nd1, acceptor] : c.partners) acceptor ? h.acceptorBefore(nd1) : h.donorBefore(nd1);
+            const ResultLists& lists = m.sweep(GetParam());
+            EXPECT_EQ(ringRoles(lists, h), chemist ? c.roles : c.rolesBefore);
+            if (!chemist) {
+                EXPECT_TRUE(lists.histidines.empty());
+                continue;
+            }
+            ASSERT_EQ(lists.histidines.size(), 1u);
+            EXPECT_EQ(lists.histidines[0].state, c.state);
+            EXPECT_EQ(lists.histidines[0].stated, c.variant != nullptr);
+        }
+    }
 }
 
 // A residue in two alternate locations 5 A apart: each location's hydrogens
