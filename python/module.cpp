@@ -135,11 +135,14 @@ py::str decoded(const std::string& s) {
 py::dict columns(const DerivedTable& t) {
     py::dict out;
     for (std::size_t c = 0; c < t.columns.size(); ++c) {
-        bool text = true, integers = true;
+        // A column of text with some cells empty (a histidine's state) stays text.
+        bool text = true, someText = false, integers = true;
         for (const auto& row : t.rows) {
-            if (row[c].kind != Cell::Kind::kText) text = false;
+            if (row[c].kind == Cell::Kind::kText) someText = true;
+            else if (!row[c].text.empty() || row[c].kind == Cell::Kind::kInteger) text = false;
             if (row[c].kind != Cell::Kind::kInteger) integers = false;
         }
+        text = text && someText;
         const py::str key(std::string(t.columns[c]));
         if (t.rows.empty() || text) {
             py::list values;

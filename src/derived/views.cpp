@@ -188,6 +188,17 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
         ++residueOf(Table::kProtein, w.protein).waterBridges;
         ++residueOf(Table::kNucleic, w.nucleic).waterBridges;
     }
+    for (ResidueSummary& r : out.residues) {
+        if (r.table != Table::kProtein) continue;
+        const AtomTable& p = s.protein;
+        for (const HistidineChoice& h : lists.histidines) {
+            if (h.model == p.model[r.atom] && h.chainIndex == p.chainIndex[r.atom] && h.res == p.res[r.atom] &&
+                h.insertion == p.insertion[r.atom]) {
+                r.histidineState = static_cast<int>(h.state);
+                break;
+            }
+        }
+    }
     out.models = static_cast<int>(std::max<std::size_t>(s.models.size(), 1));
     if (out.models > 1) countPartnerModels(s, out);
     std::stable_sort(out.residues.begin(), out.residues.end(), [](const ResidueSummary& a, const ResidueSummary& b) {

@@ -53,6 +53,9 @@ struct ResidueSummary {
     // Of an ensemble: per partner, how many models have a bond between the
     // two residues (named by chain, number, insertion code and name).
     std::vector<int> partnerModels;
+    // Of a histidine: its state (into kHistidineStateNames), -1 for none
+    // chosen (another residue; versions 1.0 and 1.1).
+    int histidineState = -1;
 };
 
 // A contact across the models of an ensemble: the same donor atom and

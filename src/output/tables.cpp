@@ -278,6 +278,7 @@ DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water
         for (const int m : r.partnerModels)
             fractions += (fractions.empty() ? "" : ", ") + fixedText(static_cast<double>(m) / v.models, 3);
         row.push_back(v.models > 1 ? text(fractions) : none());
+        row.push_back(r.histidineState >= 0 ? text(kHistidineStateNames[r.histidineState]) : none());
         t.rows.push_back(std::move(row));
     }
     return t;

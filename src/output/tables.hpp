@@ -82,7 +82,7 @@ inline constexpr std::string_view kBondColumns[] = {
     "groove", "protein_part", "sections"};
 inline constexpr std::string_view kResidueColumns[] = {
     "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
-    "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners", "partner_fractions"};
+    "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners", "partner_fractions", "histidine_state"};
 inline constexpr std::string_view kWaterColumns[] = {
     "model", "protein_chain", "protein_residue", "protein_number", "protein_insertion", "protein_altloc",
     "protein_atom", "water_chain", "water_number", "water_insertion", "water_altloc", "nucleic_chain",

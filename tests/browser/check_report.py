@@ -582,6 +582,17 @@ def check_report(driver, args, timings):
     for key, count in (("water_bridges", len(data.get("water_bridges", [])) - beside), ("water_bridges_beside", beside)):
         require(driver.execute_script("return !!document.getElementById('show-' + arguments[0])", key) == (count > 0),
                 "the switch show-%s and %d bridges" % (key, count))
+    # Each histidine's state in a column of its own, where the data give one.
+    states = [r["histidine_state"] for r in data.get("residues", []) if r.get("histidine_state")]
+    shown_states = driver.execute_script("""
+        const heads = Array.from(document.querySelectorAll('#residues thead th')).map(th => th.textContent);
+        const at = heads.indexOf('Histidine state');
+        if (at < 0) return null;
+        return Array.from(document.querySelectorAll('#residues tbody tr'))
+            .map(tr => tr.children[at] ? tr.children[at].textContent : '').filter(t => t);""")
+    require((shown_states is None) == (not states), "a histidine state column for %d states" % len(states))
+    if states:
+        require(sorted(shown_states) == sorted(states), "histidine states %s shown as %s" % (states, shown_states))
     # The flips: a row each, and each candidate that takes part marked in the residues table.
     flips = data.get("flips", [])
     require(driver.execute_script("return !document.getElementById('flips-section').hidden") == bool(flips),

@@ -41,7 +41,7 @@ BOND_COLUMNS = [
     "best_angle", "best_torsion", "deviation", "donor_side", "nucleic_moiety", "groove", "protein_part", "sections"]
 RESIDUE_COLUMNS = [
     "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
-    "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners", "partner_fractions"]
+    "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners", "partner_fractions", "histidine_state"]
 FLIP_COLUMNS = [
     "model", "chain", "residue", "number", "insertion", "bonds_deposited", "like_contacts_deposited", "bonds_turned",
     "like_contacts_turned", "verdict", "analysed"]
