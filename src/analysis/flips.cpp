@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/protonation.hpp"
 #include "donors/protein_groups.hpp"
 #include "search/partners.hpp"
 
@@ -46,7 +47,7 @@ bool isOneOf(Name3 atom, const Name3* names, int count) {
 }
 
 // Donor and acceptor by the rules of the analysis. An atom that can be both
-// (a histidine nitrogen whose form is not stated, a sugar hydroxyl) turns
+// (a sugar hydroxyl; a histidine nitrogen where no state was chosen) turns
 // its hydrogen to suit and makes no like-atom contact.
 enum class Polarity { kNone, kDonor, kAcceptor, kBoth };
 
@@ -182,7 +183,11 @@ void FlipExamination::count(const Structure& s, const ResultLists& lists, bool t
     for (Residue& r : residues_) {
         for (int a = r.nitrogenOxygen; a < r.nitrogenOxygenEnd; ++a) {
             const int i = atoms_[static_cast<std::size_t>(a)];
-            const Polarity own = proteinPolarity(s, i);
+            Polarity own = proteinPolarity(s, i);
+            // A histidine nitrogen is what its chosen state makes it.
+            bool known = false;
+            const bool protonated = histidineNitrogenProtonated(lists.histidines, p, i, known);
+            if (known) own = protonated ? Polarity::kDonor : Polarity::kAcceptor;
             if (own != Polarity::kDonor && own != Polarity::kAcceptor) continue;
             const NeighbourIndex::Hits near = nucleic_->within(p.pos[i], p.model[i]);
             for (int h = 0; h < near.count; ++h)

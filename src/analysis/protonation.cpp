@@ -49,6 +49,20 @@ bool statedHistidineState(std::string_view variant, HistidineState& state) {
     return false;
 }
 
+bool histidineNitrogenProtonated(const std::vector<HistidineChoice>& histidines, const AtomTable& p, int i,
+                                 bool& known) {
+    known = false;
+    const int nitrogen = p.atom[i] == Name3("ND1") ? kNd1 : p.atom[i] == Name3("NE2") ? kNe2 : -1;
+    if (nitrogen < 0 || !(p.resName[i] == Name3("HIS"))) return false;
+    for (const HistidineChoice& c : histidines) {
+        if (sameResidue(c, p, i)) {
+            known = !c.tie;
+            return protonated(c.state, nitrogen);
+        }
+    }
+    return false;
+}
+
 void chooseHistidineStates(const Structure& s, const InputHydrogens& fileHydrogens, ResultLists& lists) {
     const AtomTable& p = s.protein;
     std::vector<Ring> rings;
@@ -120,6 +134,7 @@ void chooseHistidineStates(const Structure& s, const InputHydrogens& fileHydroge
         const int hie = ring.donates[kNe2] + ring.accepts[kNd1];
         const int hip = ring.donates[kNd1] + ring.donates[kNe2];
         c.state = hip > hid && hip > hie ? HistidineState::kHip : hid > hie ? HistidineState::kHid : HistidineState::kHie;
+        c.tie = c.state == HistidineState::kHie && hie == hid;
     }
 
     for (ResultList* l : lists.all()) {

@@ -13,6 +13,13 @@ namespace varnelix {
 // file's variant of HIS; false for a plain HIS.
 bool statedHistidineState(std::string_view variant, HistidineState& state);
 
+// Whether ring nitrogen i of s.protein carries a hydrogen in the state
+// `histidines` chose for its residue; false in `known` where none was chosen
+// (another atom, versions 1.0 and 1.1) or HIE only won a tie with HID, which
+// either form would fit.
+bool histidineNitrogenProtonated(const std::vector<HistidineChoice>& histidines, const AtomTable& p, int i,
+                                 bool& known);
+
 // Chooses the state of every histidine of s.protein and drops the records it
 // forbids, from every list. A name or the file's own hydrogens fix a state;
 // otherwise the state that allows the most bonds (distinct donor-acceptor

@@ -77,6 +77,7 @@ struct HistidineChoice {
     char altLoc = ' ';  // of its ring nitrogens
     HistidineState state = HistidineState::kHie;
     bool stated = false;  // by its residue name or the file's hydrogens, not by the bonds
+    bool tie = false;     // HIE for want of more bonds in another state
 };
 
 struct ResultLists {
