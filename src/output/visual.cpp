@@ -78,6 +78,14 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Stru
         "hide everything, varnelix\n"
         "show cartoon, varnelix\n"
         "set cartoon_ring_mode, 3\n");
+    // With --flips apply the coordinates and bonds of the candidates are
+    // those of the turn; the table names them, the script only says so.
+    const long turned = std::count_if(views.flips.begin(), views.flips.end(),
+                                      [](const FlipRow& f) { return f.analysedTurned; });
+    if (turned > 0) {
+        out.text("# --flips apply: " + std::to_string(turned) +
+                 " flip candidates are drawn and bonded turned 180 degrees (see the flips table).\n");
+    }
     // PyMOL reads serial numbers past 99999 (hybrid-36) as 0: atoms are
     // addressed by their place in the file instead, within their model.
     auto rank = [&](int serial, int model) {
