@@ -136,6 +136,14 @@ class Result:
         return "<varnelix.Result %s: %d bonds>" % (self.structure["input"], self.summary["bonds"])
 
 
+def _number(name: str, value: object) -> float:
+    """A cut-off as a float; a value that is none is a setting out of range."""
+    try:
+        return float(value)  # type: ignore[arg-type]
+    except (TypeError, ValueError):
+        raise InputError("varnelix: %s %r is not a number" % (name, value)) from None
+
+
 def analyse(source: Source, *, hb: float = 3.0, ha: float = 90.0, nh: float = 3.5, protein_protein: bool = False,
             modified: bool = False, all_donors: bool = False, water: bool = False, hydrogens: str = "model",
             flips: str = "report",
@@ -160,7 +168,8 @@ def analyse(source: Source, *, hb: float = 3.0, ha: float = 90.0, nh: float = 3.
     """
     if isinstance(source, (bytearray, memoryview)):
         source = bytes(source)
-    return Result(_varnelix.analyse(source, float(hb), float(ha), float(nh), bool(protein_protein),
+    hb, ha, nh = (_number(name, value) for name, value in (("hb", hb), ("ha", ha), ("nh", nh)))
+    return Result(_varnelix.analyse(source, hb, ha, nh, bool(protein_protein),
                                     bool(modified), bool(all_donors), bool(water), str(hydrogens), str(flips),
                                     format))
 

@@ -170,6 +170,10 @@ def test_errors_are_the_right_exceptions(tmp_path):
          ValueError, "format"),
         (lambda: varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb"), flips="turn"), varnelix.InputError,
          ValueError, "flips"),
+        (lambda: varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb"), hb="x"), varnelix.InputError, ValueError,
+         "hb 'x' is not a number"),
+        (lambda: varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb"), nh=None), varnelix.InputError, ValueError,
+         "nh None is not a number"),
     ]
     for call, kind, base, text in cases:
         with pytest.raises(kind) as caught:
