@@ -1,5 +1,6 @@
 #include "donors/input_hydrogens.hpp"
 
+#include "donors/nucleic_groups.hpp"
 #include "donors/protein_groups.hpp"
 
 namespace varnelix {
@@ -9,8 +10,6 @@ namespace {
 // A hydrogen's residue lies within this many table positions of where the
 // table stood when it was read (the largest residue has some 30 heavy atoms).
 constexpr int kResidueWindow = 40;
-// The reference atoms of a nucleic-acid donor, as its groups find them.
-constexpr int kNucleicWindow = 30;
 
 // Atom k of t is of hydrogen h's residue and may bear it: its model, chain,
 // number and insertion code, and its own alternate location or a blank one.
@@ -39,8 +38,7 @@ void appendInputRecords(DonorModelling& m, const InputHydrogens& hydrogens, cons
         const float torsion = b >= 0 && r >= 0 ? torsionAngle(t.pos[r], t.pos[b], donor, at, m.warnings) : 0.0f;
         for (int k = 0; k < c.count; ++k) {
             const HBondMeasure x = measure(donor, at, m.structure.table(c.table[k]).pos[c.atom[k]], bond, m.warnings);
-            if (!(x.dist <= m.cutoffs.maxHydrogenAcceptor && x.dist >= kMinHDist && x.angle > m.cutoffs.minAngle))
-                continue;
+            if (!accepted(x.dist, x.angle, m.cutoffs)) continue;
             list.append({c.distance[k], x.dist, x.angle, torsion, at, h.name[static_cast<std::size_t>(*n)], i,
                          c.atom[k], c.table[k], true, torsion});
         }

@@ -6,9 +6,6 @@ namespace varnelix {
 
 namespace {
 
-// Reference atoms are looked for this many table positions either side.
-constexpr int kNucleicWindow = 30;
-
 // The amino hydrogen cis to N1 is H61 of adenine and H21 of guanine, as the
 // PDB names them; the one cis to N3 is cytosine's H41.
 constexpr NucleicGroup kNucleicGroups[] = {

@@ -8,6 +8,10 @@
 
 namespace varnelix {
 
+// Reference atoms of a nucleic-acid donor are looked for this many table
+// positions either side of it.
+inline constexpr int kNucleicWindow = 30;
+
 // Hydrogens on `donor` of one of `residues`, every reference atom in the
 // donor's residue.
 struct NucleicGroup {

@@ -106,11 +106,26 @@ ProteinRole proteinRoleOf(Name3 residue, Name3 atom, std::string_view variant) {
     return {};
 }
 
+namespace {
+
+// The group donor i of `group` is: a backbone N without the C before it (a
+// chain start) is an amine with --all-donors and no donor without; null
+// for none.
+const ProteinGroup* groupAt(const DonorModelling& m, const ProteinGroup& group, int i) {
+    if (&group != &kGroups[kBackbone] || findRefAtom(m.structure.protein, i, group.window, group.extra, m.chemist) >= 0)
+        return &group;
+    return m.allDonors ? &kGroups[kTerminalAmine] : nullptr;
+}
+
+}  // namespace
+
 void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, const Candidates& c) {
     const AtomTable& p = m.structure.protein;
-    const bool terminal = m.allDonors && &group == &kGroups[kBackbone] &&
-                          findRefAtom(p, i, group.window, group.extra, m.chemist) < 0;
-    const ProteinGroup& g = terminal ? kGroups[kTerminalAmine] : group;
+    // Without --all-donors a chain start finds no C below and places nothing:
+    // the search for it is left to the scan's set-up.
+    const ProteinGroup* at = m.allDonors ? groupAt(m, group, i) : &group;
+    if (!at) return;
+    const ProteinGroup& g = *at;
     const bool measured = g.planar == Planar::kMeasured;
     ScanSpec scan;
     int extraAt = -1;
@@ -141,11 +156,9 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
 }
 
 bool proteinGroupFrame(const DonorModelling& m, const ProteinGroup& group, int i, GroupFrame& frame) {
-    const bool start =
-        &group == &kGroups[kBackbone] && findRefAtom(m.structure.protein, i, group.window, group.extra, m.chemist) < 0;
-    if (start && !m.allDonors) return false;
-    const ProteinGroup& g = start ? kGroups[kTerminalAmine] : group;
-    frame = {g.geometry.bonded, g.geometry.third, g.window, g.planar == Planar::kNone};
+    const ProteinGroup* g = groupAt(m, group, i);
+    if (!g) return false;
+    frame = {g->geometry.bonded, g->geometry.third, g->window, g->planar == Planar::kNone};
     return true;
 }
 

@@ -46,9 +46,10 @@ struct Cutoffs {
     float maxHydrogenAcceptor;  // hydrogen-acceptor, upper
     float minAngle;  // angle, strictly above
 };
-inline bool planarAccepted(const ScanWork& w, int k, Cutoffs c) {
-    return w.planarDist[k] <= c.maxHydrogenAcceptor && w.planarDist[k] >= kMinHDist && w.planarAngle[k] > c.minAngle;
+inline bool accepted(float dist, float angle, Cutoffs c) {
+    return dist <= c.maxHydrogenAcceptor && dist >= kMinHDist && angle > c.minAngle;
 }
+inline bool planarAccepted(const ScanWork& w, int k, Cutoffs c) { return accepted(w.planarDist[k], w.planarAngle[k], c); }
 // An acceptor that no position reached keeps angle 0 and is never accepted,
 // whatever the angle cut-off, so no stale position can be reported.
 inline bool bestAccepted(const ScanWork& w, int k, Cutoffs c) {

@@ -135,12 +135,15 @@ struct HydrogenSections {
     int count = 0;
 };
 
-HydrogenSections hydrogenSections(const Sections<const ResultList>& all, Table t) {
+HydrogenSections hydrogenSections(const ResultLists& lists, Table t) {
     HydrogenSections h;
+    const auto all = lists.all();
     for (std::size_t n = 0; n < all.size(); ++n) {
         if (kSectionRows[n].donors != t) continue;
         bool places = hasHydrogenPosition(kSectionRows[n]);
-        for (int k = 0; !places && k < all[n]->count(); ++k) places = (*all[n])[k].inputHydrogen;
+        // Only a run that bonds through the file's hydrogens has any.
+        for (int k = 0; !places && lists.hydrogenSource && k < all[n]->count(); ++k)
+            places = (*all[n])[k].inputHydrogen;
         if (places) h.section[h.count++] = static_cast<int>(n);
     }
     return h;
@@ -188,7 +191,7 @@ CoordinateSerials coordinateSerials(const Structure& s, const ResultLists& lists
         const std::size_t n = static_cast<std::size_t>(s.table(tables[t]).count);
         (t == 0 ? c.protein : c.nucleic).assign(n, 0);
         hydrogens[t].assign(n, 0);
-        const HydrogenSections h = hydrogenSections(all, tables[t]);
+        const HydrogenSections h = hydrogenSections(lists, tables[t]);
         for (int k = 0; k < h.count; ++k) {
             const std::size_t n = static_cast<std::size_t>(h.section[k]);
             const ResultList& l = *all[n];
@@ -241,7 +244,7 @@ void writeCoordinateFile(Writer& out, const Structure& s, const ResultLists& lis
     HydrogenSections sections[2];
     const Table tables[2] = {Table::kProtein, Table::kNucleic};
     for (int t = 0; t < 2; ++t) {
-        sections[t] = hydrogenSections(all, tables[t]);
+        sections[t] = hydrogenSections(lists, tables[t]);
         const HydrogenSections& h = sections[t];
         const ResultList* lists[3];
         const SectionRow* rows[3];

@@ -176,9 +176,10 @@ void noteFlipCandidates(const Pipeline& p, const std::string& name, const NoteSi
     std::vector<std::pair<std::string, int>> labels;
     for (const FlipRow& f : p.flips) {
         if (!f.flip) continue;
-        std::string label = tsvEscape(f.residue) + " " + std::to_string(f.number);
-        if (f.insertion != ' ') label += tsvEscape(std::string(1, f.insertion));
-        if (!f.chain.empty()) label += " " + tsvEscape(f.chain);
+        std::string label = tsvEscape(f.residue);
+        label.append(" ").append(std::to_string(f.number));
+        if (f.insertion != ' ') label.append(tsvEscape(std::string_view(&f.insertion, 1)));
+        if (!f.chain.empty()) label.append(" ").append(tsvEscape(f.chain));
         auto at = std::find_if(labels.begin(), labels.end(), [&label](const auto& l) { return l.first == label; });
         if (at == labels.end()) labels.emplace_back(std::move(label), 1);
         else ++at->second;

@@ -167,7 +167,9 @@ TEST_P(WaterBridges, TheGeometryKeepsContactsFrom2Point5AndAnglesFrom75To140) {
         addAtom(s.water, "O  ", "HOH", 2, 1, {0.0f, 0.0f, 0.0f});
         const std::vector<WaterBridge> kept = findWaterBridges(s, 3.5f, true, GetParam());
         EXPECT_EQ(kept.size(), c.kept ? 1u : 0u);
-        if (!kept.empty()) EXPECT_NEAR(kept[0].angle, c.degrees, 0.01f);
+        if (!kept.empty()) {
+            EXPECT_NEAR(kept[0].angle, c.degrees, 0.01f);
+        }
         EXPECT_EQ(findWaterBridges(s, 3.5f, false, GetParam()).size(), 1u);
     }
 }

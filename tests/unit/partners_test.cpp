@@ -892,7 +892,9 @@ TEST_P(Partners, HydrogensArePlacedFromTheDonorsOwnLocation) {
                 }
             }
         }
-        if (chemist) EXPECT_GE(checked, 4) << "a hydrogen of each donor in each location";
+        if (chemist) {
+            EXPECT_GE(checked, 4) << "a hydrogen of each donor in each location";
+        }
     }
 }
 
