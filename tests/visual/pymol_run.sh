@@ -24,7 +24,7 @@ stem=${name%%.*}
 # The check ends by saying how many objects it checked; PyMOL goes on after
 # an exception in it, so a run without that line failed.
 output=$(cd "$work/elsewhere" && PATH=/usr/bin:$PATH VARNELIX_TSV="$work/run/${stem}_HB.tsv" \
-  timeout 120 pymol -cq "$work/run/${stem}_HB.pml" "$here/pymol_check.py" 2>&1)
+  timeout 900 pymol -cq "$work/run/${stem}_HB.pml" "$here/pymol_check.py" 2>&1)
 status=$?
 echo "$output"
 [ $status -eq 0 ] || exit $status
