@@ -150,4 +150,10 @@ bool readRealField(std::string_view field, int decimals, float& value);
 enum class FreeRead { kValue, kEmpty, kBad };
 FreeRead readFreeReal(std::string_view text, float& value);
 
+// A value that is not one of the fixed-column fields (a mean across models,
+// a picture's coordinate, seconds) with `decimals` decimals, rounded as
+// printf's "%.*f" rounds it but with a point in every locale; "nan" or
+// "inf" when it is not finite.
+std::string fixedDecimals(double value, int decimals);
+
 }  // namespace varnelix

@@ -1,9 +1,10 @@
 // Output records: the I, F, A and X fields of a line. The F and I fields
 // of the output files are written by whole-number arithmetic straight into
-// the line (the same text printf gives); other values go to the C library.
+// the line (the same text printf gives); other values go to std::to_chars,
+// which gives that text too, in any locale.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "text/format.hpp"
@@ -267,11 +268,16 @@ bool Line::fixedInPlace(int w, int d, float value) {
 
 Line& Line::f(int w, int d, float value) {
     if (fixedInPlace(w, d, value)) return *this;
-    // Large values, many decimals: the C library, which gives the same text.
-    char text[64];
+    // Large values, many decimals: the exact decimal expansion, rounded as
+    // printf's "%.*f" rounds it.
+    char text[96];
     int n = 0;
-    if (std::isfinite(value)) {
-        n = std::snprintf(text, sizeof text, "%.*f", d, static_cast<double>(value));
+    const auto [end, ec] = std::isfinite(value) && d >= 0 && d <= 40
+                               ? std::to_chars(text, text + sizeof text - 1, static_cast<double>(value),
+                                               std::chars_format::fixed, d)
+                               : std::to_chars_result{text, std::errc::value_too_large};
+    if (ec == std::errc()) {
+        n = static_cast<int>(end - text);
         if (n > w && n - 1 <= w) {
             // A zero integer part is dropped when that makes the value fit.
             char* zero = text[0] == '-' ? text + 1 : text;
@@ -285,6 +291,14 @@ Line& Line::f(int w, int d, float value) {
     }
     justify(*this, w, text, n);
     return *this;
+}
+
+std::string fixedDecimals(double value, int decimals) {
+    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
+    char text[400];  // a double's largest whole part has 309 digits
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals < 0 ? 0 : decimals > 60 ? 60 : decimals);
+    return ec == std::errc() ? std::string(text, end) : std::string();
 }
 
 Line& Line::a(int w, std::string_view value) {

@@ -1,10 +1,10 @@
 // Reading numeric fields. The text is first brought into a canonical decimal form
-// (sign, digits, point, exponent) and then converted by strtof, which rounds
-// to the nearest single-precision value.
-#include <cerrno>
+// (sign, digits, point, exponent) and then converted by std::from_chars, which
+// rounds to the nearest single-precision value and, unlike the C library,
+// reads a point whatever locale the process (a Python host, say) has set.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "text/format.hpp"
@@ -85,18 +85,36 @@ bool canonical(std::string_view s, int implied, Number& out) {
 }
 
 bool convert(const Number& number, float& value) {
-    errno = 0;
-    char* end = nullptr;
-    float v = std::strtof(number.text, &end);
-    if (!std::isfinite(v)) return false;
-    value = v;
+    const char* first = number.text;
+    const char* last = first + std::strlen(first);
+    float v = 0.0f;
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (ec == std::errc()) {
+        value = v;
+        return true;
+    }
+    if (ec != std::errc::result_out_of_range) return false;
+    // Out of range: too large is no number, too small is a signed zero (as
+    // a correctly rounded conversion gives it). The canonical text has at
+    // most 96 digits, so past a double's range only the exponent's sign
+    // tells which.
+    bool tiny;
+    double wide = 0.0;
+    if (std::from_chars(first, last, wide).ec == std::errc()) {
+        tiny = std::fabs(wide) < 1.0;
+    } else {
+        const char* exponent = std::strchr(first, 'e');
+        tiny = exponent != nullptr && exponent[1] == '-';
+    }
+    if (!tiny) return false;
+    value = first[0] == '-' ? -0.0f : 0.0f;
     return true;
 }
 
 // The common field: [blanks] [sign] digits [. digits], blanks anywhere
 // after the sign too, at most 2^24 in its digits and at most ten decimals.
 // Both the digits and the power of ten are exact floats, so the one division
-// rounds as strtof does; anything else (an all-blank field included) goes
+// rounds as a correctly rounded conversion does; anything else (an all-blank field included) goes
 // the long way.
 bool fastDecimal(std::string_view s, int implied, float& value) {
     std::size_t p = 0;
