@@ -218,22 +218,17 @@ def test_analyse_many_gives_the_single_runs_in_input_order():
 
 
 def test_the_interpreter_runs_while_the_core_works(tmp_path):
-    # Copies of a complex make a structure whose analysis takes a while; a
-    # thread that held the interpreter's lock throughout would leave the
-    # counting loop below no turn until it ended.
-    atoms = [l for l in open(os.path.join(COMPLEXES, "1Z9C.pdb"), encoding="latin-1") if l.startswith("ATOM  ")]
-    lines = []
-    for k in range(12):
-        for l in atoms:
-            x = float(l[30:38]) + 150.0 * k
-            lines.append("%s%8.3f%s" % (l[:30], x, l[38:]))
-    data = "".join(lines).encode("latin-1")
-    done = threading.Event()
-    worker = threading.Thread(target=lambda: (varnelix.analyse(data, water=False), done.set()))
-    turns = 0
+    # The core reads a named pipe that this thread writes only once the core
+    # has opened it: a core that held the interpreter's lock while it waits
+    # for the data would never see them (the two would wait for each other,
+    # until the test's time bound ends the run).
+    pipe = tmp_path / "3CRO.pdb"
+    os.mkfifo(pipe)
+    outcome = {}
+    worker = threading.Thread(target=lambda: outcome.setdefault("result", varnelix.analyse(str(pipe))))
     worker.start()
-    while not done.is_set():
-        turns += 1
-        time.sleep(0.0005)
+    with open(pipe, "wb") as f:  # returns once the core has opened the pipe
+        with open(os.path.join(COMPLEXES, "3CRO.pdb"), "rb") as complex_file:
+            f.write(complex_file.read())
     worker.join()
-    assert turns > 3, "the interpreter had %d turns while the core worked" % turns
+    assert outcome["result"].summary == varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb")).summary
