@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <new>
 #include <filesystem>
@@ -232,23 +231,20 @@ TEST_F(WholeRun, NamedPipeReadsLikeAFile) {
 
     const fs::path pipe = dir_ / "pipe.pdb";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    // The writer waits for the run to open the pipe, but not for ever: a
-    // run that never opens it must fail the test, not hold it.
+    // The writer waits for a reader: the run.
     bool delivered = false;
     std::thread writer([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        int fd = -1;
-        while ((fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        const int fd = open(pipe.c_str(), O_WRONLY);
         if (fd < 0) return;
-        fcntl(fd, F_SETFL, 0);
         delivered = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         close(fd);
     });
     run(pipe);
+    // A run that never opened the pipe left the writer waiting: this reader
+    // lets it go, so the test fails on the outputs instead of hanging.
+    const int release = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
     writer.join();
+    if (release >= 0) close(release);
     EXPECT_TRUE(delivered);
     EXPECT_EQ(status_, 0);
     EXPECT_EQ(stderr_, "");
