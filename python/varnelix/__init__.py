@@ -112,10 +112,16 @@ class Result:
     def to_pandas(self) -> Dict[str, "object"]:
         """Every table as a pandas DataFrame, keyed "records", "bonds",
         "residues", "water_bridges", "persistence" and "flips", with the
-        columns of the TSV files."""
+        columns of the TSV files and their types as pandas.read_csv gives
+        them (see the README)."""
         import pandas
 
-        return {name: pandas.DataFrame(getattr(self, name))
+        def frame(columns: Columns) -> "object":
+            # A table without rows has columns of objects, as read_csv's.
+            rows = len(next(iter(columns.values()), []))  # type: ignore[call-overload]
+            return pandas.DataFrame(columns, dtype=None if rows else object)
+
+        return {name: frame(getattr(self, name))
                 for name in ("records", "bonds", "residues", "water_bridges", "persistence", "flips")}
 
     def write(self, folder: Union[str, "os.PathLike[str]"],
