@@ -49,8 +49,10 @@ class Result:
     """The hydrogen bonds of one structure, and what they are read as.
 
     Every table is column-oriented: a dict from column name to a NumPy array
-    (numbers; NaN where a value is missing) or a list of str, with the columns
-    of the command line's TSV files.
+    (int64, or float64 with NaN where a value is missing) or a list of str
+    (None for an empty cell; a column of empty cells only is float64 NaN),
+    with the columns of the command line's TSV files, typed as
+    pandas.read_csv types them.
     """
 
     def __init__(self, native: "_varnelix.Analysed") -> None:

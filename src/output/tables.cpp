@@ -174,6 +174,15 @@ void atomCells(const Structure& s, Table t, int i, std::vector<Value>& row, bool
     if (withAtom) row.push_back(text(f.atom));
 }
 
+// The classes of a bond in the order of the records, bonds and persistence
+// tables: donor_side, nucleic_moiety, groove, protein_part.
+void classCells(const BondClasses& c, std::vector<Value>& row) {
+    row.push_back(text(sideName(c.donorSide)));
+    row.push_back(text(nameOf(c.moiety)));
+    row.push_back(text(nameOf(c.groove)));
+    row.push_back(text(nameOf(c.part)));
+}
+
 OutputTable tableOf(std::string_view name, std::span<const Column> columns) {
     return {name, {columns.begin(), columns.end()}, {}};
 }
@@ -219,11 +228,7 @@ OutputTable recordsTable(const Structure& s, const ResultLists& lists) {
             row.push_back(text(acceptor.modified));
             row.push_back(text(donor.insertion));
             row.push_back(text(acceptor.insertion));
-            const BondClasses c = classesOf(s, list.donorTable(), r.donor, r.acceptorTable, r.acceptor);
-            row.push_back(text(sideName(c.donorSide)));
-            row.push_back(text(nameOf(c.moiety)));
-            row.push_back(text(nameOf(c.groove)));
-            row.push_back(text(nameOf(c.part)));
+            classCells(classesOf(s, list.donorTable(), r.donor, r.acceptorTable, r.acceptor), row);
             if (lists.hydrogenSource) row.push_back(text(hydrogenSourceName(r.inputHydrogen)));
         }
     }
@@ -253,10 +258,7 @@ OutputTable bondsTable(const Structure& s, const ResultLists& lists, const Deriv
         row.push_back(best ? real(best->torsion) : none());
         const bool scanned = best && kSectionRows[static_cast<std::size_t>(b.bestSection)].kind == SectionKind::kBestPosition;
         row.push_back(scanned ? real(best->torsion - best->planarTorsion) : none());
-        row.push_back(text(sideName(b.classes.donorSide)));
-        row.push_back(text(nameOf(b.classes.moiety)));
-        row.push_back(text(nameOf(b.classes.groove)));
-        row.push_back(text(nameOf(b.classes.part)));
+        classCells(b.classes, row);
         std::string sections;
         for (std::size_t n = 0; n < all.size(); ++n) {
             if (!(b.sections >> n & 1u)) continue;
@@ -338,10 +340,7 @@ OutputTable persistenceTable(const Structure& s, const DerivedViews& v) {
         row.push_back(real(static_cast<double>(p.models) / v.models));
         for (const double d : {p.meanDist, p.minDist, p.maxDist}) row.push_back(real(d));
         for (const double a : {p.meanAngle, p.minAngle, p.maxAngle}) row.push_back(real(a));
-        row.push_back(text(sideName(b.classes.donorSide)));
-        row.push_back(text(nameOf(b.classes.moiety)));
-        row.push_back(text(nameOf(b.classes.groove)));
-        row.push_back(text(nameOf(b.classes.part)));
+        classCells(b.classes, row);
     }
     return t;
 }
