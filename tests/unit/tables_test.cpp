@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +39,33 @@ TEST(TsvEscape, ControlCharactersAndBytesOutsideUtf8BecomeEscapes) {
         {"a character cut by another", "\xe2\x82\xc3\xa9", "\\xe2\\x82\xc3\xa9"},
     };
     for (const Case& c : cases) EXPECT_EQ(tsvEscape(c.text), c.expected) << c.what;
+}
+
+// A real's text rounds its exact binary value half to even, as the report
+// does, for the floats of the records and the doubles of a statistic alike;
+// its number is that text's.
+TEST(Tables, RealsRoundAsTheReportAndReadBackAsTheirText) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;
+        double number;
+    };
+    const Case cases[] = {
+        {2.4375f, 3, "2.438", 2.438},  // a float on a tie: to the even digit
+        {0.0625, 3, "0.062", 0.062},  // a share on a tie
+        {1.0 / 3.0, 3, "0.333", 0.333},  // a double that no float equals
+        {2.0 / 3.0, 3, "0.667", 0.667},
+        {2.4345f, 3, "2.434", 2.434},  // the float below 2.4345, as the report prints it
+        {-0.04f, 1, "-0.0", -0.0},
+        {16.0f, 1, "16.0", 16.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(realText(c.value, c.decimals), c.text) << c.value;
+        EXPECT_EQ(roundedReal(c.value, c.decimals), c.number) << c.value;
+    }
+    EXPECT_TRUE(std::signbit(roundedReal(-0.04f, 1)));
+    EXPECT_TRUE(std::isnan(roundedReal(std::numeric_limits<double>::infinity(), 3)));
 }
 
 // The JSON Schema is written by hand, with the enums and the conditions of
