@@ -261,8 +261,10 @@ private:
     // A structure's rows, behind its name, as it comes in input order.
     void writeCombinedRows(std::size_t k) {
         Outcome& o = outcomes_[k];
-        for (std::size_t n = 0; n < o.tables.size() && n < combined_.size(); ++n)
-            writeTsvRows(combined_[n], o.tables[n], files_[k]);
+        if (o.status == Outcome::Status::kOk) {
+            for (std::size_t n = 0; n < o.tables.size() && n < combined_.size(); ++n)
+                writeTsvRows(combined_[n], o.tables[n], files_[k]);
+        }
         o.tables = {};
     }
 
