@@ -118,10 +118,10 @@ class Result:
         them (see the README)."""
         import pandas
 
-        def frame(columns: Columns) -> "object":
+        def frame(columns: Columns) -> object:
+            table = pandas.DataFrame(columns)
             # A table without rows has columns of objects, as read_csv's.
-            rows = len(next(iter(columns.values()), []))  # type: ignore[call-overload]
-            return pandas.DataFrame(columns, dtype=None if rows else object)
+            return table if len(table) else table.astype(object)
 
         return {name: frame(getattr(self, name))
                 for name in ("records", "bonds", "residues", "water_bridges", "persistence", "flips")}
