@@ -390,9 +390,7 @@ private:
             } else {
                 for (std::size_t c = 0; c < sections() + (cmd_.settings.water ? 7 : 6); ++c) cell({});
             }
-            char seconds[32];
-            std::snprintf(seconds, sizeof seconds, "%.3f", o.seconds);
-            cell(o.status == Outcome::Status::kNotRun ? "" : seconds);
+            cell(o.status == Outcome::Status::kNotRun ? "" : realText(o.seconds, 3));
             cell(ok ? "ok" : o.status == Outcome::Status::kFailed ? "failed" : "not run");
             cell(tsvEscape(o.error));
             row += '\n';
