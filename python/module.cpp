@@ -6,6 +6,7 @@
 #include <pybind11/stl.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,37 +131,49 @@ py::str decoded(const std::string& s) {
         PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "surrogateescape"));
 }
 
-// A table as columns: numbers as NumPy arrays (integers, or reals with NaN
-// where a cell is empty), text as lists of str.
-py::dict columns(const DerivedTable& t) {
+// A table as columns, each typed as pandas.read_csv types the same column
+// of the TSV file, so that the two give equal DataFrames: integers as an
+// int64 array (float64 with NaN when a value is missing), reals as float64
+// with the TSV's digits (NaN for none), text as a list of str with None for
+// an empty cell; a column with every cell empty is float64 NaN. A table with
+// no rows has empty lists.
+py::dict columns(const OutputTable& t) {
     py::dict out;
+    const std::size_t rows = t.rows();
     for (std::size_t c = 0; c < t.columns.size(); ++c) {
-        // A column of text with some cells empty (a histidine's state) stays text.
-        bool text = true, someText = false, integers = true;
-        for (const auto& row : t.rows) {
-            if (row[c].kind == Cell::Kind::kText) someText = true;
-            else if (!row[c].text.empty() || row[c].kind == Cell::Kind::kInteger) text = false;
-            if (row[c].kind != Cell::Kind::kInteger) integers = false;
+        const Column& column = t.columns[c];
+        auto empty = [&t, c](std::size_t r) {
+            const Value& v = t.at(r, c);
+            return v.kind == Value::Kind::kMissing || (v.kind == Value::Kind::kText && v.text.empty());
+        };
+        bool allEmpty = true, anyEmpty = false;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const bool e = empty(r);
+            allEmpty = allEmpty && e;
+            anyEmpty = anyEmpty || e;
         }
-        text = text && someText;
-        const py::str key(std::string(t.columns[c]));
-        if (t.rows.empty() || text) {
+        const py::str key(std::string(column.name));
+        if (rows == 0 || (column.type == ColumnType::kText && !allEmpty)) {
             py::list values;
-            for (const auto& row : t.rows) values.append(decoded(row[c].text));
+            for (std::size_t r = 0; r < rows; ++r) {
+                if (empty(r)) values.append(py::none());
+                else values.append(decoded(t.at(r, c).text));
+            }
             out[key] = values;
-        } else if (integers) {
-            py::array_t<long long> values(static_cast<py::ssize_t>(t.rows.size()));
+        } else if (column.type == ColumnType::kInteger && !anyEmpty) {
+            py::array_t<std::int64_t> values(static_cast<py::ssize_t>(rows));
             auto v = values.mutable_unchecked<1>();
-            for (std::size_t r = 0; r < t.rows.size(); ++r) v(static_cast<py::ssize_t>(r)) = t.rows[r][c].integer;
+            for (std::size_t r = 0; r < rows; ++r) v(static_cast<py::ssize_t>(r)) = t.at(r, c).integer;
             out[key] = values;
         } else {
-            py::array_t<double> values(static_cast<py::ssize_t>(t.rows.size()));
+            py::array_t<double> values(static_cast<py::ssize_t>(rows));
             auto v = values.mutable_unchecked<1>();
-            for (std::size_t r = 0; r < t.rows.size(); ++r) {
-                const Cell& cell = t.rows[r][c];
-                v(static_cast<py::ssize_t>(r)) = cell.kind == Cell::Kind::kInteger ? static_cast<double>(cell.integer)
-                                                 : cell.text.empty()                ? std::nan("")
-                                                                                    : std::stod(cell.text);
+            for (std::size_t r = 0; r < rows; ++r) {
+                const Value& value = t.at(r, c);
+                v(static_cast<py::ssize_t>(r)) = value.kind == Value::Kind::kInteger ? static_cast<double>(value.integer)
+                                                 : value.kind == Value::Kind::kReal
+                                                     ? roundedReal(value.real, column.decimals)
+                                                     : std::nan("");
             }
             out[key] = values;
         }

@@ -49,8 +49,10 @@ class Result:
     """The hydrogen bonds of one structure, and what they are read as.
 
     Every table is column-oriented: a dict from column name to a NumPy array
-    (numbers; NaN where a value is missing) or a list of str, with the columns
-    of the command line's TSV files.
+    (int64, or float64 with NaN where a value is missing) or a list of str
+    (None for an empty cell; a column of empty cells only is float64 NaN),
+    with the columns of the command line's TSV files, typed as
+    pandas.read_csv types them.
     """
 
     def __init__(self, native: "_varnelix.Analysed") -> None:
@@ -112,10 +114,16 @@ class Result:
     def to_pandas(self) -> Dict[str, "object"]:
         """Every table as a pandas DataFrame, keyed "records", "bonds",
         "residues", "water_bridges", "persistence" and "flips", with the
-        columns of the TSV files."""
+        columns of the TSV files and their types as pandas.read_csv gives
+        them (see the README)."""
         import pandas
 
-        return {name: pandas.DataFrame(getattr(self, name))
+        def frame(columns: Columns) -> object:
+            table = pandas.DataFrame(columns)
+            # A table without rows has columns of objects, as read_csv's.
+            return table if len(table) else table.astype(object)
+
+        return {name: frame(getattr(self, name))
                 for name in ("records", "bonds", "residues", "water_bridges", "persistence", "flips")}
 
     def write(self, folder: Union[str, "os.PathLike[str]"],

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <charconv>
+#include <cmath>
 
 #include "derived/interface_map.hpp"
 #include "varnelix_version.hpp"
@@ -13,20 +14,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// A number as the report prints it: the JSON number of that decimal text.
-Json number(const std::string& text) {
-    if (text.empty()) return nullptr;
-    double v = 0;
-    std::from_chars(text.data(), text.data() + text.size(), v);
-    return v;
-}
-
-void atomJson(Json& r, const std::string& side, const AtomFields& a) {
-    r[side + "_chain"] = std::string(a.chain);
-    r[side + "_residue"] = a.residue;
-    r[side + "_number"] = a.number;
-    r[side + "_altloc"] = a.altLoc;
-    r[side + "_atom"] = a.atom;
+// A float as the report prints it with d decimals: the JSON number of that text.
+Json number(float v, int d) {
+    const double rounded = roundedReal(v, d);
+    return std::isnan(rounded) ? Json(nullptr) : Json(rounded);
 }
 
 // The sections of a run as the pages draw them.
@@ -105,68 +96,70 @@ std::string tsvEscape(std::string_view text) {
     return out;
 }
 
-void writeTsvHeader(Writer& out, std::string_view firstColumn, bool hydrogenSource) {
+std::size_t OutputTable::column(std::string_view name) const {
+    std::size_t c = 0;
+    while (c < columns.size() && columns[c].name != name) ++c;
+    return c;
+}
+
+std::string realText(double value, int decimals) {
+    // A float of the records through the formatter of the report, so the two
+    // agree to the digit; a statistic across models, a double, through
+    // to_chars, which rounds the same way and reads no locale.
+    const float single = static_cast<float>(value);
+    if (static_cast<double>(single) == value || !std::isfinite(value)) return detail::decimals(single, decimals);
+    return fixedDecimals(value, decimals);
+}
+
+double roundedReal(double value, int decimals) {
+    const std::string digits = realText(value, decimals);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    return ec == std::errc() && end == digits.data() + digits.size() ? v : std::nan("");
+}
+
+void writeTsvHeader(Writer& out, std::span<const Column> columns, std::string_view firstColumn) {
     std::string row;
     if (!firstColumn.empty()) row.append(firstColumn).push_back('\t');
-    for (std::string_view c : kTsvColumns) row.append(c).push_back('\t');
-    if (hydrogenSource) row.append(kHydrogenSourceColumn).push_back('\t');
+    for (const Column& c : columns) row.append(c.name).push_back('\t');
     row.back() = '\n';
     out.text(row);
 }
 
-void writeTsvRows(Writer& out, const Structure& s, const ResultLists& lists, std::string_view firstCell) {
+void writeTsvRows(Writer& out, const OutputTable& t, std::string_view firstCell) {
     const std::string first = firstCell.empty() ? std::string() : tsvEscape(firstCell) + "\t";
     std::string row;
-    auto cell = [&row](std::string_view v) { row.append(v).push_back('\t'); };
-    auto atom = [&](const AtomFields& a) {
-        cell(tsvEscape(a.chain));
-        cell(tsvEscape(a.residue));
-        cell(std::to_string(a.number));
-        cell(tsvEscape(a.altLoc));
-        cell(tsvEscape(a.atom));
-    };
-    forEachRecord(s, lists, [&](const RecordFields& f) {
+    for (std::size_t r = 0; r < t.rows(); ++r) {
         row.assign(first);
-        cell(kSectionRows[static_cast<std::size_t>(f.section)].name);
-        cell(std::to_string(f.model));
-        atom(f.donor);
-        cell(tsvEscape(f.hydrogen));
-        atom(f.acceptor);
-        for (const std::string* v : {&f.donorAcceptor, &f.hydrogenAcceptor, &f.angle, &f.torsion, &f.planarTorsion,
-                                     &f.deviation, &f.hx, &f.hy, &f.hz}) {
-            cell(*v);
+        for (std::size_t c = 0; c < t.columns.size(); ++c) {
+            const Value& v = t.at(r, c);
+            switch (v.kind) {
+                case Value::Kind::kMissing: break;
+                case Value::Kind::kText: row.append(tsvEscape(v.text)); break;
+                case Value::Kind::kInteger: row.append(std::to_string(v.integer)); break;
+                case Value::Kind::kReal: row.append(realText(v.real, t.columns[c].decimals)); break;
+            }
+            row.push_back('\t');
         }
-        cell(tsvEscape(f.donor.modified));
-        cell(tsvEscape(f.acceptor.modified));
-        cell(tsvEscape(f.donor.insertion));
-        cell(tsvEscape(f.acceptor.insertion));
-        cell(sideName(f.classes.donorSide));
-        cell(nameOf(f.classes.moiety));
-        cell(nameOf(f.classes.groove));
-        cell(nameOf(f.classes.part));
-        if (lists.hydrogenSource) cell(hydrogenSourceName(f.inputHydrogen));
         row.back() = '\n';
         out.text(row);
-    });
+    }
 }
 
 namespace {
 
-Cell text(std::string_view v) { return {Cell::Kind::kText, std::string(v), 0}; }
-Cell integer(long v) { return {Cell::Kind::kInteger, {}, v}; }
-Cell decimal(float v, int d) { return {Cell::Kind::kNumber, detail::decimals(v, d), 0}; }
-Cell none() { return {Cell::Kind::kNumber, {}, 0}; }
-// A value across models (a mean, a share), not a value of the report.
-std::string fixedText(double v, int d) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%.*f", d, v);
-    return number;
-}
+Value text(std::string_view v) { return {Value::Kind::kText, std::string(v), 0, 0}; }
+Value integer(long v) { return {Value::Kind::kInteger, {}, v, 0}; }
+Value real(double v) { return {Value::Kind::kReal, {}, 0, v}; }
+Value none() { return {}; }
+
+// A share across models with three decimals, in a cell of text.
+std::string shareText(double v) { return realText(v, 3); }
 
 // Chain, residue, number, insertion code, alternate location and atom of
 // one atom, as cells; a residue has neither of the last two, a bond across
 // models no alternate location.
-void atomCells(const Structure& s, Table t, int i, std::vector<Cell>& row, bool withAltLoc = true,
+void atomCells(const Structure& s, Table t, int i, std::vector<Value>& row, bool withAltLoc = true,
                bool withAtom = true) {
     AtomFields f;
     detail::atomFields(s, s.table(t), i, f);
@@ -178,49 +171,73 @@ void atomCells(const Structure& s, Table t, int i, std::vector<Cell>& row, bool 
     if (withAtom) row.push_back(text(f.atom));
 }
 
+// The classes of a bond in the order of the records, bonds and persistence
+// tables: donor_side, nucleic_moiety, groove, protein_part.
+void classCells(const BondClasses& c, std::vector<Value>& row) {
+    row.push_back(text(sideName(c.donorSide)));
+    row.push_back(text(nameOf(c.moiety)));
+    row.push_back(text(nameOf(c.groove)));
+    row.push_back(text(nameOf(c.part)));
+}
+
+OutputTable tableOf(std::string_view name, std::span<const Column> columns) {
+    return {name, {columns.begin(), columns.end()}, {}};
+}
+
 }  // namespace
 
-DerivedTable recordsTable(const Structure& s, const ResultLists& lists) {
-    DerivedTable t{"records", {std::begin(kTsvColumns), std::end(kTsvColumns)}, {}};
-    auto atom = [](const AtomFields& a, std::vector<Cell>& row) {
+OutputTable recordsTable(const Structure& s, const ResultLists& lists) {
+    OutputTable t = tableOf("records", kRecordColumns);
+    if (lists.hydrogenSource) t.columns.push_back(kHydrogenSourceColumn);
+    std::vector<Value>& row = t.values;
+    auto atom = [&row](const AtomFields& a) {
         row.push_back(text(a.chain));
         row.push_back(text(a.residue));
         row.push_back(integer(a.number));
         row.push_back(text(a.altLoc));
         row.push_back(text(a.atom));
     };
-    auto number = [](const std::string& v) { return Cell{Cell::Kind::kNumber, v, 0}; };
-    forEachRecord(s, lists, [&](const RecordFields& f) {
-        std::vector<Cell> row;
-        row.push_back(text(kSectionRows[static_cast<std::size_t>(f.section)].name));
-        row.push_back(integer(f.model));
-        atom(f.donor, row);
-        row.push_back(text(f.hydrogen));
-        atom(f.acceptor, row);
-        for (const std::string* v : {&f.donorAcceptor, &f.hydrogenAcceptor, &f.angle, &f.torsion, &f.planarTorsion,
-                                     &f.deviation, &f.hx, &f.hy, &f.hz}) {
-            row.push_back(number(*v));
+    AtomFields donor, acceptor;
+    const auto all = lists.all();
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        const ResultList& list = *all[n];
+        const AtomTable& donors = s.table(list.donorTable());
+        const SectionKind kind = kSectionRows[n].kind;
+        const bool planar = kind == SectionKind::kPlanar, nonplanar = kind == SectionKind::kBestPosition;
+        for (int k = 0; k < list.count(); ++k) {
+            const HBondRecord& r = list[k];
+            detail::atomFields(s, donors, r.donor, donor);
+            detail::atomFields(s, s.table(r.acceptorTable), r.acceptor, acceptor);
+            row.push_back(text(kSectionRows[n].name));
+            row.push_back(integer(s.models[static_cast<std::size_t>(donors.model[static_cast<std::size_t>(r.donor)])]));
+            atom(donor);
+            row.push_back(text(detail::trimmed(r.name.view())));
+            atom(acceptor);
+            row.push_back(real(r.dist));
+            row.push_back(real(r.hdist));
+            row.push_back(real(r.angle));
+            row.push_back(real(r.torsion));
+            row.push_back(nonplanar ? real(r.planarTorsion) : none());
+            row.push_back(nonplanar ? real(r.torsion - r.planarTorsion) : none());
+            const bool placed = !planar || r.inputHydrogen;
+            for (const float v : {r.hydrogen.x, r.hydrogen.y, r.hydrogen.z}) row.push_back(placed ? real(v) : none());
+            row.push_back(text(donor.modified));
+            row.push_back(text(acceptor.modified));
+            row.push_back(text(donor.insertion));
+            row.push_back(text(acceptor.insertion));
+            classCells(classesOf(s, list.donorTable(), r.donor, r.acceptorTable, r.acceptor), row);
+            if (lists.hydrogenSource) row.push_back(text(hydrogenSourceName(r.inputHydrogen)));
         }
-        row.push_back(text(f.donor.modified));
-        row.push_back(text(f.acceptor.modified));
-        row.push_back(text(f.donor.insertion));
-        row.push_back(text(f.acceptor.insertion));
-        row.push_back(text(sideName(f.classes.donorSide)));
-        row.push_back(text(nameOf(f.classes.moiety)));
-        row.push_back(text(nameOf(f.classes.groove)));
-        row.push_back(text(nameOf(f.classes.part)));
-        if (lists.hydrogenSource) row.push_back(text(hydrogenSourceName(f.inputHydrogen)));
-        t.rows.push_back(std::move(row));
-    });
-    if (lists.hydrogenSource) t.columns.push_back(kHydrogenSourceColumn);
+    }
     return t;
 }
 
-DerivedTable bondsTable(const Structure& s, const ResultLists& lists, const DerivedViews& v) {
-    DerivedTable t{"bonds", {std::begin(kBondColumns), std::end(kBondColumns)}, {}};
+OutputTable bondsTable(const Structure& s, const ResultLists& lists, const DerivedViews& v) {
+    OutputTable t = tableOf("bonds", kBondColumns);
+    if (lists.hydrogenSource) t.columns.push_back(kHydrogenSourceColumn);
+    std::vector<Value>& row = t.values;
     const auto all = lists.all();
     for (const Bond& b : v.bonds) {
-        std::vector<Cell> row;
         const AtomTable& donors = s.table(b.donorTable);
         row.push_back(integer(s.models[static_cast<std::size_t>(donors.model[static_cast<std::size_t>(b.donor)])]));
         atomCells(s, b.donorTable, b.donor, row);
@@ -230,18 +247,15 @@ DerivedTable bondsTable(const Structure& s, const ResultLists& lists, const Deri
             b.planarSection >= 0 ? &(*all[static_cast<std::size_t>(b.planarSection)])[b.planarIndex] : nullptr;
         const HBondRecord* best =
             b.bestSection >= 0 ? &(*all[static_cast<std::size_t>(b.bestSection)])[b.bestIndex] : nullptr;
-        row.push_back(decimal((planar ? planar : best)->dist, 3));
-        row.push_back(planar ? decimal(planar->hdist, 3) : none());
-        row.push_back(planar ? decimal(planar->angle, 3) : none());
-        row.push_back(best ? decimal(best->hdist, 3) : none());
-        row.push_back(best ? decimal(best->angle, 3) : none());
-        row.push_back(best ? decimal(best->torsion, 1) : none());
+        row.push_back(real((planar ? planar : best)->dist));
+        row.push_back(planar ? real(planar->hdist) : none());
+        row.push_back(planar ? real(planar->angle) : none());
+        row.push_back(best ? real(best->hdist) : none());
+        row.push_back(best ? real(best->angle) : none());
+        row.push_back(best ? real(best->torsion) : none());
         const bool scanned = best && kSectionRows[static_cast<std::size_t>(b.bestSection)].kind == SectionKind::kBestPosition;
-        row.push_back(scanned ? decimal(best->torsion - best->planarTorsion, 1) : none());
-        row.push_back(text(sideName(b.classes.donorSide)));
-        row.push_back(text(nameOf(b.classes.moiety)));
-        row.push_back(text(nameOf(b.classes.groove)));
-        row.push_back(text(nameOf(b.classes.part)));
+        row.push_back(scanned ? real(best->torsion - best->planarTorsion) : none());
+        classCells(b.classes, row);
         std::string sections;
         for (std::size_t n = 0; n < all.size(); ++n) {
             if (!(b.sections >> n & 1u)) continue;
@@ -250,16 +264,14 @@ DerivedTable bondsTable(const Structure& s, const ResultLists& lists, const Deri
         }
         row.push_back(text(sections));
         if (lists.hydrogenSource) row.push_back(text(hydrogenSourceName((planar ? planar : best)->inputHydrogen)));
-        t.rows.push_back(std::move(row));
     }
-    if (lists.hydrogenSource) t.columns.push_back(kHydrogenSourceColumn);
     return t;
 }
 
-DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water) {
-    DerivedTable t{"residues", {std::begin(kResidueColumns), std::end(kResidueColumns)}, {}};
+OutputTable residuesTable(const Structure& s, const DerivedViews& v, bool water) {
+    OutputTable t = tableOf("residues", kResidueColumns);
+    std::vector<Value>& row = t.values;
     for (const ResidueSummary& r : v.residues) {
-        std::vector<Cell> row;
         const AtomTable& atoms = s.table(r.table);
         row.push_back(integer(s.models[static_cast<std::size_t>(atoms.model[static_cast<std::size_t>(r.atom)])]));
         const bool protein = r.table == Table::kProtein;
@@ -276,19 +288,17 @@ DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water
         row.push_back(text(partners));
         std::string fractions;
         for (const int m : r.partnerModels)
-            fractions += (fractions.empty() ? "" : ", ") + fixedText(static_cast<double>(m) / v.models, 3);
+            fractions += (fractions.empty() ? "" : ", ") + shareText(static_cast<double>(m) / v.models);
         row.push_back(v.models > 1 ? text(fractions) : none());
         row.push_back(r.histidineState >= 0 ? text(kHistidineStateNames[r.histidineState]) : none());
-        t.rows.push_back(std::move(row));
     }
     return t;
 }
 
-DerivedTable waterTable(const Structure& s, const DerivedViews& v) {
-    const auto columns = waterColumns(v.bridgeDirectBonds);
-    DerivedTable t{"water_bridges", {columns.begin(), columns.end()}, {}};
+OutputTable waterTable(const Structure& s, const DerivedViews& v) {
+    OutputTable t = tableOf("water_bridges", waterColumns(v.bridgeDirectBonds));
+    std::vector<Value>& row = t.values;
     for (const WaterBridge& w : v.waterBridges) {
-        std::vector<Cell> row;
         row.push_back(integer(s.models[static_cast<std::size_t>(s.water.model[static_cast<std::size_t>(w.water)])]));
         atomCells(s, Table::kProtein, w.protein, row);
         AtomFields f;
@@ -298,24 +308,23 @@ DerivedTable waterTable(const Structure& s, const DerivedViews& v) {
         row.push_back(text(f.insertion));
         row.push_back(text(f.altLoc));
         atomCells(s, Table::kNucleic, w.nucleic, row);
-        row.push_back(decimal(w.proteinWater, 3));
-        row.push_back(decimal(w.waterNucleic, 3));
-        row.push_back(decimal(w.angle, 1));
+        row.push_back(real(w.proteinWater));
+        row.push_back(real(w.waterNucleic));
+        row.push_back(real(w.angle));
         const BondClasses c = classesOf(s, Table::kProtein, w.protein, Table::kNucleic, w.nucleic);
         row.push_back(text(nameOf(c.part)));
         row.push_back(text(nameOf(c.moiety)));
         row.push_back(text(nameOf(c.groove)));
         if (v.bridgeDirectBonds) row.push_back(text(w.directBond ? "yes" : "no"));
-        t.rows.push_back(std::move(row));
     }
     return t;
 }
 
-DerivedTable persistenceTable(const Structure& s, const DerivedViews& v) {
-    DerivedTable t{"persistence", {std::begin(kPersistenceColumns), std::end(kPersistenceColumns)}, {}};
+OutputTable persistenceTable(const Structure& s, const DerivedViews& v) {
+    OutputTable t = tableOf("persistence", kPersistenceColumns);
+    std::vector<Value>& row = t.values;
     for (const PersistentBond& p : v.persistence) {
         const Bond& b = v.bonds[p.first];
-        std::vector<Cell> row;
         atomCells(s, b.donorTable, b.donor, row, false);
         std::string hydrogens;
         for (const Name4& h : p.hydrogens) {
@@ -325,23 +334,18 @@ DerivedTable persistenceTable(const Structure& s, const DerivedViews& v) {
         row.push_back(text(hydrogens));
         atomCells(s, b.acceptorTable, b.acceptor, row, false);
         row.push_back(integer(p.models));
-        auto fixed = [](double value, int decimals) { return Cell{Cell::Kind::kNumber, fixedText(value, decimals), 0}; };
-        row.push_back(fixed(static_cast<double>(p.models) / v.models, 3));
-        for (const double d : {p.meanDist, p.minDist, p.maxDist}) row.push_back(fixed(d, 3));
-        for (const double a : {p.meanAngle, p.minAngle, p.maxAngle}) row.push_back(fixed(a, 3));
-        row.push_back(text(sideName(b.classes.donorSide)));
-        row.push_back(text(nameOf(b.classes.moiety)));
-        row.push_back(text(nameOf(b.classes.groove)));
-        row.push_back(text(nameOf(b.classes.part)));
-        t.rows.push_back(std::move(row));
+        row.push_back(real(static_cast<double>(p.models) / v.models));
+        for (const double d : {p.meanDist, p.minDist, p.maxDist}) row.push_back(real(d));
+        for (const double a : {p.meanAngle, p.minAngle, p.maxAngle}) row.push_back(real(a));
+        classCells(b.classes, row);
     }
     return t;
 }
 
-DerivedTable flipsTable(const std::vector<FlipRow>& flips) {
-    DerivedTable t{"flips", {std::begin(kFlipColumns), std::end(kFlipColumns)}, {}};
+OutputTable flipsTable(const std::vector<FlipRow>& flips) {
+    OutputTable t = tableOf("flips", kFlipColumns);
+    std::vector<Value>& row = t.values;
     for (const FlipRow& f : flips) {
-        std::vector<Cell> row;
         row.push_back(integer(f.model));
         row.push_back(text(f.chain));
         row.push_back(text(f.residue));
@@ -350,29 +354,8 @@ DerivedTable flipsTable(const std::vector<FlipRow>& flips) {
         for (const int n : {f.bondsDeposited, f.likeDeposited, f.bondsTurned, f.likeTurned}) row.push_back(integer(n));
         row.push_back(text(f.flip ? "flip" : "keep"));
         row.push_back(text(f.analysedTurned ? "turned" : "deposited"));
-        t.rows.push_back(std::move(row));
     }
     return t;
-}
-
-void writeTsvTable(Writer& out, const DerivedTable& t, std::string_view firstColumn, std::string_view firstCell) {
-    std::string row;
-    if (!firstColumn.empty()) row.append(firstColumn).push_back('\t');
-    for (std::string_view c : t.columns) row.append(c).push_back('\t');
-    row.back() = '\n';
-    out.text(row);
-    const std::string first = firstCell.empty() ? std::string() : tsvEscape(firstCell) + "\t";
-    for (const std::vector<Cell>& cells : t.rows) {
-        row.assign(first);
-        for (const Cell& c : cells) {
-            row.append(c.kind == Cell::Kind::kInteger ? std::to_string(c.integer)
-                       : c.kind == Cell::Kind::kText  ? tsvEscape(c.text)
-                                                      : c.text);
-            row.push_back('\t');
-        }
-        row.back() = '\n';
-        out.text(row);
-    }
 }
 
 std::string formatName(InputFormat f) {
@@ -386,21 +369,25 @@ std::string formatName(InputFormat f) {
 
 namespace {
 
-Json cellJson(const Cell& c) {
-    switch (c.kind) {
-        case Cell::Kind::kText: return c.text;
-        case Cell::Kind::kInteger: return c.integer;
-        case Cell::Kind::kNumber: return number(c.text);
+Json valueJson(const Value& v, const Column& c) {
+    switch (v.kind) {
+        case Value::Kind::kMissing: break;
+        case Value::Kind::kText: return v.text;
+        case Value::Kind::kInteger: return v.integer;
+        case Value::Kind::kReal: {
+            const double rounded = roundedReal(v.real, c.decimals);
+            return std::isnan(rounded) ? Json(nullptr) : Json(rounded);
+        }
     }
     return nullptr;
 }
 
-Json tableJson(const DerivedTable& t) {
+Json tableJson(const OutputTable& t) {
     Json rows = Json::array();
-    for (const std::vector<Cell>& row : t.rows) {
-        Json r;
-        for (std::size_t c = 0; c < t.columns.size(); ++c) r[std::string(t.columns[c])] = cellJson(row[c]);
-        rows.push_back(std::move(r));
+    for (std::size_t r = 0; r < t.rows(); ++r) {
+        Json row;
+        for (std::size_t c = 0; c < t.columns.size(); ++c) row[std::string(t.columns[c].name)] = valueJson(t.at(r, c), t.columns[c]);
+        rows.push_back(std::move(row));
     }
     return rows;
 }
@@ -414,9 +401,9 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
                   {"format", formatName(run.format)},
                   {"compressed", run.compressed},
                   {"settings",
-                   {{"max_hydrogen_acceptor", number(detail::decimals(run.settings.maxHydrogenAcceptor, 2))},
-                    {"min_angle", number(detail::decimals(run.settings.minAngle, 2))},
-                    {"max_donor_acceptor", number(detail::decimals(run.settings.maxDonorAcceptor, 2))},
+                   {{"max_hydrogen_acceptor", number(run.settings.maxHydrogenAcceptor, 2)},
+                    {"min_angle", number(run.settings.minAngle, 2)},
+                    {"max_donor_acceptor", number(run.settings.maxDonorAcceptor, 2)},
                     {"protein_protein", run.settings.proteinProtein},
                     {"modified", run.settings.readModified},
                     {"all_donors", run.settings.allDonors},
@@ -454,47 +441,23 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
     const auto all = lists.all();
     for (std::size_t n = 0; n < all.size(); ++n) counts[std::string(kSectionRows[n].name)] = all[n]->count();
     doc["counts"] = counts;
-    Json records = Json::array();
-    int index[6] = {0, 0, 0, 0, 0, 0};
-    forEachRecord(s, lists, [&](const RecordFields& f) {
-        Json r;
-        const int k = index[f.section]++;
-        r["section"] = kSectionRows[static_cast<std::size_t>(f.section)].name;
-        r["model"] = f.model;
-        atomJson(r, "donor", f.donor);
-        r["hydrogen"] = f.hydrogen;
-        atomJson(r, "acceptor", f.acceptor);
-        r["donor_acceptor"] = number(f.donorAcceptor);
-        r["hydrogen_acceptor"] = number(f.hydrogenAcceptor);
-        r["angle"] = number(f.angle);
-        r["torsion"] = number(f.torsion);
-        r["planar_torsion"] = number(f.planarTorsion);
-        r["deviation"] = number(f.deviation);
-        r["h_x"] = number(f.hx);
-        r["h_y"] = number(f.hy);
-        r["h_z"] = number(f.hz);
-        r["donor_modified"] = std::string(f.donor.modified);
-        r["acceptor_modified"] = std::string(f.acceptor.modified);
-        r["donor_insertion"] = f.donor.insertion;
-        r["acceptor_insertion"] = f.acceptor.insertion;
-        r["donor_side"] = sideName(f.classes.donorSide);
-        r["nucleic_moiety"] = nameOf(f.classes.moiety);
-        r["groove"] = nameOf(f.classes.groove);
-        r["protein_part"] = nameOf(f.classes.part);
-        if (lists.hydrogenSource) r["hydrogen_source"] = std::string(hydrogenSourceName(f.inputHydrogen));
-        if (serials) {
-            const ResultList& l = *all[static_cast<std::size_t>(f.section)];
-            const HBondRecord& rec = l[k];
-            r["donor_serial"] = serials->atom(l.donorTable(), rec.donor);
-            r["acceptor_serial"] = serials->atom(rec.acceptorTable, rec.acceptor);
-            const int h = serials->hydrogen[f.section][static_cast<std::size_t>(k)];
-            r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
+    doc["records"] = tableJson(recordsTable(s, lists));
+    if (serials) {
+        Json& records = doc["records"];
+        std::size_t row = 0;
+        for (std::size_t n = 0; n < all.size(); ++n) {
+            const ResultList& l = *all[n];
+            for (int k = 0; k < l.count(); ++k) {
+                const HBondRecord& rec = l[k];
+                Json& r = records[row++];
+                r["donor_serial"] = serials->atom(l.donorTable(), rec.donor);
+                r["acceptor_serial"] = serials->atom(rec.acceptorTable, rec.acceptor);
+                const int h = serials->hydrogen[n][static_cast<std::size_t>(k)];
+                r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
+            }
         }
-        records.push_back(std::move(r));
-    });
-    doc["records"] = std::move(records);
-    DerivedTable bonds = bondsTable(s, lists, views);
-    doc["bonds"] = tableJson(bonds);
+    }
+    doc["bonds"] = tableJson(bondsTable(s, lists, views));
     if (serials) {
         // The page draws each bond from its best hydrogen (or the file's), or its donor.
         for (std::size_t k = 0; k < views.bonds.size(); ++k) {
@@ -521,8 +484,7 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
             r["protein_serial"] = serials->atom(Table::kProtein, w.protein);
             r["nucleic_serial"] = serials->atom(Table::kNucleic, w.nucleic);
             const Vec3 at = s.water.pos[w.water];
-            r["water_xyz"] = {number(detail::decimals(at.x, 3)), number(detail::decimals(at.y, 3)),
-                              number(detail::decimals(at.z, 3))};
+            r["water_xyz"] = {number(at.x, 3), number(at.y, 3), number(at.z, 3)};
         }
     }
     return doc;

@@ -2,6 +2,7 @@
 // The records as tables for scripts: TSV and JSON, one record per row, with
 // full chain names, model numbers and alternate locations. Every value that
 // came from the input is escaped for the format it is written into.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,101 +30,245 @@ struct AtomFields {
     std::string insertion;      // the residue's insertion code; empty for none
 };
 
-// One record with every column of the tables; numbers as the report prints
-// them, so that the two agree.
-struct RecordFields {
-    int section = 0;  // index into kSectionRows
-    int model = 0;
-    AtomFields donor, acceptor;
-    std::string hydrogen;
-    std::string donorAcceptor, hydrogenAcceptor, angle, torsion;
-    std::string planarTorsion, deviation;  // empty where the section has none
-    std::string hx, hy, hz;                // empty in the planar sections, but for a hydrogen of the file
-    bool inputHydrogen = false;            // the hydrogen is the file's (--hydrogens input)
-    BondClasses classes;
+// Every table of the outputs (the records, bonds, residues, water bridges,
+// persistence, flips) is one list of typed columns below and rows of typed
+// values; each writer (TSV, JSON, the page, Python, the batch's combined
+// tables) turns values into its own form once, from these.
+enum class ColumnType : std::uint8_t { kText, kInteger, kReal };
+
+struct Column {
+    std::string_view name;  // the TSV header, the JSON key, the Python column
+    ColumnType type = ColumnType::kText;
+    int decimals = 0;       // of a real: as the report prints it
+    // A row may have no value: an empty TSV cell, null in JSON, NaN or None
+    // in Python. (Text that is there but empty, as a blank insertion code,
+    // is an empty string in JSON.)
+    bool optional = false;
+    std::string_view doc;
 };
 
-
-// The columns of a TSV row, in order.
-inline constexpr std::string_view kTsvColumns[] = {
-    "section", "model",
-    "donor_chain", "donor_residue", "donor_number", "donor_altloc", "donor_atom",
-    "hydrogen",
-    "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_altloc", "acceptor_atom",
-    "donor_acceptor", "hydrogen_acceptor", "angle", "torsion", "planar_torsion", "deviation",
-    "h_x", "h_y", "h_z", "donor_modified", "acceptor_modified", "donor_insertion", "acceptor_insertion",
-    "donor_side", "nucleic_moiety", "groove", "protein_part"};
-// The column after the others of the records and bonds tables, in a run that
-// says where each hydrogen came from (ResultLists::hydrogenSource): `input`
-// or `modelled`.
-inline constexpr std::string_view kHydrogenSourceColumn = "hydrogen_source";
-inline std::string_view hydrogenSourceName(bool input) { return input ? "input" : "modelled"; }
-
-// The tables of the derived views, each a header and rows of cells: text,
-// an integer, or a number written with the decimals of the report (empty
-// for none: null in JSON).
-struct Cell {
-    enum class Kind { kText, kInteger, kNumber };
-    Kind kind = Kind::kText;
-    std::string text;  // kText, kNumber
-    long integer = 0;  // kInteger
-};
-struct DerivedTable {
-    std::string_view name;  // of the JSON array
-    std::vector<std::string_view> columns;
-    std::vector<std::vector<Cell>> rows;
-};
-// The columns of the tables of the derived views, in order.
-inline constexpr std::string_view kBondColumns[] = {
-    "model", "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_altloc", "donor_atom",
-    "hydrogen", "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_insertion",
-    "acceptor_altloc", "acceptor_atom", "donor_acceptor", "planar_hydrogen_acceptor", "planar_angle",
-    "best_hydrogen_acceptor", "best_angle", "best_torsion", "deviation", "donor_side", "nucleic_moiety",
-    "groove", "protein_part", "sections"};
-inline constexpr std::string_view kResidueColumns[] = {
-    "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
-    "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners", "partner_fractions", "histidine_state"};
-inline constexpr std::string_view kWaterColumns[] = {
-    "model", "protein_chain", "protein_residue", "protein_number", "protein_insertion", "protein_altloc",
-    "protein_atom", "water_chain", "water_number", "water_insertion", "water_altloc", "nucleic_chain",
-    "nucleic_residue", "nucleic_number", "nucleic_insertion", "nucleic_altloc", "nucleic_atom", "protein_water",
-    "water_nucleic", "angle", "protein_part", "nucleic_moiety", "groove", "direct_bond"};
-// The water table's columns: without direct_bond under --compat 1.0 and 1.1.
-inline std::span<const std::string_view> waterColumns(bool directBond) {
-    return {std::begin(kWaterColumns), std::end(kWaterColumns) - (directBond ? 0 : 1)};
+constexpr Column textColumn(std::string_view name, std::string_view doc) {
+    return {name, ColumnType::kText, 0, false, doc};
+}
+constexpr Column integerColumn(std::string_view name, std::string_view doc) {
+    return {name, ColumnType::kInteger, 0, false, doc};
+}
+constexpr Column realColumn(std::string_view name, int decimals, std::string_view doc) {
+    return {name, ColumnType::kReal, decimals, false, doc};
+}
+constexpr Column optional(Column c) {
+    c.optional = true;
+    return c;
 }
 
-inline constexpr std::string_view kFlipColumns[] = {
-    "model", "chain", "residue", "number", "insertion", "bonds_deposited", "like_contacts_deposited",
-    "bonds_turned", "like_contacts_turned", "verdict", "analysed"};
-// One row per residue examined for a flip, in model and table order
-// (<stem>_HB_flips.tsv, "flips").
-DerivedTable flipsTable(const std::vector<FlipRow>& flips);
+// One cell: missing, or a value of its column's type. A real is a float of
+// the records held exactly, or a statistic across models (a mean, a share);
+// it is written with its column's decimals.
+struct Value {
+    enum class Kind : std::uint8_t { kMissing, kText, kInteger, kReal };
+    Kind kind = Kind::kMissing;
+    std::string text;   // kText
+    long integer = 0;   // kInteger
+    double real = 0;    // kReal
+};
 
-// The records as cells, one row per record (<stem>_HB.tsv, "records").
-DerivedTable recordsTable(const Structure& s, const ResultLists& lists);
-inline constexpr std::string_view kPersistenceColumns[] = {
-    "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_atom", "hydrogens", "acceptor_chain",
-    "acceptor_residue", "acceptor_number", "acceptor_insertion", "acceptor_atom", "models", "fraction",
-    "mean_hydrogen_acceptor", "min_hydrogen_acceptor", "max_hydrogen_acceptor", "mean_angle", "min_angle",
-    "max_angle", "donor_side", "nucleic_moiety", "groove", "protein_part"};
-// Of an ensemble, one row per contact (donor and acceptor atom) across its
-// models, the hydrogens that carried it in one cell, most persistent first
-// (<stem>_HB_persistence.tsv, "persistence").
-DerivedTable persistenceTable(const Structure& s, const DerivedViews& v);
+struct OutputTable {
+    std::string_view name;        // of the JSON array
+    std::vector<Column> columns;
+    std::vector<Value> values;    // row after row
+    std::size_t rows() const { return columns.empty() ? 0 : values.size() / columns.size(); }
+    const Value& at(std::size_t row, std::size_t column) const { return values[row * columns.size() + column]; }
+    // The index of the named column; columns.size() for none.
+    std::size_t column(std::string_view name) const;
+};
+
+// The records (<stem>_HB.tsv, "records"), in report order.
+inline constexpr Column kRecordColumns[] = {
+    textColumn("section", "the report section that holds the record"),
+    integerColumn("model", "the donor's model number"),
+    textColumn("donor_chain", "full chain name; empty for a blank PDB chain"),
+    textColumn("donor_residue", "residue name"),
+    integerColumn("donor_number", "residue number"),
+    textColumn("donor_altloc", "alternate location; empty for none"),
+    textColumn("donor_atom", "atom name"),
+    textColumn("hydrogen", "the hydrogen's name"),
+    textColumn("acceptor_chain", "full chain name; empty for a blank PDB chain"),
+    textColumn("acceptor_residue", "residue name"),
+    integerColumn("acceptor_number", "residue number"),
+    textColumn("acceptor_altloc", "alternate location; empty for none"),
+    textColumn("acceptor_atom", "atom name"),
+    realColumn("donor_acceptor", 3, "donor-acceptor distance, Å"),
+    realColumn("hydrogen_acceptor", 3, "hydrogen-acceptor distance, Å"),
+    realColumn("angle", 3, "donor-hydrogen-acceptor angle, degrees"),
+    realColumn("torsion", 1, "the hydrogen's torsion, degrees"),
+    optional(realColumn("planar_torsion", 1, "the torsion of the planar position; of the non-planar sections")),
+    optional(realColumn("deviation", 1, "torsion minus planar torsion; of the non-planar sections")),
+    optional(realColumn("h_x", 3, "the hydrogen's position, Å; none at a planar position but for a file's hydrogen")),
+    optional(realColumn("h_y", 3, "as h_x")),
+    optional(realColumn("h_z", 3, "as h_x")),
+    textColumn("donor_modified", "the file's name of a modified residue read as its parent; empty otherwise"),
+    textColumn("acceptor_modified", "as donor_modified"),
+    textColumn("donor_insertion", "insertion code; empty for none"),
+    textColumn("acceptor_insertion", "insertion code; empty for none"),
+    textColumn("donor_side", "protein or nucleic: the table of the donor"),
+    textColumn("nucleic_moiety", "phosphate, sugar or base; empty when both atoms are of the protein"),
+    textColumn("groove", "major, minor or pairing_edge; empty off the base's edges"),
+    textColumn("protein_part", "main_chain or side_chain")};
+// The column after the others of the records and bonds tables, in a run that
+// says where each hydrogen came from (ResultLists::hydrogenSource).
+inline constexpr Column kHydrogenSourceColumn =
+    textColumn("hydrogen_source", "input (the file's hydrogen) or modelled");
+inline std::string_view hydrogenSourceName(bool input) { return input ? "input" : "modelled"; }
+
+inline constexpr Column kBondColumns[] = {
+    integerColumn("model", "the donor's model number"),
+    textColumn("donor_chain", "full chain name"),
+    textColumn("donor_residue", "residue name"),
+    integerColumn("donor_number", "residue number"),
+    textColumn("donor_insertion", "insertion code; empty for none"),
+    textColumn("donor_altloc", "alternate location; empty for none"),
+    textColumn("donor_atom", "atom name"),
+    textColumn("hydrogen", "the hydrogen's name"),
+    textColumn("acceptor_chain", "full chain name"),
+    textColumn("acceptor_residue", "residue name"),
+    integerColumn("acceptor_number", "residue number"),
+    textColumn("acceptor_insertion", "insertion code; empty for none"),
+    textColumn("acceptor_altloc", "alternate location; empty for none"),
+    textColumn("acceptor_atom", "atom name"),
+    realColumn("donor_acceptor", 3, "donor-acceptor distance, Å"),
+    optional(realColumn("planar_hydrogen_acceptor", 3, "at the planar position, where it bonds there")),
+    optional(realColumn("planar_angle", 3, "at the planar position, degrees")),
+    optional(realColumn("best_hydrogen_acceptor", 3, "at the best position of the scan or turn")),
+    optional(realColumn("best_angle", 3, "at the best position, degrees")),
+    optional(realColumn("best_torsion", 1, "at the best position, degrees")),
+    optional(realColumn("deviation", 1, "best torsion minus planar torsion; none for a rotatable group")),
+    textColumn("donor_side", "protein or nucleic"),
+    textColumn("nucleic_moiety", "phosphate, sugar or base; empty when both atoms are of the protein"),
+    textColumn("groove", "major, minor or pairing_edge; empty off the base's edges"),
+    textColumn("protein_part", "main_chain or side_chain"),
+    textColumn("sections", "the sections holding its records, comma-separated")};
+inline constexpr Column kResidueColumns[] = {
+    integerColumn("model", "model number"),
+    textColumn("kind", "protein or nucleotide"),
+    textColumn("chain", "full chain name"),
+    textColumn("residue", "residue name"),
+    integerColumn("number", "residue number"),
+    textColumn("insertion", "insertion code; empty for none"),
+    integerColumn("bonds", "distinct donor-acceptor atom pairs"),
+    optional(integerColumn("phosphate", "of a protein residue: bonds to phosphate atoms")),
+    optional(integerColumn("sugar", "of a protein residue: bonds to sugar atoms")),
+    optional(integerColumn("major", "of a protein residue: bonds in the major groove")),
+    optional(integerColumn("minor", "of a protein residue: bonds in the minor groove")),
+    optional(integerColumn("pairing_edge", "of a protein residue: bonds at the pairing edge")),
+    optional(integerColumn("main_chain", "of a nucleotide: bonds to main-chain atoms")),
+    optional(integerColumn("side_chain", "of a nucleotide: bonds to side-chain atoms")),
+    optional(integerColumn("water_bridges", "with --water: its water bridges")),
+    textColumn("partners", "the partner residues, as 'ARG 10 L', comma-separated"),
+    optional(textColumn("partner_fractions", "of an ensemble: per partner, the share of models with a bond")),
+    optional(textColumn("histidine_state", "of a histidine: HIE, HID or HIP"))};
+inline constexpr Column kWaterColumns[] = {
+    integerColumn("model", "model number"),
+    textColumn("protein_chain", "full chain name"),
+    textColumn("protein_residue", "residue name"),
+    integerColumn("protein_number", "residue number"),
+    textColumn("protein_insertion", "insertion code; empty for none"),
+    textColumn("protein_altloc", "alternate location; empty for none"),
+    textColumn("protein_atom", "atom name"),
+    textColumn("water_chain", "full chain name"),
+    integerColumn("water_number", "residue number"),
+    textColumn("water_insertion", "insertion code; empty for none"),
+    textColumn("water_altloc", "alternate location; empty for none"),
+    textColumn("nucleic_chain", "full chain name"),
+    textColumn("nucleic_residue", "residue name"),
+    integerColumn("nucleic_number", "residue number"),
+    textColumn("nucleic_insertion", "insertion code; empty for none"),
+    textColumn("nucleic_altloc", "alternate location; empty for none"),
+    textColumn("nucleic_atom", "atom name"),
+    realColumn("protein_water", 3, "protein atom to water oxygen, Å"),
+    realColumn("water_nucleic", 3, "water oxygen to nucleic-acid atom, Å"),
+    realColumn("angle", 1, "protein atom, water, nucleic-acid atom, degrees"),
+    textColumn("protein_part", "main_chain or side_chain"),
+    textColumn("nucleic_moiety", "phosphate, sugar or base"),
+    textColumn("groove", "major, minor or pairing_edge; empty off the base's edges"),
+    textColumn("direct_bond", "yes when the two atoms also bond directly")};
+// The water table's columns: without direct_bond under --compat 1.0 and 1.1.
+inline std::span<const Column> waterColumns(bool directBond) {
+    return {std::begin(kWaterColumns), std::end(kWaterColumns) - (directBond ? 0 : 1)};
+}
+inline constexpr Column kPersistenceColumns[] = {
+    textColumn("donor_chain", "full chain name"),
+    textColumn("donor_residue", "residue name"),
+    integerColumn("donor_number", "residue number"),
+    textColumn("donor_insertion", "insertion code; empty for none"),
+    textColumn("donor_atom", "atom name"),
+    textColumn("hydrogens", "the hydrogens that carried the contact, comma-separated"),
+    textColumn("acceptor_chain", "full chain name"),
+    textColumn("acceptor_residue", "residue name"),
+    integerColumn("acceptor_number", "residue number"),
+    textColumn("acceptor_insertion", "insertion code; empty for none"),
+    textColumn("acceptor_atom", "atom name"),
+    integerColumn("models", "models that have the contact"),
+    realColumn("fraction", 3, "the share of all models"),
+    realColumn("mean_hydrogen_acceptor", 3, "across its models, Å"),
+    realColumn("min_hydrogen_acceptor", 3, "across its models, Å"),
+    realColumn("max_hydrogen_acceptor", 3, "across its models, Å"),
+    realColumn("mean_angle", 3, "across its models, degrees"),
+    realColumn("min_angle", 3, "across its models, degrees"),
+    realColumn("max_angle", 3, "across its models, degrees"),
+    textColumn("donor_side", "protein or nucleic"),
+    textColumn("nucleic_moiety", "phosphate, sugar or base"),
+    textColumn("groove", "major, minor or pairing_edge; empty off the base's edges"),
+    textColumn("protein_part", "main_chain or side_chain")};
+inline constexpr Column kFlipColumns[] = {
+    integerColumn("model", "model number"),
+    textColumn("chain", "full chain name"),
+    textColumn("residue", "ASN, GLN or HIS"),
+    integerColumn("number", "residue number"),
+    textColumn("insertion", "insertion code; empty for none"),
+    integerColumn("bonds_deposited", "bonds of its amide or ring, as deposited"),
+    integerColumn("like_contacts_deposited", "donor-donor and acceptor-acceptor contacts, as deposited"),
+    integerColumn("bonds_turned", "bonds, the end group turned 180 degrees"),
+    integerColumn("like_contacts_turned", "like-atom contacts, turned"),
+    textColumn("verdict", "keep or flip"),
+    textColumn("analysed", "deposited or turned: the orientation the records hold")};
+
+// The records, one row per record in report order (<stem>_HB.tsv,
+// "records"); with hydrogen_source when the lists have it.
+OutputTable recordsTable(const Structure& s, const ResultLists& lists);
 // One row per bond (<stem>_HB_bonds.tsv, "bonds").
-DerivedTable bondsTable(const Structure& s, const ResultLists& lists, const DerivedViews& v);
+OutputTable bondsTable(const Structure& s, const ResultLists& lists, const DerivedViews& v);
 // One row per residue that takes part (<stem>_HB_residues.tsv, "residues");
 // with `water`, each counts its water bridges; of an ensemble, each partner
 // has the share of models in which the two residues bond.
-DerivedTable residuesTable(const Structure& s, const DerivedViews& v, bool water);
+OutputTable residuesTable(const Structure& s, const DerivedViews& v, bool water);
 // One row per water bridge (<stem>_HB_water.tsv, "water_bridges"); without
 // its last column, direct_bond, when the views do not mark direct bonds
 // (--compat 1.0 and 1.1).
-DerivedTable waterTable(const Structure& s, const DerivedViews& v);
-// The header row (with `firstColumn` in front when given) and the rows
-// (with `firstCell`).
-void writeTsvTable(Writer& out, const DerivedTable& t, std::string_view firstColumn = {}, std::string_view firstCell = {});
+OutputTable waterTable(const Structure& s, const DerivedViews& v);
+// Of an ensemble, one row per contact (donor and acceptor atom) across its
+// models, the hydrogens that carried it in one cell, most persistent first
+// (<stem>_HB_persistence.tsv, "persistence").
+OutputTable persistenceTable(const Structure& s, const DerivedViews& v);
+// One row per residue examined for a flip, in model and table order
+// (<stem>_HB_flips.tsv, "flips").
+OutputTable flipsTable(const std::vector<FlipRow>& flips);
+
+// A real with `decimals` decimals, rounded as printf rounds its exact binary
+// value and whatever the locale: the text of the TSV cell.
+std::string realText(double value, int decimals);
+// The number that text reads as: what JSON, Python and the batch's index
+// page take, so that every output gives the digits of the TSV. NaN for a
+// value that has no digits (not finite).
+double roundedReal(double value, int decimals);
+
+// The header row of `columns`, with `firstColumn` in front when given.
+void writeTsvHeader(Writer& out, std::span<const Column> columns, std::string_view firstColumn = {});
+// The rows, each with `firstCell` in front when given.
+void writeTsvRows(Writer& out, const OutputTable& t, std::string_view firstCell = {});
+inline void writeTsvTable(Writer& out, const OutputTable& t) {
+    writeTsvHeader(out, t.columns);
+    writeTsvRows(out, t);
+}
 
 // A value for a TSV cell: backslash, tab, line breaks and other control
 // characters written as \\, \t, \n, \r and \xHH; so is every byte that is
@@ -133,11 +278,6 @@ std::string tsvEscape(std::string_view text);
 // `text` starts with (no overlong forms, surrogates or code points past
 // U+10FFFF); 0 for none.
 std::size_t utf8Length(std::string_view text);
-
-// The header row (with `firstColumn` in front when given; with the
-// hydrogen_source column when the lists have it) and the rows.
-void writeTsvHeader(Writer& out, std::string_view firstColumn = {}, bool hydrogenSource = false);
-void writeTsvRows(Writer& out, const Structure& s, const ResultLists& lists, std::string_view firstCell = {});
 
 // What the JSON file says of the run besides the records.
 struct RunDescription {
@@ -209,39 +349,5 @@ inline void atomFields(const Structure& s, const AtomTable& t, int i, AtomFields
 }
 
 }  // namespace detail
-
-// Calls fn(const RecordFields&) for every record, in report order.
-template <class Fn>
-void forEachRecord(const Structure& s, const ResultLists& lists, Fn fn) {
-    RecordFields f;
-    const auto all = lists.all();
-    for (int n = 0; n < static_cast<int>(all.size()); ++n) {
-        const ResultList& list = *all[static_cast<std::size_t>(n)];
-        const AtomTable& donors = s.table(list.donorTable());
-        const SectionKind kind = kSectionRows[static_cast<std::size_t>(n)].kind;
-        const bool planar = kind == SectionKind::kPlanar, nonplanar = kind == SectionKind::kBestPosition;
-        f.section = n;
-        for (int k = 0; k < list.count(); ++k) {
-            const HBondRecord& r = list[k];
-            f.model = s.models[static_cast<std::size_t>(donors.model[static_cast<std::size_t>(r.donor)])];
-            detail::atomFields(s, donors, r.donor, f.donor);
-            detail::atomFields(s, s.table(r.acceptorTable), r.acceptor, f.acceptor);
-            f.hydrogen = detail::trimmed(r.name.view());
-            f.donorAcceptor = detail::decimals(r.dist, 3);
-            f.hydrogenAcceptor = detail::decimals(r.hdist, 3);
-            f.angle = detail::decimals(r.angle, 3);
-            f.torsion = detail::decimals(r.torsion, 1);
-            f.planarTorsion = nonplanar ? detail::decimals(r.planarTorsion, 1) : std::string();
-            f.deviation = nonplanar ? detail::decimals(r.torsion - r.planarTorsion, 1) : std::string();
-            const bool placed = !planar || r.inputHydrogen;
-            f.hx = placed ? detail::decimals(r.hydrogen.x, 3) : std::string();
-            f.hy = placed ? detail::decimals(r.hydrogen.y, 3) : std::string();
-            f.hz = placed ? detail::decimals(r.hydrogen.z, 3) : std::string();
-            f.inputHydrogen = r.inputHydrogen;
-            f.classes = classesOf(s, list.donorTable(), r.donor, r.acceptorTable, r.acceptor);
-            fn(static_cast<const RecordFields&>(f));
-        }
-    }
-}
 
 }  // namespace varnelix

@@ -50,6 +50,13 @@ struct Outcome {
     long waterBridges = 0;
     double seconds = 0.0;
     std::vector<double> proteinDeviations, nucleicDeviations;  // for the index page
+    std::vector<OutputTable> tables;  // its rows of the combined tables, until they are written
+};
+
+// A table of the whole batch (--tsv): every structure's rows behind its name.
+struct CombinedTable {
+    std::string file;
+    std::vector<Column> columns;
 };
 
 std::string withoutProgramName(const std::string& message) {
@@ -119,6 +126,7 @@ public:
           who_(currentIdentity()), progress_(isatty(STDERR_FILENO) == 1) {}
 
     int run() {
+        openCombined();
         const unsigned cores = std::thread::hardware_concurrency();
         std::size_t jobs = cmd_.jobs > 0 ? static_cast<std::size_t>(cmd_.jobs) : (cores > 0 ? cores : 1);
         if (jobs > files_.size()) jobs = files_.size() > 0 ? files_.size() : 1;
@@ -133,7 +141,15 @@ public:
                 break;
             }
         }
-        printInOrder(workers.size());
+        try {
+            printInOrder(workers.size());
+        } catch (...) {
+            // A combined table that cannot be written: no structure is
+            // started after it, and the error ends the batch.
+            failed_.store(true);
+            for (std::thread& t : workers) t.join();
+            throw;
+        }
         for (std::thread& t : workers) t.join();
         return finish();
     }
@@ -142,7 +158,7 @@ private:
     void work() {
         auto pipeline = std::make_unique<Pipeline>(cmd_.settings, engine_);
         for (;;) {
-            if (stopSignal() != 0 || outputBroken_.load()) break;
+            if (stopSignal() != 0 || outputBroken_.load() || failed_.load()) break;
             const std::size_t k = next_++;
             if (k >= files_.size()) break;
             Outcome o = runOne(*pipeline, files_[k]);
@@ -178,12 +194,16 @@ private:
             o.waterBridges = static_cast<long>(p.views.waterBridges.size());
             const auto lists = p.lists.all();
             for (std::size_t n = 0; n < lists.size(); ++n) o.counts[n] = lists[n]->count();
-            if (cmd_.outputs.html) {
-                forEachRecord(s, p.lists, [&o](const RecordFields& f) {
-                    if (f.deviation.empty()) return;
-                    const bool protein = kSectionRows[static_cast<std::size_t>(f.section)].donors == Table::kProtein;
-                    (protein ? o.proteinDeviations : o.nucleicDeviations).push_back(std::stod(f.deviation));
-                });
+            if (cmd_.outputs.tsv || cmd_.outputs.html) {
+                OutputTable records = recordsTable(s, p.lists);
+                if (cmd_.outputs.html) deviationsOf(records, o);
+                if (cmd_.outputs.tsv) {
+                    o.tables.push_back(std::move(records));
+                    o.tables.push_back(bondsTable(s, p.lists, p.views));
+                    o.tables.push_back(residuesTable(s, p.views, cmd_.settings.water));
+                    if (cmd_.settings.water) o.tables.push_back(waterTable(s, p.views));
+                    if (cmd_.settings.chemistHydrogens) o.tables.push_back(flipsTable(p.views.flips));
+                }
             }
             o.status = Outcome::Status::kOk;
         } catch (const Error& e) {
@@ -198,6 +218,54 @@ private:
         }
         o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         return o;
+    }
+
+    // The deviations of the non-planar records, as the tables give them.
+    static void deviationsOf(const OutputTable& records, Outcome& o) {
+        const std::size_t deviation = records.column("deviation"), side = records.column("donor_side");
+        const int decimals = records.columns[deviation].decimals;
+        for (std::size_t r = 0; r < records.rows(); ++r) {
+            const Value& v = records.at(r, deviation);
+            if (v.kind != Value::Kind::kReal) continue;
+            const bool protein = records.at(r, side).text == sideName(Table::kProtein);
+            (protein ? o.proteinDeviations : o.nucleicDeviations).push_back(roundedReal(v.real, decimals));
+        }
+    }
+
+    // The combined tables, in the order of a structure's Outcome::tables.
+    std::vector<CombinedTable> combinedTables() const {
+        if (!cmd_.outputs.tsv) return {};
+        auto with = [](std::span<const Column> columns, bool hydrogenSource) {
+            std::vector<Column> all(columns.begin(), columns.end());
+            if (hydrogenSource) all.push_back(kHydrogenSourceColumn);
+            return all;
+        };
+        const bool source = cmd_.settings.inputHydrogens;
+        std::vector<CombinedTable> tables{{"varnelix-records.tsv", with(kRecordColumns, source)},
+                                          {"varnelix-bonds.tsv", with(kBondColumns, source)},
+                                          {"varnelix-residues.tsv", with(kResidueColumns, false)}};
+        if (cmd_.settings.water)
+            tables.push_back({"varnelix-water.tsv", with(waterColumns(cmd_.settings.chemistHydrogens), false)});
+        if (cmd_.settings.chemistHydrogens) tables.push_back({"varnelix-flips.tsv", with(kFlipColumns, false)});
+        return tables;
+    }
+
+    void openCombined() {
+        const std::string folder = cmd_.outDir.empty() ? std::string() : cmd_.outDir + "/";
+        for (const CombinedTable& t : combinedTables()) {
+            combined_.push_back(Writer::createWhole(folder + t.file));
+            writeTsvHeader(combined_.back(), t.columns, "structure");
+        }
+    }
+
+    // A structure's rows, behind its name, as it comes in input order.
+    void writeCombinedRows(std::size_t k) {
+        Outcome& o = outcomes_[k];
+        if (o.status == Outcome::Status::kOk) {
+            for (std::size_t n = 0; n < o.tables.size() && n < combined_.size(); ++n)
+                writeTsvRows(combined_[n], o.tables[n], files_[k]);
+        }
+        o.tables = {};
     }
 
     void note(const std::string& text) {
@@ -217,6 +285,7 @@ private:
             if (outcomes_[printed].status == Outcome::Status::kNotRun) break;  // stopped before it
             while (printed < files_.size() && outcomes_[printed].status != Outcome::Status::kNotRun) {
                 printLine(files_[printed], outcomes_[printed]);
+                writeCombinedRows(printed);
                 ++printed;
             }
             showProgress();
@@ -276,18 +345,7 @@ private:
         }
         const std::string folder = cmd_.outDir.empty() ? std::string() : cmd_.outDir + "/";
         writeSummary(folder + "varnelix-summary.tsv");
-        if (cmd_.outputs.tsv) {
-            const bool source = cmd_.settings.inputHydrogens;
-            writeCombined(folder + "varnelix-records.tsv", &OutputNames::tsv, kTsvColumns, source);
-            writeCombined(folder + "varnelix-bonds.tsv", &OutputNames::bonds, kBondColumns, source);
-            writeCombined(folder + "varnelix-residues.tsv", &OutputNames::residues, kResidueColumns);
-            if (cmd_.settings.water) {
-                writeCombined(folder + "varnelix-water.tsv", &OutputNames::water,
-                              waterColumns(cmd_.settings.chemistHydrogens));
-            }
-            if (cmd_.settings.chemistHydrogens)
-                writeCombined(folder + "varnelix-flips.tsv", &OutputNames::flips, kFlipColumns);
-        }
+        for (Writer& out : combined_) out.close();
         if (cmd_.outputs.html) writeIndex(folder + "varnelix-index.html");
         std::size_t failed = 0, notRun = 0;
         for (const Outcome& o : outcomes_) {
@@ -362,28 +420,6 @@ private:
         out.close();
     }
 
-    // One of each structure's tables, every row behind the structure's name,
-    // read back from the structure's own file.
-    void writeCombined(const std::string& path, std::string OutputNames::*table,
-                       std::span<const std::string_view> columns, bool hydrogenSource = false) {
-        Writer out = Writer::createWhole(path);
-        std::string header = "structure";
-        for (std::string_view c : columns) header.append("\t").append(c);
-        if (hydrogenSource) header.append("\t").append(kHydrogenSourceColumn);
-        out.text(header + "\n");
-        for (std::size_t k = 0; k < files_.size(); ++k) {
-            if (outcomes_[k].status != Outcome::Status::kOk) continue;
-            const std::string name = outputNames(files_[k], cmd_.outDir).*table;
-            std::ifstream in(name, std::ios::binary);
-            if (!in) throw Error("varnelix: cannot read '" + name + "'");
-            const std::string first = tsvEscape(files_[k]) + "\t";
-            std::string line;
-            std::getline(in, line);  // the header
-            while (std::getline(in, line)) out.text(first + line + "\n");
-        }
-        out.close();
-    }
-
     const CommandLine& cmd_;
     const Engine& engine_;
     const std::vector<std::string> files_;
@@ -399,6 +435,8 @@ private:
     std::mutex printing_;  // standard output and standard error
     bool progressShown_ = false;
     std::atomic<bool> outputBroken_{false};  // a write to standard output failed
+    std::atomic<bool> failed_{false};        // a combined table could not be written
+    std::vector<Writer> combined_;           // as combinedTables() lists them
     int outputError_ = 0;
 };
 

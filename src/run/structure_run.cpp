@@ -242,8 +242,7 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
         if (on) run.outputs.emplace_back(name);
     }
     if (tsv_) {
-        writeTsvHeader(*tsv_, {}, p.lists.hydrogenSource);
-        writeTsvRows(*tsv_, p.structure, p.lists);
+        writeTsvTable(*tsv_, recordsTable(p.structure, p.lists));
         tsv_->close();
         writeTsvTable(*bondsTsv_, bondsTable(p.structure, p.lists, p.views));
         bondsTsv_->close();

@@ -72,6 +72,8 @@ def assert_table_equals_tsv(table, path):
         for value, cell in zip(values, cells):
             if isinstance(value, str):
                 assert value == unescape(cell), (column, value, cell)
+            elif value is None:
+                assert cell == "", (column, cell)
             elif cell == "":
                 assert math.isnan(value), (column, value)
             else:
