@@ -112,7 +112,9 @@ class Result:
         the matching options: the report and the coordinate file always,
         "tsv", "json", "pymol", "html", "svg" on request. A structure read from bytes
         is named "structure"."""
-        wanted = set(outputs)
+        wanted = set(outputs) if not isinstance(outputs, (str, bytes)) and isinstance(outputs, Iterable) else None
+        if wanted is None or not all(isinstance(name, str) for name in wanted):
+            raise InputError("varnelix: outputs %r is not a collection of names of outputs" % (outputs,))
         unknown = wanted - OUTPUTS
         if unknown:
             raise InputError("varnelix: outputs not known: %s (known: %s)"
@@ -167,8 +169,8 @@ def analyse_many(sources: Iterable[Source], *, jobs: Optional[int] = None,
     settings are those of analyse()."""
     sources = list(sources)
     workers = jobs if jobs is not None else (os.cpu_count() or 1)
-    if workers < 1:
-        raise InputError("varnelix: jobs must be at least 1")
+    if isinstance(workers, bool) or not isinstance(workers, int) or workers < 1:
+        raise InputError("varnelix: jobs %r is not a number of at least 1" % (workers,))
 
     def one(source: Source) -> Union[Result, Error]:
         try:

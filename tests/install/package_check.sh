@@ -29,7 +29,7 @@ if [ -n "$python_deb" ]; then
   for needed in python3 python3-numpy; do
     case ", $depends," in *", $needed "*|*", $needed,"*) ;; *) echo "python3-varnelix does not depend on $needed"; exit 1 ;; esac
   done
-  dpkg-deb --contents "$python_deb" | grep -q '/usr/lib/python3/dist-packages/varnelix/__init__.py$' ||
+  dpkg-deb --contents "$python_deb" | grep '/usr/lib/python3/dist-packages/varnelix/__init__.py$' > /dev/null ||
     { echo "python3-varnelix does not hold /usr/lib/python3/dist-packages/varnelix"; exit 1; }
 fi
 debootstrap --variant=minbase bookworm "$work/root" http://deb.debian.org/debian > "$work/debootstrap.log" 2>&1 ||

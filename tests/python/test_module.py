@@ -239,6 +239,12 @@ def test_errors_are_the_right_exceptions(tmp_path):
         (lambda: varnelix.analyse(example, flips=None), varnelix.InputError, ValueError, "flips None"),
         (lambda: varnelix.analyse(example, format=b"pdb"), varnelix.InputError, ValueError, "format b'pdb'"),
         (lambda: varnelix.analyse(3), varnelix.InputError, ValueError, "source 3 is not"),
+        (lambda: list(varnelix.analyse_many([example], jobs=0)), varnelix.InputError, ValueError, "jobs 0"),
+        (lambda: list(varnelix.analyse_many([example], jobs="2")), varnelix.InputError, ValueError, "jobs '2'"),
+        (lambda: varnelix.analyse(example).write(tmp_path, outputs="tsv"), varnelix.InputError, ValueError,
+         "outputs 'tsv'"),
+        (lambda: varnelix.analyse(example).write(tmp_path, outputs=3), varnelix.InputError, ValueError,
+         "outputs 3"),
     ]
     for call, kind, base, text in cases:
         with pytest.raises(kind) as caught:
