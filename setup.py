@@ -2,6 +2,7 @@
 the same sources as the program (pybind11-dev, zlib and nlohmann/json from
 Debian's packages; offline: pip install --no-build-isolation .)."""
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -10,6 +11,15 @@ from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def cmake_version():
+    """The version of project() in CMakeLists.txt, the one source of it."""
+    with open(os.path.join(HERE, "CMakeLists.txt"), encoding="utf-8") as f:
+        found = re.search(r"^project\(\s*varnelix\s+VERSION\s+([0-9][0-9.]*)\b", f.read(), re.MULTILINE)
+    if not found:
+        sys.exit("setup.py: no project(varnelix VERSION ...) in CMakeLists.txt")
+    return found.group(1)
 
 
 class CMakeExtension(Extension):
@@ -21,7 +31,7 @@ class CMakeBuild(build_ext):
     def build_extension(self, ext):
         build = os.path.join(os.path.abspath(self.build_temp), "cmake")
         subprocess.run(["cmake", "-S", HERE, "-B", build, "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF",
-                        "-DPython_EXECUTABLE=" + sys.executable], check=True)
+                        "-DPython3_EXECUTABLE=" + sys.executable], check=True)
         subprocess.run(["cmake", "--build", build, "-j2", "--target", "_varnelix"], check=True)
         built = os.path.join(build, "python", "varnelix")
         native = [f for f in os.listdir(built) if f.startswith("_varnelix") and f.endswith(".so")]
@@ -30,4 +40,5 @@ class CMakeBuild(build_ext):
         shutil.copy(os.path.join(built, native[0]), target)
 
 
-setup(ext_modules=[CMakeExtension("varnelix._varnelix")], cmdclass={"build_ext": CMakeBuild})
+setup(version=cmake_version(), ext_modules=[CMakeExtension("varnelix._varnelix")],
+      cmdclass={"build_ext": CMakeBuild})

@@ -5,10 +5,19 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input/byte_source.hpp"
@@ -25,14 +34,124 @@ using namespace varnelix;
 
 namespace {
 
-// The Python exception classes for bad input and for files, set by the
-// package when it is imported.
-py::object inputError, fileError;
+// What the module raises: Python's varnelix.Error, InputError (a ValueError)
+// and FileError (an OSError), registered in PYBIND11_MODULE.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct InputFailure : Failure {
+    using Failure::Failure;
+};
+struct FileFailure : Failure {
+    using Failure::Failure;
+};
 
-[[noreturn]] void raise(const py::object& type, const std::string& message) {
-    PyErr_SetString(type.ptr(), message.c_str());
-    throw py::error_already_set();
+std::string reprOf(const py::handle& value) { return py::repr(value).cast<std::string>(); }
+
+// A setting of the wrong type is bad input like one out of range.
+float numberSetting(const char* name, const py::handle& value) {
+    if (!PyBool_Check(value.ptr())) {
+        const double v = PyFloat_AsDouble(value.ptr());
+        if (!(v == -1.0 && PyErr_Occurred())) return static_cast<float>(v);
+        PyErr_Clear();
+    }
+    throw InputFailure(std::string("varnelix: ") + name + " " + reprOf(value) + " is not a number");
 }
+
+bool switchSetting(const char* name, const py::handle& value) {
+    py::detail::make_caster<bool> flag;  // without conversion: True, False and NumPy's bool only
+    if (flag.load(value, false)) return static_cast<bool>(flag);
+    throw InputFailure(std::string("varnelix: ") + name + " " + reprOf(value) + " is not True or False");
+}
+
+// The index of `value` among `names`.
+std::size_t choiceSetting(const char* name, const py::handle& value, std::initializer_list<const char*> names) {
+    std::string known;
+    for (const char* n : names) known += std::string(known.empty() ? "'" : " or '") + n + "'";
+    if (py::isinstance<py::str>(value)) {
+        const std::string text = value.cast<std::string>();
+        std::size_t k = 0;
+        for (const char* n : names) {
+            if (text == n) return k;
+            ++k;
+        }
+    }
+    throw InputFailure(std::string("varnelix: ") + name + " " + reprOf(value) + " is not " + known);
+}
+
+// The settings of analyse() that are the command line's; their defaults
+// are the core's (Settings), given to Python as DEFAULTS.
+Settings settingsOf(const py::handle& hb, const py::handle& ha, const py::handle& nh, const py::handle& proteinProtein,
+                    const py::handle& modified, const py::handle& allDonors, const py::handle& water,
+                    const py::handle& hydrogens, const py::handle& flips) {
+    Settings s;
+    s.maxHydrogenAcceptor = numberSetting("hb", hb);
+    s.minAngle = numberSetting("ha", ha);
+    s.maxDonorAcceptor = numberSetting("nh", nh);
+    s.proteinProtein = switchSetting("protein_protein", proteinProtein);
+    s.readModified = switchSetting("modified", modified);
+    s.allDonors = switchSetting("all_donors", allDonors);
+    s.water = switchSetting("water", water);
+    s.inputHydrogens = choiceSetting("hydrogens", hydrogens, {"model", "input"}) == 1;
+    s.applyFlips = choiceSetting("flips", flips, {"report", "apply"}) == 1;
+    if (!(s.maxHydrogenAcceptor > 0.0f) || !(s.maxDonorAcceptor > 0.0f))
+        throw InputFailure("varnelix: the distance cut-offs must be greater than 0");
+    if (!(s.minAngle >= 0.0f && s.minAngle < 180.0f))
+        throw InputFailure("varnelix: the angle cut-off must be at least 0 and below 180");
+    return s;
+}
+
+// The coordinate file of a structure of several models, written model by
+// model as they are read (so that a trajectory takes the memory of one
+// model), kept in an unnamed temporary file until write() copies it out.
+class SpooledFile {
+public:
+    SpooledFile() = default;
+    SpooledFile(const SpooledFile&) = delete;
+    SpooledFile& operator=(const SpooledFile&) = delete;
+    ~SpooledFile() { release(); }
+
+    // A writer into a new temporary file, or none when one cannot be made
+    // (the structure is then read whole).
+    std::optional<Writer> open() {
+        std::error_code failed;
+        std::string name = (std::filesystem::temp_directory_path(failed) / "varnelix-XXXXXX").string();
+        if (failed) return std::nullopt;
+        fd_ = ::mkstemp(name.data());
+        if (fd_ < 0) return std::nullopt;
+        std::optional<Writer> out;
+        try {
+            out.emplace(Writer::create(name));
+        } catch (const Error&) {
+            release();
+        }
+        ::unlink(name.c_str());  // gone with the last descriptor
+        return out;
+    }
+
+    // Closes the file, unused by a structure of one model.
+    void release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    // Copies the whole file to `to`; raises Error.
+    void copyTo(Writer& to) const {
+        std::vector<char> block(std::size_t{1} << 16);
+        off_t at = 0;
+        for (;;) {
+            const ssize_t n = ::pread(fd_, block.data(), block.size(), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw Error("varnelix: cannot read the coordinates back: " + std::string(std::strerror(errno)));
+            if (n == 0) return;
+            to.text(std::string_view(block.data(), static_cast<std::size_t>(n)));
+            at += n;
+        }
+    }
+
+private:
+    int fd_ = -1;
+};
 
 // One structure, read and analysed: everything the results are made of. It
 // holds its own tables, so it outlives the input it was read from.
@@ -42,56 +161,54 @@ struct Analysed {
     InputFormat format = InputFormat::kPdb;
     bool compressed = false;
     std::vector<std::string> notes;
+    SpooledFile coordinates;  // when pipeline->coordinatesWritten
 };
 
-Settings settingsOf(float hb, float ha, float nh, bool proteinProtein, bool modified, bool allDonors, bool water,
-                    const std::string& hydrogens, const std::string& flips) {
-    Settings s;
-    s.maxHydrogenAcceptor = hb;
-    s.minAngle = ha;
-    s.maxDonorAcceptor = nh;
-    s.proteinProtein = proteinProtein;
-    s.readModified = modified;
-    s.allDonors = allDonors;
-    s.water = water;
-    if (hydrogens != "model" && hydrogens != "input")
-        raise(inputError, "varnelix: hydrogens '" + hydrogens + "' is not 'model' or 'input'");
-    s.inputHydrogens = hydrogens == "input";
-    if (flips != "report" && flips != "apply") raise(inputError, "varnelix: flips '" + flips + "' is not one of 'report', 'apply'");
-    s.applyFlips = flips == "apply";
-    if (!(hb > 0.0f) || !(nh > 0.0f)) raise(inputError, "varnelix: the distance cut-offs must be greater than 0");
-    if (!(ha >= 0.0f && ha < 180.0f)) raise(inputError, "varnelix: the angle cut-off must be at least 0 and below 180");
-    return s;
+// The bytes of `source` when it has them (bytes, bytearray, memoryview),
+// else its path (str or os.PathLike).
+bool sourceBytes(const py::handle& source, std::string& bytes, std::string& path) {
+    if (PyObject_CheckBuffer(source.ptr()) && !py::isinstance<py::str>(source)) {
+        Py_buffer view;
+        if (PyObject_GetBuffer(source.ptr(), &view, PyBUF_SIMPLE) == 0) {
+            bytes.assign(static_cast<const char*>(view.buf), static_cast<std::size_t>(view.len));
+            PyBuffer_Release(&view);
+            return true;
+        }
+        PyErr_Clear();
+    }
+    PyObject* name = PyOS_FSPath(source.ptr());
+    if (!name || !PyUnicode_Check(name)) {
+        Py_XDECREF(name);
+        PyErr_Clear();
+        throw InputFailure("varnelix: source " + reprOf(source) + " is not a file name, a path or bytes");
+    }
+    path = py::reinterpret_steal<py::str>(name).cast<std::string>();
+    return false;
 }
 
-InputFormat formatNamed(const py::object& format, InputFormat sniffed) {
-    if (format.is_none()) return sniffed;
-    const std::string f = py::str(format);
-    if (f == "pdb" || f == "PDB") return InputFormat::kPdb;
-    if (f == "mmcif" || f == "mmCIF" || f == "cif") return InputFormat::kMmcif;
-    raise(inputError, "varnelix: format '" + f + "' is not one of 'pdb', 'mmcif'");
+InputFormat formatNamed(const py::handle& format) {
+    if (py::isinstance<py::str>(format)) {
+        const std::string f = format.cast<std::string>();
+        if (f == "pdb" || f == "PDB") return InputFormat::kPdb;
+        if (f == "mmcif" || f == "mmCIF" || f == "cif") return InputFormat::kMmcif;
+    }
+    throw InputFailure("varnelix: format " + reprOf(format) + " is not 'pdb' or 'mmcif'");
 }
 
 // Analyses a file (a str or path) or the bytes of one, the GIL released
-// while the core works.
-std::shared_ptr<Analysed> analyse(const py::object& source, float hb, float ha, float nh, bool proteinProtein,
-                                  bool modified, bool allDonors, bool water, const std::string& hydrogens,
-                                  const std::string& flips, const py::object& format) {
+// while the core works. A structure of several models is analysed model by
+// model as it is read, as by the command line.
+std::shared_ptr<Analysed> analyse(const py::handle& source, const py::handle& hb, const py::handle& ha,
+                                  const py::handle& nh, const py::handle& proteinProtein, const py::handle& modified,
+                                  const py::handle& allDonors, const py::handle& water, const py::handle& hydrogens,
+                                  const py::handle& flips, const py::handle& format) {
     auto a = std::make_shared<Analysed>();
     const Settings settings = settingsOf(hb, ha, nh, proteinProtein, modified, allDonors, water, hydrogens, flips);
     std::string bytes;  // copied: the result never refers to the caller's buffer
     std::string path;
-    if (py::isinstance<py::bytes>(source)) {
-        bytes = std::string(py::bytes(source));
-        a->name = "<bytes>";
-    } else {
-        path = py::str(py::module_::import("os").attr("fspath")(source));
-        a->name = path;
-    }
-    const py::object wanted = format;
-    InputFormat forced = InputFormat::kPdb;
-    bool forcing = !wanted.is_none();
-    if (forcing) forced = formatNamed(wanted, InputFormat::kPdb);
+    a->name = sourceBytes(source, bytes, path) ? "<bytes>" : path;
+    const bool forcing = !format.is_none();
+    const InputFormat forced = forcing ? formatNamed(format) : InputFormat::kPdb;
     std::string failure;
     bool openFailed = false;
     {
@@ -111,8 +228,12 @@ std::shared_ptr<Analysed> analyse(const py::object& source, float hb, float ha, 
             } else {
                 a->format = in.format;
                 a->compressed = in.compressed;
+                std::optional<Writer> coordinates = a->coordinates.open();
                 analyseStructure(*a->pipeline, in, a->name, false,
-                                 [&a](const std::string& note) { a->notes.push_back(note); }, open);
+                                 [&a](const std::string& note) { a->notes.push_back(note); }, open,
+                                 coordinates ? &*coordinates : nullptr);
+                if (coordinates) coordinates->close();
+                if (!a->pipeline->coordinatesWritten) a->coordinates.release();
                 for (std::int64_t k = 0; k < a->pipeline->warnings.cosTheta; ++k) a->notes.emplace_back(kCosWarning);
             }
         } catch (const Error& e) {
@@ -121,8 +242,8 @@ std::shared_ptr<Analysed> analyse(const py::object& source, float hb, float ha, 
             failure = "varnelix: " + a->name + ": not enough memory for the structure";
         }
     }
-    if (openFailed) raise(fileError, failure);
-    if (!failure.empty()) raise(inputError, failure);
+    if (openFailed) throw FileFailure(failure);
+    if (!failure.empty()) throw InputFailure(failure);
     return a;
 }
 
@@ -225,13 +346,14 @@ void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, b
         try {
             if (!folder.empty()) makeOutputFolder(folder);
             StructureOutputs outputs(job, p.settings);
+            if (p.coordinatesWritten) a.coordinates.copyTo(outputs.coordinates());
             Writer console = Writer::discard();
             outputs.write(p, a.format, a.compressed, currentIdentity(), console);
         } catch (const Error& e) {
             failure = e.what();
         }
     }
-    if (!failure.empty()) raise(fileError, failure);
+    if (!failure.empty()) throw FileFailure(failure);
 }
 
 }  // namespace
@@ -239,10 +361,35 @@ void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, b
 PYBIND11_MODULE(_varnelix, m) {
     m.doc() = "The native part of the varnelix package: use the package itself (import varnelix).";
     m.attr("__version__") = VARNELIX_VERSION;
-    m.def("_set_errors", [](py::object input, py::object file) {
-        inputError = std::move(input);
-        fileError = std::move(file);
-    });
+    // The package's exceptions (their module is the package, which exports
+    // them): Error, and InputError and FileError that are also a ValueError
+    // and an OSError.
+    auto& error = py::register_local_exception<Failure>(m, "Error", PyExc_Exception);
+    const py::tuple inputBases = py::make_tuple(error, py::handle(PyExc_ValueError));
+    auto& inputError = py::register_local_exception<InputFailure>(m, "InputError", inputBases);
+    const py::tuple fileBases = py::make_tuple(error, py::handle(PyExc_OSError));
+    auto& fileError = py::register_local_exception<FileFailure>(m, "FileError", fileBases);
+    for (auto [type, doc] : {std::pair<py::object, const char*>{error, "Anything varnelix cannot do; the message is the program's own."},
+                             {inputError, "Input that cannot be read as a structure, or a setting out of range or of the wrong type."},
+                             {fileError, "A file that cannot be opened, or an output that cannot be written."}}) {
+        type.attr("__module__") = "varnelix";
+        type.attr("__doc__") = doc;
+    }
+
+    // The defaults of the settings: the command line's.
+    struct Defaults {};
+    py::class_<Defaults>(m, "Defaults", "The defaults of analyse()'s settings, those of the command line.")
+        .def_property_readonly("hb", [](const Defaults&) { return Settings{}.maxHydrogenAcceptor; })
+        .def_property_readonly("ha", [](const Defaults&) { return Settings{}.minAngle; })
+        .def_property_readonly("nh", [](const Defaults&) { return Settings{}.maxDonorAcceptor; })
+        .def_property_readonly("protein_protein", [](const Defaults&) { return Settings{}.proteinProtein; })
+        .def_property_readonly("modified", [](const Defaults&) { return Settings{}.readModified; })
+        .def_property_readonly("all_donors", [](const Defaults&) { return Settings{}.allDonors; })
+        .def_property_readonly("water", [](const Defaults&) { return Settings{}.water; })
+        .def_property_readonly("hydrogens", [](const Defaults&) { return Settings{}.inputHydrogens ? "input" : "model"; })
+        .def_property_readonly("flips", [](const Defaults&) { return Settings{}.applyFlips ? "apply" : "report"; });
+    m.attr("DEFAULTS") = Defaults{};
+
     py::class_<Analysed, std::shared_ptr<Analysed>>(m, "Analysed")
         .def_property_readonly("records", [](const Analysed& a) {
             return columns(recordsTable(a.pipeline->structure, a.pipeline->lists));
@@ -260,6 +407,12 @@ PYBIND11_MODULE(_varnelix, m) {
             return columns(persistenceTable(a.pipeline->structure, a.pipeline->views));
         })
         .def_property_readonly("flips", [](const Analysed& a) { return columns(flipsTable(a.pipeline->views.flips)); })
+        // The atoms the tables still hold: read model by model, only those
+        // that the records point at and the first model's nucleic acid.
+        .def_property_readonly("_atoms_held", [](const Analysed& a) {
+            const Structure& s = a.pipeline->structure;
+            return s.protein.count + s.nucleic.count + s.water.count;
+        })
         .def_property_readonly("summary", &summary)
         .def_property_readonly("structure", &structure)
         .def_property_readonly("warnings", [](const Analysed& a) {
@@ -269,7 +422,8 @@ PYBIND11_MODULE(_varnelix, m) {
         })
         .def("write", &writeOutputs, py::arg("folder"), py::arg("tsv"), py::arg("json"), py::arg("pymol"), py::arg("html"),
              py::arg("svg"));
-    m.def("analyse", &analyse, py::arg("source"), py::arg("hb"), py::arg("ha"), py::arg("nh"),
+    // Every setting by name; the package's analyse() gives the defaults.
+    m.def("analyse", &analyse, py::arg("source"), py::kw_only(), py::arg("hb"), py::arg("ha"), py::arg("nh"),
           py::arg("protein_protein"), py::arg("modified"), py::arg("all_donors"), py::arg("water"),
-          py::arg("hydrogens"), py::arg("flips"), py::arg("format"));
+          py::arg("hydrogens"), py::arg("flips"), py::arg("format").none(true));
 }

@@ -18,26 +18,14 @@ import os
 from typing import Dict, Iterable, Iterator, List, Optional, Tuple, Union
 
 from . import _varnelix
+# Made by the native part, which raises them: Error, InputError (also a
+# ValueError) and FileError (also an OSError).
+from ._varnelix import Error, FileError, InputError
 
 __version__ = _varnelix.__version__
 __all__ = ["analyse", "analyse_many", "Result", "Error", "InputError", "FileError"]
 
-
-class Error(Exception):
-    """Anything varnelix cannot do; the message is the program's own."""
-
-
-class InputError(Error, ValueError):
-    """Input that cannot be read as a structure, or a setting out of range."""
-
-
-class FileError(Error, OSError):
-    """A file that cannot be opened, or an output that cannot be written."""
-
-
-_varnelix._set_errors(InputError, FileError)
-
-Source = Union[str, bytes, "os.PathLike[str]"]
+Source = Union[str, bytes, bytearray, memoryview, "os.PathLike[str]"]
 Columns = Dict[str, object]
 
 # The files Result.write can make; the report and the coordinate file are
@@ -132,7 +120,9 @@ class Result:
         the matching options: the report and the coordinate file always,
         "tsv", "json", "pymol", "html", "svg" on request. A structure read from bytes
         is named "structure"."""
-        wanted = set(outputs)
+        wanted = set(outputs) if not isinstance(outputs, (str, bytes)) and isinstance(outputs, Iterable) else None
+        if wanted is None or not all(isinstance(name, str) for name in wanted):
+            raise InputError("varnelix: outputs %r is not a collection of names of outputs" % (outputs,))
         unknown = wanted - OUTPUTS
         if unknown:
             raise InputError("varnelix: outputs not known: %s (known: %s)"
@@ -144,19 +134,18 @@ class Result:
         return "<varnelix.Result %s: %d bonds>" % (self.structure["input"], self.summary["bonds"])
 
 
-def _number(name: str, value: object) -> float:
-    """A cut-off as a float; a value that is none is a setting out of range."""
-    try:
-        return float(value)  # type: ignore[arg-type]
-    except (TypeError, ValueError):
-        raise InputError("varnelix: %s %r is not a number" % (name, value)) from None
+# The settings' defaults are the command line's, given by the core.
+_DEFAULT = _varnelix.DEFAULTS
 
 
-def analyse(source: Source, *, hb: float = 3.0, ha: float = 90.0, nh: float = 3.5, protein_protein: bool = False,
-            modified: bool = False, all_donors: bool = False, water: bool = False, hydrogens: str = "model",
-            flips: str = "report",
+def analyse(source: Source, *, hb: float = _DEFAULT.hb, ha: float = _DEFAULT.ha, nh: float = _DEFAULT.nh,
+            protein_protein: bool = _DEFAULT.protein_protein, modified: bool = _DEFAULT.modified,
+            all_donors: bool = _DEFAULT.all_donors, water: bool = _DEFAULT.water,
+            hydrogens: str = _DEFAULT.hydrogens, flips: str = _DEFAULT.flips,
             format: Optional[str] = None) -> Result:
-    """Reads and analyses one structure.
+    """Reads and analyses one structure; a structure of several models (an
+    ensemble, a trajectory) is analysed model by model as it is read, in the
+    memory of one model, as by the command line.
 
     source: a file name or path (PDB or mmCIF, plain or gzip, told by content),
         or the bytes of such a file.
@@ -171,15 +160,13 @@ def analyse(source: Source, *, hb: float = 3.0, ha: float = 90.0, nh: float = 3.
     format: "pdb" or "mmcif" to read the input as that format; None tells it
         by content.
 
-    Raises InputError (a ValueError) for input that cannot be read and
-    FileError (an OSError) for a file that cannot be opened.
+    Raises InputError (a ValueError) for input that cannot be read and for a
+    setting out of range or of the wrong type, and FileError (an OSError) for
+    a file that cannot be opened.
     """
-    if isinstance(source, (bytearray, memoryview)):
-        source = bytes(source)
-    hb, ha, nh = (_number(name, value) for name, value in (("hb", hb), ("ha", ha), ("nh", nh)))
-    return Result(_varnelix.analyse(source, hb, ha, nh, bool(protein_protein),
-                                    bool(modified), bool(all_donors), bool(water), str(hydrogens), str(flips),
-                                    format))
+    return Result(_varnelix.analyse(source, hb=hb, ha=ha, nh=nh, protein_protein=protein_protein,
+                                    modified=modified, all_donors=all_donors, water=water, hydrogens=hydrogens,
+                                    flips=flips, format=format))
 
 
 def analyse_many(sources: Iterable[Source], *, jobs: Optional[int] = None,
@@ -190,8 +177,8 @@ def analyse_many(sources: Iterable[Source], *, jobs: Optional[int] = None,
     settings are those of analyse()."""
     sources = list(sources)
     workers = jobs if jobs is not None else (os.cpu_count() or 1)
-    if workers < 1:
-        raise InputError("varnelix: jobs must be at least 1")
+    if isinstance(workers, bool) or not isinstance(workers, int) or workers < 1:
+        raise InputError("varnelix: jobs %r is not a number of at least 1" % (workers,))
 
     def one(source: Source) -> Union[Result, Error]:
         try:

@@ -7,6 +7,8 @@ the interpreter free while the core works, results that outlive their input.
 """
 import csv
 import gc
+import json
+import pickle
 import math
 import os
 import re
@@ -117,18 +119,71 @@ def test_water_bridges_equal_the_command_line(tmp_path):
     assert list(result.water_bridges["direct_bond"]) == ["yes", "no"]
 
 
-def test_persistence_of_an_ensemble_equals_the_command_line(tmp_path):
+def ensemble_of(tmp_path, complex_name, models):
+    """A file of `models` models of a complex, the protein of each moved a little."""
     copies = os.path.join(ROOT, "tests", "visual", "many_copies.py")
-    ensemble = tmp_path / "ensemble.pdb"
+    ensemble = tmp_path / ("ensemble%d.pdb" % models)
     with open(ensemble, "wb") as f:
-        subprocess.run([sys.executable, copies, os.path.join(COMPLEXES, "3CRO.pdb"), "3", "--models"], stdout=f,
-                       check=True)
-    r = subprocess.run([BINARY, "--tsv", "--out-dir", str(tmp_path / "cli"), str(ensemble)], capture_output=True)
+        subprocess.run([sys.executable, copies, os.path.join(COMPLEXES, complex_name), str(models), "--models"],
+                       stdout=f, check=True)
+    return ensemble
+
+
+def test_an_ensemble_read_model_by_model_equals_the_command_line(tmp_path):
+    # Read model by model, from a file and from bytes alike: every table and
+    # every file written, the coordinate file kept aside for write().
+    ensemble = ensemble_of(tmp_path, "3CRO.pdb", 3)
+    r = subprocess.run([BINARY, "--tsv", "--json", "--pymol", "--out-dir", str(tmp_path / "cli"), str(ensemble)],
+                       capture_output=True)
     assert r.returncode == 0, r.stderr
+    for result in (varnelix.analyse(ensemble), varnelix.analyse(ensemble.read_bytes())):
+        assert result.structure["models"] == [1, 2, 3]
+        for table, suffix in dict(TABLES, persistence="_HB_persistence.tsv").items():
+            assert_table_equals_tsv(getattr(result, table), tmp_path / "cli" / ("ensemble3" + suffix))
+        assert len(result.to_pandas()["persistence"]) > 0
     result = varnelix.analyse(ensemble)
-    assert_table_equals_tsv(result.persistence, tmp_path / "cli" / "ensemble_HB_persistence.tsv")
-    assert len(result.to_pandas()["persistence"]) > 0
+    for _ in range(2):  # the kept coordinates serve every write
+        result.write(tmp_path / "py", outputs={"report", "coordinates", "tsv", "json", "pymol"})
+        assert sorted(os.listdir(tmp_path / "py")) == sorted(os.listdir(tmp_path / "cli"))
+        for f in os.listdir(tmp_path / "cli"):
+            a, b = (tmp_path / "py" / f).read_bytes(), (tmp_path / "cli" / f).read_bytes()
+            if f.endswith(".out"):  # the date line
+                a, b = a.split(b"\n", 3)[3], b.split(b"\n", 3)[3]
+            if f.endswith(".json"):  # the input's name
+                a, b = json.loads(a), json.loads(b)
+                a["run"]["input"] = b["run"]["input"]
+            assert a == b, f
     assert len(varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb")).persistence["models"]) == 0
+
+
+PEAK_MEMORY = """
+import resource, sys, varnelix
+result = varnelix.analyse(sys.argv[1])
+peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss  # before the tables become Python's
+print(peak, len(result.structure["models"]), result._native._atoms_held, len(result.records["donor_atom"]))
+"""
+
+
+def test_a_trajectory_is_read_model_by_model(tmp_path):
+    # 4 and 40 models of a complex, each analysed in a fresh interpreter:
+    # the tables keep the atoms the records point at and the first model's
+    # nucleic acid, not the models read, whose records are all there.
+    model_atoms = sum(1 for l in open(os.path.join(COMPLEXES, "1Z9C.pdb"), encoding="latin-1")
+                      if l.startswith("ATOM  "))
+    seen = {}
+    for models in (4, 40):
+        ensemble = ensemble_of(tmp_path, "1Z9C.pdb", models)
+        out = subprocess.run([sys.executable, "-c", PEAK_MEMORY, str(ensemble)], capture_output=True, text=True)
+        assert out.returncode == 0, out.stderr
+        peak_kib, read, held, records = map(int, out.stdout.split())
+        assert read == models
+        assert held < 2 * model_atoms, (models, held, model_atoms)
+        seen[models] = records
+        # Measured, not judged: the resident peak also counts the core's
+        # storage, reserved for the file's size in large pages.
+        print("%d models of %d atoms (%d KiB): peak resident %d KiB, %d atoms held, %d records"
+              % (models, model_atoms, os.path.getsize(ensemble) // 1024, peak_kib, held, records), file=sys.stderr)
+    assert seen[40] > seen[4]
 
 
 def test_flips_applied_equal_the_command_line(tmp_path):
@@ -160,22 +215,38 @@ def test_write_makes_the_files_of_the_command_line(tmp_path):
 
 
 def test_errors_are_the_right_exceptions(tmp_path):
+    example = os.path.join(COMPLEXES, "3CRO.pdb")
     cases = [
         (lambda: varnelix.analyse(tmp_path / "missing.pdb"), varnelix.FileError, OSError, "No such file"),
         (lambda: varnelix.analyse(b"ATOM      1  N   ALA A   1      1x.104   6.134  -6.504\n"),
          varnelix.InputError, ValueError, "columns 31-38"),
         (lambda: varnelix.analyse(b"data_x\nloop_\n_atom_site.id\n1\n", format="mmcif"),
          varnelix.InputError, ValueError, "varnelix:"),
-        (lambda: varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb"), hb=-1), varnelix.InputError, ValueError,
-         "greater than 0"),
-        (lambda: varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb"), format="xyz"), varnelix.InputError,
-         ValueError, "format"),
-        (lambda: varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb"), flips="turn"), varnelix.InputError,
-         ValueError, "flips"),
-        (lambda: varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb"), hb="x"), varnelix.InputError, ValueError,
-         "hb 'x' is not a number"),
-        (lambda: varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb"), nh=None), varnelix.InputError, ValueError,
-         "nh None is not a number"),
+        (lambda: varnelix.analyse(example, hb=-1), varnelix.InputError, ValueError, "greater than 0"),
+        (lambda: varnelix.analyse(example, ha=180), varnelix.InputError, ValueError, "below 180"),
+        (lambda: varnelix.analyse(example, format="xyz"), varnelix.InputError, ValueError, "format 'xyz'"),
+        (lambda: varnelix.analyse(example, flips="turn"), varnelix.InputError, ValueError, "flips 'turn'"),
+        (lambda: varnelix.analyse(example, hydrogens="file"), varnelix.InputError, ValueError, "hydrogens 'file'"),
+        # A setting of the wrong type, each kind of setting.
+        (lambda: varnelix.analyse(example, hb="x"), varnelix.InputError, ValueError, "hb 'x' is not a number"),
+        (lambda: varnelix.analyse(example, ha="90"), varnelix.InputError, ValueError, "ha '90' is not a number"),
+        (lambda: varnelix.analyse(example, nh=None), varnelix.InputError, ValueError, "nh None is not a number"),
+        (lambda: varnelix.analyse(example, hb=True), varnelix.InputError, ValueError, "hb True is not a number"),
+        (lambda: varnelix.analyse(example, protein_protein="no"), varnelix.InputError, ValueError,
+         "protein_protein 'no' is not True or False"),
+        (lambda: varnelix.analyse(example, water=1), varnelix.InputError, ValueError, "water 1 is not True or False"),
+        (lambda: varnelix.analyse(example, modified=None), varnelix.InputError, ValueError, "modified None"),
+        (lambda: varnelix.analyse(example, all_donors=[]), varnelix.InputError, ValueError, "all_donors []"),
+        (lambda: varnelix.analyse(example, hydrogens=1), varnelix.InputError, ValueError, "hydrogens 1"),
+        (lambda: varnelix.analyse(example, flips=None), varnelix.InputError, ValueError, "flips None"),
+        (lambda: varnelix.analyse(example, format=b"pdb"), varnelix.InputError, ValueError, "format b'pdb'"),
+        (lambda: varnelix.analyse(3), varnelix.InputError, ValueError, "source 3 is not"),
+        (lambda: list(varnelix.analyse_many([example], jobs=0)), varnelix.InputError, ValueError, "jobs 0"),
+        (lambda: list(varnelix.analyse_many([example], jobs="2")), varnelix.InputError, ValueError, "jobs '2'"),
+        (lambda: varnelix.analyse(example).write(tmp_path, outputs="tsv"), varnelix.InputError, ValueError,
+         "outputs 'tsv'"),
+        (lambda: varnelix.analyse(example).write(tmp_path, outputs=3), varnelix.InputError, ValueError,
+         "outputs 3"),
     ]
     for call, kind, base, text in cases:
         with pytest.raises(kind) as caught:
@@ -184,7 +255,42 @@ def test_errors_are_the_right_exceptions(tmp_path):
         assert text in str(caught.value)
     (tmp_path / "taken").write_text("a file where the folder would go")
     with pytest.raises(varnelix.FileError):
-        varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb")).write(tmp_path / "taken")
+        varnelix.analyse(example).write(tmp_path / "taken")
+
+
+def test_the_exceptions_are_the_packages():
+    assert varnelix.Error.__bases__ == (Exception,)
+    assert varnelix.InputError.__bases__ == (varnelix.Error, ValueError)
+    assert varnelix.FileError.__bases__ == (varnelix.Error, OSError)
+    for kind in (varnelix.Error, varnelix.InputError, varnelix.FileError):
+        assert (kind.__module__, kind.__qualname__) == ("varnelix", kind.__name__)
+        assert kind.__doc__
+        again = pickle.loads(pickle.dumps(kind("varnelix: a message")))
+        assert type(again) is kind and str(again) == "varnelix: a message"
+
+
+def test_settings_are_keywords_and_take_numpy_values():
+    example = os.path.join(COMPLEXES, "3CRO.pdb")
+    with pytest.raises(TypeError):
+        varnelix.analyse(example, 3.0)  # type: ignore[misc]
+    with pytest.raises(TypeError):
+        varnelix._varnelix.analyse(example, 3.0)
+    # NumPy's numbers and bools are numbers and bools.
+    numpy = pytest.importorskip("numpy")
+    given = varnelix.analyse(example, hb=numpy.float32(3.0), ha=numpy.int64(90), protein_protein=numpy.bool_(False))
+    assert given.summary == varnelix.analyse(example).summary
+
+
+def test_the_stubs_match_the_module(tmp_path):
+    # mypy's stubtest: the types of python/varnelix (the package's own and
+    # _varnelix.pyi) against the built module. pandas, optional, has no types.
+    pytest.importorskip("mypy.stubtest")
+    config = tmp_path / "mypy.ini"
+    config.write_text("[mypy]\ncache_dir = %s\n[mypy-pandas.*]\nignore_missing_imports = True\n" % (tmp_path / "cache"))
+    allowlist = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stubtest_allowlist.txt")
+    out = subprocess.run([sys.executable, "-m", "mypy.stubtest", "--mypy-config-file", str(config), "--allowlist",
+                          allowlist, "varnelix"], capture_output=True, text=True, cwd=tmp_path)
+    assert out.returncode == 0, out.stdout + out.stderr
 
 
 def test_a_result_outlives_its_input_bytes():
