@@ -117,58 +117,12 @@ struct Measured {
     double proteinWater, waterNucleic, angle;
 };
 
-// The rows of a TSV file with a header line, by column name.
-std::vector<std::map<std::string, std::string>> tsvRows(const std::string& text) {
-    auto split = [](const std::string& line) {
-        std::vector<std::string> cells;
-        std::size_t from = 0;
-        for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
-            cells.push_back(line.substr(from, tab - from));
-        cells.push_back(line.substr(from));
-        return cells;
-    };
-    const std::vector<std::string> lines = test::linesOf(text);
-    std::vector<std::map<std::string, std::string>> rows;
-    if (lines.empty()) return rows;
-    const std::vector<std::string> header = split(lines[0]);
-    for (std::size_t l = 1; l < lines.size(); ++l) {
-        const std::vector<std::string> cells = split(lines[l]);
-        EXPECT_EQ(cells.size(), header.size()) << lines[l];
-        std::map<std::string, std::string>& row = rows.emplace_back();
-        for (std::size_t c = 0; c < header.size() && c < cells.size(); ++c) row[header[c]] = cells[c];
-    }
-    return rows;
-}
-
 struct OracleCase {
     const char* entry;
     std::vector<std::string> flags;
     double cutoff;  // -NH
     int models = 1;  // more: an ensemble, its models read and analysed one at a time
 };
-
-// The entry's atoms as the models of an ensemble, the waters of model k
-// moved by k tenths of an angstrom or so: each model bridges its own way.
-std::string ensembleOf(const std::string& pdb, int models) {
-    std::string out;
-    for (int k = 0; k < models; ++k) {
-        out += "MODEL     " + std::to_string(k + 1) + "\n";
-        for (std::string line : test::linesOf(pdb)) {
-            if (line.rfind("ATOM  ", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
-            line.resize(80, ' ');
-            if (line.substr(17, 3) == "HOH") {
-                char xyz[32];
-                std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", std::atof(line.substr(30, 8).c_str()) + 0.15 * k,
-                              std::atof(line.substr(38, 8).c_str()) - 0.1 * k,
-                              std::atof(line.substr(46, 8).c_str()) + 0.05 * k);
-                line.replace(30, 24, xyz);
-            }
-            out += line + "\n";
-        }
-        out += "ENDMDL\n";
-    }
-    return out + "END\n";
-}
 
 void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.entry << " -NH " << c.cutoff << ", " << c.models << " model(s)"; }
 
@@ -181,7 +135,7 @@ TEST_P(WaterBridgeOracle, TheWaterTableHoldsEveryTripleTheCoordinatesGiveAndNoOt
     if (c.models > 1) {
         stem += "_models";
         input = (dir / (stem + ".pdb")).string();
-        test::writeFile(input, ensembleOf(test::slurp(std::string(VARNELIX_COMPLEXES) + "/" + c.entry + ".pdb"), c.models));
+        test::writeFile(input, test::ensembleOf(test::slurp(std::string(VARNELIX_COMPLEXES) + "/" + c.entry + ".pdb"), c.models));
     }
     std::vector<std::string> args = c.flags;
     args.insert(args.end(), {"--tsv", "--water", "--out-dir", dir.path().string(), input});
@@ -223,7 +177,7 @@ TEST_P(WaterBridgeOracle, TheWaterTableHoldsEveryTripleTheCoordinatesGiveAndNoOt
     ASSERT_FALSE(expected.empty()) << "a complex without bridges checks nothing";
 
     std::set<std::string> reported;
-    for (const auto& row : tsvRows(test::slurp(dir / (stem + "_HB_water.tsv")))) {
+    for (const auto& row : test::tsvRows(test::slurp(dir / (stem + "_HB_water.tsv")))) {
         auto atom = [&row](const std::string& side) {
             FileAtom a;
             a.model = std::atoi(row.at("model").c_str());
