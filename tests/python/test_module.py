@@ -113,6 +113,7 @@ def test_water_bridges_equal_the_command_line(tmp_path):
     result = varnelix.analyse(fixture, water=True)
     assert_table_equals_tsv(result.water_bridges, tmp_path / "bridges_HB_water.tsv")
     assert list(result.water_bridges["direct_bond"]) == ["yes", "no"]
+    assert result.summary["water_bridges"] == 2
 
 
 def test_persistence_of_an_ensemble_equals_the_command_line(tmp_path):

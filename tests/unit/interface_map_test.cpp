@@ -269,10 +269,12 @@ TEST(InterfaceMap, ALargeInputDrawsItsMostContactedStretches) {
               std::string::npos);
 }
 
-// A bond found only at the best position of a nonplanar group (its
+// Each bond's line: of the class of its nucleic-acid atom (a phosphate or
+// sugar atom, else the base's groove, else the base), and dashed when the
+// bond was found only at the best position of a nonplanar group (its
 // sections, as the line gives them, hold a nonplanar section and no planar
-// one) is dashed; every other bond is drawn whole. 1TRO has both kinds.
-TEST(InterfaceSvg, BondsFoundOnlyAtAPyramidalPositionAreDashed) {
+// one), every other bond drawn whole. 1TRO has both kinds.
+TEST(InterfaceSvg, BondLinesShowTheirClassAndAreDashedWhenFoundOnlyAtAPyramidalPosition) {
     int dashed = 0, whole = 0;
     for (const auto& path : test::complexes()) {
         SCOPED_TRACE(path.filename().string());
@@ -289,6 +291,11 @@ TEST(InterfaceSvg, BondsFoundOnlyAtAPyramidalPositionAreDashed) {
                 nonplanar = nonplanar || name.rfind("nonplanar_", 0) == 0;
             }
             const bool pyramidalOnly = nonplanar && !planar;
+            const std::size_t index = line.find("data-bond=\"") + 11;
+            const BondClasses& c = p->views.bonds.at(std::stoul(line.substr(index))).classes;
+            const std::string moiety(nameOf(c.moiety)), groove(nameOf(c.groove));
+            const std::string drawnAs = moiety != "base" ? moiety : groove == "major" || groove == "minor" ? groove : "base";
+            EXPECT_NE(line.find("data-class=\"" + drawnAs + "\""), std::string::npos) << line;
             EXPECT_EQ(line.find("stroke-dasharray=\"4 3\"") != std::string::npos, pyramidalOnly) << line;
             EXPECT_EQ(line.find("stroke-dasharray") != std::string::npos, pyramidalOnly) << line;
             ++(pyramidalOnly ? dashed : whole);
