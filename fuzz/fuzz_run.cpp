@@ -25,15 +25,18 @@ namespace {
 
 using namespace varnelix;
 
-// Made once, removed at exit: the outputs of each input replace those of the last.
+// Made once, removed at exit: the outputs of each input replace those of
+// the last. Never freed, so that the exit handler still finds its name.
 const std::string& scratchFolder() {
-    static const std::string folder = [] {
-        std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/varnelix-fuzz-XXXXXX");
-        if (!mkdtemp(pattern.data())) std::abort();
-        std::atexit([] { std::filesystem::remove_all(scratchFolder()); });
+    static const std::string* folder = [] {
+        auto* pattern = new std::string((access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                        std::string("/varnelix-fuzz-XXXXXX"));
+        if (!mkdtemp(pattern->data())) std::abort();
         return pattern;
     }();
-    return folder;
+    static const bool removedAtExit = std::atexit([] { std::filesystem::remove_all(*folder); }) == 0;
+    (void)removedAtExit;
+    return *folder;
 }
 
 Settings settingsOf(std::uint8_t bits) {
