@@ -117,6 +117,11 @@ def test_water_bridges_equal_the_command_line(tmp_path):
     result = varnelix.analyse(fixture, water=True)
     assert_table_equals_tsv(result.water_bridges, tmp_path / "bridges_HB_water.tsv")
     assert list(result.water_bridges["direct_bond"]) == ["yes", "no"]
+    assert result.summary["water_bridges"] == 2
+    # 3CRO: its bonds outnumber its bridges, so that neither count passes for the other.
+    cro = varnelix.analyse(os.path.join(COMPLEXES, "3CRO.pdb"), water=True)
+    assert cro.summary["water_bridges"] == len(cro.water_bridges["angle"])
+    assert cro.summary["bonds"] == len(cro.bonds["hydrogen"]) != cro.summary["water_bridges"]
 
 
 def ensemble_of(tmp_path, complex_name, models):

@@ -4,6 +4,7 @@
 // Whole runs, in-process; inputs are made in a scratch folder.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -405,6 +406,33 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
     EXPECT_GT(mergedTotal, total);
 }
 
+// Every output of `input`, by file name, read whole [0] and model by model
+// as the coordinate file is written [1], each in a folder of `folder`.
+std::array<std::map<std::string, std::string>, 2> outputsWholeAndStreamed(const fs::path& input, const fs::path& folder,
+                                                                          const Settings& settings) {
+    std::array<std::map<std::string, std::string>, 2> outputs;
+    for (int streamed = 0; streamed < 2; ++streamed) {
+        const fs::path into = folder / (streamed ? "streamed" : "whole");
+        fs::create_directories(into);
+        StructureJob job;
+        job.input = input.string();
+        job.names = outputNames(job.input, into.string());
+        job.outputs = {true, true, true, htmlAvailable(), true};
+        job.stopsOnSignal = false;
+        Pipeline p(settings);
+        StructureOutputs files(job, settings);
+        analyseStructure(p, openInputFile(job.input), job.input, false, [](const std::string&) {},
+                         [&job] { return openInputFile(job.input); }, streamed ? &files.coordinates() : nullptr);
+        EXPECT_EQ(p.coordinatesWritten, streamed == 1);
+        Writer console = Writer::create((into / "console").string());
+        files.write(p, InputFormat::kPdb, false, {"someone", "here", "Mon Dec 14 07:00:00 2026"}, console);
+        console.close();
+        for (const auto& entry : fs::directory_iterator(into))
+            outputs[static_cast<std::size_t>(streamed)][entry.path().filename().string()] = slurp(entry.path());
+    }
+    return outputs;
+}
+
 // Read model by model as the coordinate file is written, an ensemble gives
 // every output that reading it whole gives, byte for byte: records,
 // serials, tables, persistence, script and page.
@@ -421,30 +449,35 @@ TEST(Models, ReadModelByModelGivesWhatReadingItWholeGives) {
     const std::pair<const char*, Settings> cases[] = {
         {"default", Settings{}}, {"pp", pp}, {"all-donors-water", all}, {"flips-apply", flips}};
     for (const auto& [name, settings] : cases) {
-        std::map<std::string, std::string> outputs[2];
-        for (int streamed = 0; streamed < 2; ++streamed) {
-            const fs::path folder = dir / name / (streamed ? "streamed" : "whole");
-            fs::create_directories(folder);
-            StructureJob job;
-            job.input = (dir / "ensemble.pdb").string();
-            job.names = outputNames(job.input, folder.string());
-            job.outputs = {true, true, true, htmlAvailable(), true};
-            job.stopsOnSignal = false;
-            Pipeline p(settings);
-            StructureOutputs files(job, settings);
-            analyseStructure(p, openInputFile(job.input), job.input, false, [](const std::string&) {},
-                             [&job] { return openInputFile(job.input); }, streamed ? &files.coordinates() : nullptr);
-            EXPECT_EQ(p.coordinatesWritten, streamed == 1);
-            Writer console = Writer::create((folder / "console").string());
-            files.write(p, InputFormat::kPdb, false, {"someone", "here", "Mon Dec 14 07:00:00 2026"}, console);
-            console.close();
-            for (const auto& entry : fs::directory_iterator(folder))
-                outputs[streamed][entry.path().filename().string()] = slurp(entry.path());
-        }
+        auto outputs = outputsWholeAndStreamed(dir / "ensemble.pdb", dir / name, settings);
         ASSERT_EQ(outputs[0].size(), outputs[1].size()) << name;
         EXPECT_TRUE(outputs[0].count("ensemble_HB_persistence.tsv")) << name;
         EXPECT_NE(outputs[0]["ensemble_HB_flips.tsv"].find("\tflip\t"), std::string::npos) << name;
         for (const auto& [file, text] : outputs[0]) EXPECT_TRUE(outputs[1][file] == text) << name << ": " << file;
+    }
+}
+
+// What each model adds beyond its records survives the reading model by
+// model: the histidine states of an ensemble of 1ZME, whose HIS 41 of
+// chains C and D bond (as HID), and the arc-cosine warnings of an ensemble
+// of a fixture that gives one a model.
+TEST(Models, ReadModelByModelKeepsWhatEachModelAdds) {
+    ScratchDir dir;
+    const struct {
+        fs::path source;
+        std::string file, expected;  // an output, and what it must hold read whole
+    } cases[] = {
+        {fs::path(VARNELIX_COMPLEXES) / "1ZME.pdb", "ensemble_HB_residues.tsv", "2\tprotein\tC\tHIS\t41\t"},
+        {fs::path(VARNELIX_TEST_DATA) / "e2e/model-cos-warning/cos-warning.pdb", "console",
+         std::string(kCosWarning) + "\n" + std::string(kCosWarning) + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.filename().string());
+        const fs::path folder = dir / c.source.stem();
+        writeFile(folder / "ensemble.pdb", test::ensembleOf(slurp(c.source), 2));
+        auto outputs = outputsWholeAndStreamed(folder / "ensemble.pdb", folder, Settings{});
+        EXPECT_NE(outputs[0][c.file].find(c.expected), std::string::npos) << outputs[0][c.file];
+        for (const auto& [file, text] : outputs[0]) EXPECT_TRUE(outputs[1][file] == text) << file;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,42 @@ TEST(InterfaceMap, ALargeInputDrawsItsMostContactedStretches) {
     const std::string svg = interfaceSvg(p->structure, p->views, p->map);
     EXPECT_NE(svg.find("drawn: the 24 most contacted stretches of " + std::to_string(p->map.stretches)),
               std::string::npos);
+}
+
+// Each bond's line: of the class of its nucleic-acid atom (a phosphate or
+// sugar atom, else the base's groove, else the base), and dashed when the
+// bond was found only at the best position of a nonplanar group (its
+// sections, as the line gives them, hold a nonplanar section and no planar
+// one), every other bond drawn whole. 1TRO has both kinds.
+TEST(InterfaceSvg, BondLinesShowTheirClassAndAreDashedWhenFoundOnlyAtAPyramidalPosition) {
+    int dashed = 0, whole = 0;
+    for (const auto& path : test::complexes()) {
+        SCOPED_TRACE(path.filename().string());
+        const auto p = analysedFile(path.string(), false);
+        const std::string svg = interfaceSvg(p->structure, p->views, p->map);
+        for (std::size_t at = 0; (at = svg.find("<line class=\"bond\"", at)) != std::string::npos; ++at) {
+            const std::string line = svg.substr(at, svg.find('>', at) - at);
+            const std::size_t from = line.find("data-sections=\"") + 15;
+            ASSERT_NE(from, std::string::npos + 15) << line;
+            std::istringstream names(line.substr(from, line.find('"', from) - from));
+            bool planar = false, nonplanar = false;
+            for (std::string name; names >> name;) {
+                planar = planar || name.rfind("planar_", 0) == 0;
+                nonplanar = nonplanar || name.rfind("nonplanar_", 0) == 0;
+            }
+            const bool pyramidalOnly = nonplanar && !planar;
+            const std::size_t index = line.find("data-bond=\"") + 11;
+            const BondClasses& c = p->views.bonds.at(std::stoul(line.substr(index))).classes;
+            const std::string moiety(nameOf(c.moiety)), groove(nameOf(c.groove));
+            const std::string drawnAs = moiety != "base" ? moiety : groove == "major" || groove == "minor" ? groove : "base";
+            EXPECT_NE(line.find("data-class=\"" + drawnAs + "\""), std::string::npos) << line;
+            EXPECT_EQ(line.find("stroke-dasharray=\"4 3\"") != std::string::npos, pyramidalOnly) << line;
+            EXPECT_EQ(line.find("stroke-dasharray") != std::string::npos, pyramidalOnly) << line;
+            ++(pyramidalOnly ? dashed : whole);
+        }
+    }
+    EXPECT_GT(dashed, 0);
+    EXPECT_GT(whole, 0);
 }
 
 TEST(InterfaceSvg, NamesAreTextNeverMarkup) {

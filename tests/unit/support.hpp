@@ -5,9 +5,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -150,6 +152,52 @@ inline std::string withoutLines(const std::string& text, std::initializer_list<s
         if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) out += l + "\n";
     }
     return out;
+}
+
+// The rows of a TSV file with a header line, by column name.
+inline std::vector<std::map<std::string, std::string>> tsvRows(const std::string& text) {
+    auto split = [](const std::string& line) {
+        std::vector<std::string> cells;
+        std::size_t from = 0;
+        for (std::size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1)
+            cells.push_back(line.substr(from, tab - from));
+        cells.push_back(line.substr(from));
+        return cells;
+    };
+    const std::vector<std::string> lines = linesOf(text);
+    std::vector<std::map<std::string, std::string>> rows;
+    if (lines.empty()) return rows;
+    const std::vector<std::string> header = split(lines[0]);
+    for (std::size_t l = 1; l < lines.size(); ++l) {
+        const std::vector<std::string> cells = split(lines[l]);
+        EXPECT_EQ(cells.size(), header.size()) << lines[l];
+        std::map<std::string, std::string>& row = rows.emplace_back();
+        for (std::size_t c = 0; c < header.size() && c < cells.size(); ++c) row[header[c]] = cells[c];
+    }
+    return rows;
+}
+
+// A PDB file's atoms as the models of an ensemble, the waters of model k
+// moved by k tenths of an angstrom or so: each model bridges its own way.
+inline std::string ensembleOf(const std::string& pdb, int models) {
+    std::string out;
+    for (int k = 0; k < models; ++k) {
+        out += "MODEL     " + std::to_string(k + 1) + "\n";
+        for (std::string line : linesOf(pdb)) {
+            if (line.rfind("ATOM  ", 0) != 0 && line.rfind("HETATM", 0) != 0) continue;
+            line.resize(80, ' ');
+            if (line.substr(17, 3) == "HOH") {
+                char xyz[32];
+                std::snprintf(xyz, sizeof xyz, "%8.3f%8.3f%8.3f", std::atof(line.substr(30, 8).c_str()) + 0.15 * k,
+                              std::atof(line.substr(38, 8).c_str()) - 0.1 * k,
+                              std::atof(line.substr(46, 8).c_str()) + 0.05 * k);
+                line.replace(30, 24, xyz);
+            }
+            out += line + "\n";
+        }
+        out += "ENDMDL\n";
+    }
+    return out + "END\n";
 }
 
 }  // namespace varnelix::test
