@@ -53,8 +53,11 @@ public:
                               settings.chemistHydrogens ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen,
                               settings.chemistHydrogens);
         views.flips = flips;
-        layoutInterfaceMap(structure, views, map);
+        map = InterfaceMap{};
     }
+    // The picture of the interface, from the views: only the page and the
+    // SVG file draw it, and it holds a line per bond of every model.
+    void layoutMap() { layoutInterfaceMap(structure, views, map); }
     void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists, serials); }
 
     Structure structure;
@@ -66,7 +69,7 @@ public:
     ResultLists lists;
     CoordinateSerials serials;
     DerivedViews views;
-    InterfaceMap map;
+    InterfaceMap map;  // empty until layoutMap()
     Warnings warnings;
     Settings settings;  // read by the analysis; may change between runs
     Engine engine;

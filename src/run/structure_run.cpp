@@ -273,6 +273,7 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
         pml_->close();
     }
     // One picture of the interface for the file and the page.
+    if (html_ || svg_) p.layoutMap();
     const std::string map = html_ || svg_ ? interfaceSvg(p.structure, p.views, p.map) : std::string();
     if (svg_) {
         svg_->text(map);
