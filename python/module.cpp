@@ -398,6 +398,7 @@ PYBIND11_MODULE(_varnelix, m) {
             return columns(bondsTable(a.pipeline->structure, a.pipeline->lists, a.pipeline->views));
         })
         .def_property_readonly("residues", [](const Analysed& a) {
+            a.pipeline->deriveResidues();
             return columns(residuesTable(a.pipeline->structure, a.pipeline->views, a.pipeline->settings.water));
         })
         .def_property_readonly("water_bridges", [](const Analysed& a) {

@@ -123,49 +123,8 @@ std::string residueLabel(const Structure& s, Table t, int atom) {
     return label;
 }
 
-void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
-                 PersistenceKey persistenceKey, bool bridgeDirectBonds) {
-    out.bonds.clear();
+void deriveResidues(const Structure& s, const ResultLists& lists, DerivedViews& out) {
     out.residues.clear();
-    out.waterBridges = std::move(bridges);
-    out.bridgeDirectBonds = bridgeDirectBonds;
-
-    // Bonds, in order of their first record. Each index below lives only
-    // as long as it is needed: with every model of a trajectory, they are
-    // as large as the views themselves.
-    const auto all = lists.all();
-    std::unordered_map<BondKey, std::size_t, BondKeyHash> index;
-    for (std::size_t n = 0; n < all.size(); ++n) {
-        const ResultList& l = *all[n];
-        const SectionRow& row = kSectionRows[n];
-        for (int k = 0; k < l.count(); ++k) {
-            const HBondRecord& r = l[k];
-            const BondKey key{r.donor, r.acceptor, r.name, tablesOf(row.donors, r.acceptorTable)};
-            auto [it, fresh] = index.try_emplace(key, out.bonds.size());
-            if (fresh) {
-                Bond b;
-                b.donorTable = row.donors;
-                b.donor = r.donor;
-                b.hydrogen = r.name;
-                b.acceptorTable = r.acceptorTable;
-                b.acceptor = r.acceptor;
-                b.classes = classesOf(s, row.donors, r.donor, r.acceptorTable, r.acceptor);
-                out.bonds.push_back(b);
-            }
-            Bond& b = out.bonds[it->second];
-            b.sections |= 1u << n;
-            if (row.kind == SectionKind::kPlanar) {
-                b.planarSection = static_cast<int>(n);
-                b.planarIndex = k;
-            } else {
-                b.bestSection = static_cast<int>(n);
-                b.bestIndex = k;
-            }
-        }
-    }
-
-    std::unordered_map<BondKey, std::size_t, BondKeyHash>().swap(index);
-
     // Residues: every distinct donor-acceptor atom pair, once for each side.
     {
         std::map<ResidueKey, std::size_t> protein, nucleic;
@@ -220,7 +179,6 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
             addPartner(residueOf(sides[0], atoms[0]), sides[1], atoms[1]);
             addPartner(residueOf(sides[1], atoms[1]), sides[0], atoms[0]);
         }
-        markDirectBonds(out, bridgeDirectBonds);
         for (const WaterBridge& w : out.waterBridges) {
             ++residueOf(Table::kProtein, w.protein).waterBridges;
             ++residueOf(Table::kNucleic, w.nucleic).waterBridges;
@@ -237,9 +195,56 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
             }
         }
     }
-    out.models = static_cast<int>(std::max<std::size_t>(s.models.size(), 1));
-    if (out.models > 1) countPartnerModels(s, out);
+    if (s.models.size() > 1) countPartnerModels(s, out);
     sortResidues(out.residues);
+}
+
+void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
+                 PersistenceKey persistenceKey, bool bridgeDirectBonds, bool residues) {
+    out.bonds.clear();
+    out.residues.clear();
+    out.waterBridges = std::move(bridges);
+    out.bridgeDirectBonds = bridgeDirectBonds;
+
+    // Bonds, in order of their first record. Each index below lives only
+    // as long as it is needed: with every model of a trajectory, they are
+    // as large as the views themselves.
+    const auto all = lists.all();
+    std::unordered_map<BondKey, std::size_t, BondKeyHash> index;
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        const ResultList& l = *all[n];
+        const SectionRow& row = kSectionRows[n];
+        for (int k = 0; k < l.count(); ++k) {
+            const HBondRecord& r = l[k];
+            const BondKey key{r.donor, r.acceptor, r.name, tablesOf(row.donors, r.acceptorTable)};
+            auto [it, fresh] = index.try_emplace(key, out.bonds.size());
+            if (fresh) {
+                Bond b;
+                b.donorTable = row.donors;
+                b.donor = r.donor;
+                b.hydrogen = r.name;
+                b.acceptorTable = r.acceptorTable;
+                b.acceptor = r.acceptor;
+                b.classes = classesOf(s, row.donors, r.donor, r.acceptorTable, r.acceptor);
+                out.bonds.push_back(b);
+            }
+            Bond& b = out.bonds[it->second];
+            b.sections |= 1u << n;
+            if (row.kind == SectionKind::kPlanar) {
+                b.planarSection = static_cast<int>(n);
+                b.planarIndex = k;
+            } else {
+                b.bestSection = static_cast<int>(n);
+                b.bestIndex = k;
+            }
+        }
+    }
+
+    std::unordered_map<BondKey, std::size_t, BondKeyHash>().swap(index);
+
+    markDirectBonds(out, bridgeDirectBonds);
+    if (residues) deriveResidues(s, lists, out);
+    out.models = static_cast<int>(std::max<std::size_t>(s.models.size(), 1));
 
     // Across the models of an ensemble: each contact by its atoms' names. A
     // hydrogen's name says which of a group's places it took, which may
