@@ -209,16 +209,24 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
     // Bonds, in order of their first record. Each index below lives only
     // as long as it is needed: with every model of a trajectory, they are
     // as large as the views themselves.
+    // The bonds are numbered first, so that their vector is made once, of
+    // its size.
     const auto all = lists.all();
     std::unordered_map<BondKey, std::size_t, BondKeyHash> index;
+    auto keyOf = [&all](std::size_t n, const HBondRecord& r) {
+        return BondKey{r.donor, r.acceptor, r.name, tablesOf(kSectionRows[n].donors, r.acceptorTable)};
+    };
+    for (std::size_t n = 0; n < all.size(); ++n)
+        for (int k = 0; k < all[n]->count(); ++k) index.try_emplace(keyOf(n, (*all[n])[k]), index.size());
+    out.bonds.reserve(index.size());
     for (std::size_t n = 0; n < all.size(); ++n) {
         const ResultList& l = *all[n];
         const SectionRow& row = kSectionRows[n];
         for (int k = 0; k < l.count(); ++k) {
             const HBondRecord& r = l[k];
-            const BondKey key{r.donor, r.acceptor, r.name, tablesOf(row.donors, r.acceptorTable)};
-            auto [it, fresh] = index.try_emplace(key, out.bonds.size());
-            if (fresh) {
+            const auto it = index.find(keyOf(n, r));
+            // Met in the same order as when numbered: a bond's first record.
+            if (it->second == out.bonds.size()) {
                 Bond b;
                 b.donorTable = row.donors;
                 b.donor = r.donor;
