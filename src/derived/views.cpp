@@ -126,6 +126,8 @@ std::string residueLabel(const Structure& s, Table t, int atom) {
 void deriveResidues(const Structure& s, const ResultLists& lists, DerivedViews& out) {
     out.residues.clear();
     // Residues: every distinct donor-acceptor atom pair, once for each side.
+    // The indexes go before the summaries are counted across models and
+    // sorted: of a trajectory they are as large as the summaries.
     {
         std::map<ResidueKey, std::size_t> protein, nucleic;
         auto residueOf = [&](Table t, int atom) -> ResidueSummary& {
@@ -206,11 +208,9 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
     out.waterBridges = std::move(bridges);
     out.bridgeDirectBonds = bridgeDirectBonds;
 
-    // Bonds, in order of their first record. Each index below lives only
-    // as long as it is needed: with every model of a trajectory, they are
-    // as large as the views themselves.
-    // The bonds are numbered first, so that their vector is made once, of
-    // its size.
+    // Bonds, in order of their first record. They are numbered first, so
+    // that their vector is made once, of its size; the index goes as soon
+    // as they are made. Of a trajectory, each is as large as the records.
     const auto all = lists.all();
     std::unordered_map<BondKey, std::size_t, BondKeyHash> index;
     auto keyOf = [&all](std::size_t n, const HBondRecord& r) {
@@ -249,7 +249,6 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
     }
 
     std::unordered_map<BondKey, std::size_t, BondKeyHash>().swap(index);
-
     markDirectBonds(out, bridgeDirectBonds);
     if (residues) deriveResidues(s, lists, out);
     out.models = static_cast<int>(std::max<std::size_t>(s.models.size(), 1));

@@ -53,7 +53,7 @@ public:
                               settings.chemistHydrogens ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen,
                               settings.chemistHydrogens, false);
         views.flips = flips;
-        residuesDerived_ = false;
+        residuesDerived_ = mapLaidOut_ = false;
         map = InterfaceMap{};
     }
     // The residue summaries of the views, once, for the outputs that show
@@ -65,7 +65,11 @@ public:
     }
     // The picture of the interface, from the views: only the page and the
     // SVG file draw it, and it holds a line per bond of every model.
-    void layoutMap() { layoutInterfaceMap(structure, views, map); }
+    void layoutMap() {
+        if (mapLaidOut_) return;
+        layoutInterfaceMap(structure, views, map);
+        mapLaidOut_ = true;
+    }
     void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists, serials); }
 
     Structure structure;
@@ -86,6 +90,7 @@ public:
 
 private:
     bool residuesDerived_ = false;
+    bool mapLaidOut_ = false;
     void sweepOnce() {
         lists.reset();
         lists.nucleicHydroxyls = settings.allDonors;  // its section is written even with no protein
