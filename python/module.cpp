@@ -340,6 +340,10 @@ void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, b
     Pipeline& p = *a.pipeline;
     const std::string input = a.name == "<bytes>" ? std::string("structure") : a.name;
     StructureJob job{input, outputNames(input, folder), {tsv, json, pymol, html, svg}, false};
+    // What only some outputs need is derived under the lock: another thread
+    // may be writing the same result.
+    if (tsv || json || html) p.deriveResidues();
+    if (html || svg) p.layoutMap();
     std::string failure;
     {
         py::gil_scoped_release released;
@@ -398,6 +402,7 @@ PYBIND11_MODULE(_varnelix, m) {
             return columns(bondsTable(a.pipeline->structure, a.pipeline->lists, a.pipeline->views));
         })
         .def_property_readonly("residues", [](const Analysed& a) {
+            a.pipeline->deriveResidues();
             return columns(residuesTable(a.pipeline->structure, a.pipeline->views, a.pipeline->settings.water));
         })
         .def_property_readonly("water_bridges", [](const Analysed& a) {

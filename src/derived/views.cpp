@@ -1,7 +1,9 @@
 #include "derived/views.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <numeric>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -77,6 +79,36 @@ void markDirectBonds(DerivedViews& out, bool mark) {
     for (WaterBridge& w : out.waterBridges) w.directBond = direct.count({w.protein, w.nucleic}) > 0;
 }
 
+// Protein residues first, then by first atom: their places are sorted and
+// the summaries moved along the cycles of the order, so that no second copy
+// of them is made.
+void sortResidues(std::vector<ResidueSummary>& residues) {
+    std::vector<std::uint32_t> order(residues.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&residues](std::uint32_t x, std::uint32_t y) {
+        const ResidueSummary& a = residues[x];
+        const ResidueSummary& b = residues[y];
+        if (a.table != b.table) return a.table == Table::kProtein;
+        return a.atom < b.atom;
+    });
+    // Place k takes the summary at order[k].
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (order[k] == k) continue;
+        ResidueSummary first = std::move(residues[k]);
+        std::size_t at = k;
+        for (;;) {
+            const std::size_t from = order[at];
+            order[at] = static_cast<std::uint32_t>(at);
+            if (from == k) {
+                residues[at] = std::move(first);
+                break;
+            }
+            residues[at] = std::move(residues[from]);
+            at = from;
+        }
+    }
+}
+
 }  // namespace
 
 std::string residueLabel(const Structure& s, Table t, int atom) {
@@ -91,24 +123,110 @@ std::string residueLabel(const Structure& s, Table t, int atom) {
     return label;
 }
 
+void deriveResidues(const Structure& s, const ResultLists& lists, DerivedViews& out) {
+    out.residues.clear();
+    // Residues: every distinct donor-acceptor atom pair, once for each side.
+    // The indexes go before the summaries are counted across models and
+    // sorted: of a trajectory they are as large as the summaries.
+    {
+        std::map<ResidueKey, std::size_t> protein, nucleic;
+        auto residueOf = [&](Table t, int atom) -> ResidueSummary& {
+            auto& byKey = t == Table::kProtein ? protein : nucleic;
+            auto [it, fresh] = byKey.try_emplace(residueKey(s.table(t), atom), out.residues.size());
+            if (fresh) {
+                ResidueSummary r;
+                r.table = t;
+                r.atom = atom;
+                out.residues.push_back(r);
+            } else if (atom < out.residues[it->second].atom) {
+                out.residues[it->second].atom = atom;
+            }
+            return out.residues[it->second];
+        };
+        auto addPartner = [&](ResidueSummary& r, Table t, int atom) {
+            // A residue is named by its first atom; compare by residue.
+            const ResidueKey key = residueKey(s.table(t), atom);
+            for (const auto& [pt, pa] : r.partners)
+                if (pt == t && residueKey(s.table(pt), pa) == key) return;
+            r.partners.emplace_back(t, atom);
+        };
+        std::map<std::tuple<int, int, int, int>, bool> pairs;
+        for (const Bond& b : out.bonds) {
+            const auto key = std::make_tuple(static_cast<int>(b.donorTable), b.donor, static_cast<int>(b.acceptorTable), b.acceptor);
+            if (!pairs.emplace(key, true).second) continue;
+            const Table sides[2] = {b.donorTable, b.acceptorTable};
+            const int atoms[2] = {b.donor, b.acceptor};
+            for (int side = 0; side < 2; ++side) {
+                ResidueSummary& r = residueOf(sides[side], atoms[side]);
+                ++r.bonds;
+                const Table partnerTable = sides[1 - side];
+                const int partner = atoms[1 - side];
+                if (sides[side] == Table::kProtein && partnerTable == Table::kNucleic) {
+                    switch (b.classes.moiety) {
+                        case NucleicMoiety::kPhosphate: ++r.phosphate; break;
+                        case NucleicMoiety::kSugar: ++r.sugar; break;
+                        case NucleicMoiety::kBase:
+                            if (b.classes.groove == Groove::kMajor) ++r.major;
+                            if (b.classes.groove == Groove::kMinor) ++r.minor;
+                            if (b.classes.groove == Groove::kPairingEdge) ++r.pairingEdge;
+                            break;
+                        case NucleicMoiety::kNone: break;
+                    }
+                } else if (sides[side] == Table::kNucleic) {
+                    (proteinPartOf(s.protein.atom[partner]) == ProteinPart::kMainChain ? r.mainChain : r.sideChain)++;
+                }
+            }
+            // Partners after both residues exist: a reference into the vector
+            // would not survive its growth.
+            addPartner(residueOf(sides[0], atoms[0]), sides[1], atoms[1]);
+            addPartner(residueOf(sides[1], atoms[1]), sides[0], atoms[0]);
+        }
+        for (const WaterBridge& w : out.waterBridges) {
+            ++residueOf(Table::kProtein, w.protein).waterBridges;
+            ++residueOf(Table::kNucleic, w.nucleic).waterBridges;
+        }
+    }
+    for (ResidueSummary& r : out.residues) {
+        if (r.table != Table::kProtein) continue;
+        const AtomTable& p = s.protein;
+        for (const HistidineChoice& h : lists.histidines) {
+            if (h.model == p.model[r.atom] && h.chainIndex == p.chainIndex[r.atom] && h.res == p.res[r.atom] &&
+                h.insertion == p.insertion[r.atom]) {
+                r.histidineState = static_cast<int>(h.state);
+                break;
+            }
+        }
+    }
+    if (s.models.size() > 1) countPartnerModels(s, out);
+    sortResidues(out.residues);
+}
+
 void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
-                 PersistenceKey persistenceKey, bool bridgeDirectBonds) {
+                 PersistenceKey persistenceKey, bool bridgeDirectBonds, bool residues) {
     out.bonds.clear();
     out.residues.clear();
     out.waterBridges = std::move(bridges);
     out.bridgeDirectBonds = bridgeDirectBonds;
 
-    // Bonds, in order of their first record.
-    std::unordered_map<BondKey, std::size_t, BondKeyHash> index;
+    // Bonds, in order of their first record. They are numbered first, so
+    // that their vector is made once, of its size; the index goes as soon
+    // as they are made. Of a trajectory, each is as large as the records.
     const auto all = lists.all();
+    std::unordered_map<BondKey, std::size_t, BondKeyHash> index;
+    auto keyOf = [&all](std::size_t n, const HBondRecord& r) {
+        return BondKey{r.donor, r.acceptor, r.name, tablesOf(kSectionRows[n].donors, r.acceptorTable)};
+    };
+    for (std::size_t n = 0; n < all.size(); ++n)
+        for (int k = 0; k < all[n]->count(); ++k) index.try_emplace(keyOf(n, (*all[n])[k]), index.size());
+    out.bonds.reserve(index.size());
     for (std::size_t n = 0; n < all.size(); ++n) {
         const ResultList& l = *all[n];
         const SectionRow& row = kSectionRows[n];
         for (int k = 0; k < l.count(); ++k) {
             const HBondRecord& r = l[k];
-            const BondKey key{r.donor, r.acceptor, r.name, tablesOf(row.donors, r.acceptorTable)};
-            auto [it, fresh] = index.try_emplace(key, out.bonds.size());
-            if (fresh) {
+            const auto it = index.find(keyOf(n, r));
+            // Met in the same order as when numbered: a bond's first record.
+            if (it->second == out.bonds.size()) {
                 Bond b;
                 b.donorTable = row.donors;
                 b.donor = r.donor;
@@ -130,81 +248,10 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
         }
     }
 
-    // Residues: every distinct donor-acceptor atom pair, once for each side.
-    std::map<ResidueKey, std::size_t> protein, nucleic;
-    auto residueOf = [&](Table t, int atom) -> ResidueSummary& {
-        auto& byKey = t == Table::kProtein ? protein : nucleic;
-        auto [it, fresh] = byKey.try_emplace(residueKey(s.table(t), atom), out.residues.size());
-        if (fresh) {
-            ResidueSummary r;
-            r.table = t;
-            r.atom = atom;
-            out.residues.push_back(r);
-        } else if (atom < out.residues[it->second].atom) {
-            out.residues[it->second].atom = atom;
-        }
-        return out.residues[it->second];
-    };
-    auto addPartner = [&](ResidueSummary& r, Table t, int atom) {
-        // A residue is named by its first atom; compare by residue.
-        const ResidueKey key = residueKey(s.table(t), atom);
-        for (const auto& [pt, pa] : r.partners)
-            if (pt == t && residueKey(s.table(pt), pa) == key) return;
-        r.partners.emplace_back(t, atom);
-    };
-    std::map<std::tuple<int, int, int, int>, bool> pairs;
-    for (const Bond& b : out.bonds) {
-        const auto key = std::make_tuple(static_cast<int>(b.donorTable), b.donor, static_cast<int>(b.acceptorTable), b.acceptor);
-        if (!pairs.emplace(key, true).second) continue;
-        const Table sides[2] = {b.donorTable, b.acceptorTable};
-        const int atoms[2] = {b.donor, b.acceptor};
-        for (int side = 0; side < 2; ++side) {
-            ResidueSummary& r = residueOf(sides[side], atoms[side]);
-            ++r.bonds;
-            const Table partnerTable = sides[1 - side];
-            const int partner = atoms[1 - side];
-            if (sides[side] == Table::kProtein && partnerTable == Table::kNucleic) {
-                switch (b.classes.moiety) {
-                    case NucleicMoiety::kPhosphate: ++r.phosphate; break;
-                    case NucleicMoiety::kSugar: ++r.sugar; break;
-                    case NucleicMoiety::kBase:
-                        if (b.classes.groove == Groove::kMajor) ++r.major;
-                        if (b.classes.groove == Groove::kMinor) ++r.minor;
-                        if (b.classes.groove == Groove::kPairingEdge) ++r.pairingEdge;
-                        break;
-                    case NucleicMoiety::kNone: break;
-                }
-            } else if (sides[side] == Table::kNucleic) {
-                (proteinPartOf(s.protein.atom[partner]) == ProteinPart::kMainChain ? r.mainChain : r.sideChain)++;
-            }
-        }
-        // Partners after both residues exist: a reference into the vector
-        // would not survive its growth.
-        addPartner(residueOf(sides[0], atoms[0]), sides[1], atoms[1]);
-        addPartner(residueOf(sides[1], atoms[1]), sides[0], atoms[0]);
-    }
+    std::unordered_map<BondKey, std::size_t, BondKeyHash>().swap(index);
     markDirectBonds(out, bridgeDirectBonds);
-    for (const WaterBridge& w : out.waterBridges) {
-        ++residueOf(Table::kProtein, w.protein).waterBridges;
-        ++residueOf(Table::kNucleic, w.nucleic).waterBridges;
-    }
-    for (ResidueSummary& r : out.residues) {
-        if (r.table != Table::kProtein) continue;
-        const AtomTable& p = s.protein;
-        for (const HistidineChoice& h : lists.histidines) {
-            if (h.model == p.model[r.atom] && h.chainIndex == p.chainIndex[r.atom] && h.res == p.res[r.atom] &&
-                h.insertion == p.insertion[r.atom]) {
-                r.histidineState = static_cast<int>(h.state);
-                break;
-            }
-        }
-    }
+    if (residues) deriveResidues(s, lists, out);
     out.models = static_cast<int>(std::max<std::size_t>(s.models.size(), 1));
-    if (out.models > 1) countPartnerModels(s, out);
-    std::stable_sort(out.residues.begin(), out.residues.end(), [](const ResidueSummary& a, const ResidueSummary& b) {
-        if (a.table != b.table) return a.table == Table::kProtein;
-        return a.atom < b.atom;
-    });
 
     // Across the models of an ensemble: each contact by its atoms' names. A
     // hydrogen's name says which of a group's places it took, which may

@@ -2,7 +2,8 @@
 // What the records say, read the way a biologist asks: one row per bond,
 // one row per residue that takes part, and the waters that bridge the
 // protein and the nucleic acid. Computed once from the tables and the
-// records, after the analysis; every writer reads them.
+// records, after the analysis (the residues when an output shows them);
+// every writer reads them.
 #include <string>
 #include <vector>
 
@@ -91,9 +92,11 @@ enum class PersistenceKey { kAtomPair, kHydrogen };
 
 // The bonds and residue summaries of the records, the given water bridges
 // counted in; with `bridgeDirectBonds` each bridge marked when its two atoms
-// also bond directly.
+// also bond directly. Without `residues`, the summaries are left empty.
 void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
-                 PersistenceKey key = PersistenceKey::kAtomPair, bool bridgeDirectBonds = true);
+                 PersistenceKey key = PersistenceKey::kAtomPair, bool bridgeDirectBonds = true, bool residues = true);
+// The residue summaries of the bonds and water bridges of `out`.
+void deriveResidues(const Structure& s, const ResultLists& lists, DerivedViews& out);
 
 // "ARG 10A L": residue name, number and insertion code, full chain name.
 std::string residueLabel(const Structure& s, Table t, int atom);

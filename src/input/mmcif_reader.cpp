@@ -1,6 +1,7 @@
 // The atoms of an mmCIF file into the tables, by the same rules as PDB input:
 // names are put in the PDB columns they would stand in, so that every
 // comparison of the analysis and every fixed-column output is the same.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -20,7 +21,7 @@ namespace {
 class TableSink final : public CifAtomSink {
 public:
     TableSink(Structure& s, const std::string& source, const ReadOptions& options, const ModifiedResidues* declared)
-        : build_(s, options.modified, options.atMost), summary_(s.summary), source_(source),
+        : build_(s, options.modified, options.atMost, options.reserved), summary_(s.summary), source_(source),
           version10_(options.version10), water_(options.water), inputHydrogens_(options.inputHydrogens) {
         if (declared) build_.modified() = *declared;
         // A second reading would meet the models again.
@@ -203,6 +204,10 @@ void readStructure(const OpenedInput& in, Structure& s, const ReadOptions& optio
     // Address space only until they are filled.
     ReadOptions sized = options;
     sized.atMost = in.sizeHint / 60;
+    // Read model by model, the tables hold one model at a time: room for the
+    // whole file would spread their columns apart, each on pages of its own
+    // (2 MiB ones), so that a longer trajectory would keep more of them.
+    if (options.modelRead) sized.reserved = std::min(sized.atMost, kModelAtomsReserved);
     switch (in.format) {
         case InputFormat::kPdb: return readPdb(*in.source, s, sized);
         case InputFormat::kMmcif: return readMmcif(*in.source, s, sized, reopen);

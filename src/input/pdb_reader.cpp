@@ -146,7 +146,7 @@ void declareModified(const char* line, StructureBuilder& build) {
 void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
     // The reader holds a 64 KiB buffer: keep it off the stack.
     auto reader = std::make_unique<LineReader>(in);
-    StructureBuilder build(s, options.modified, options.atMost);
+    StructureBuilder build(s, options.modified, options.atMost, options.reserved);
     if (options.modelRead) build.onModelRead(options.modelRead);
     ReadSummary& summary = s.summary;
     const std::string& source = in.name();

@@ -11,6 +11,9 @@ namespace varnelix {
 struct ReadOptions {
     bool modified = false;    // declared modified residues read as their parents
     std::size_t atMost = 0;   // atoms either table may need, when known: room is made up front
+    // Of those, the atoms each table holds before it first moves; past them
+    // it grows within the same room. Fewer when read model by model.
+    std::size_t reserved = static_cast<std::size_t>(-1);
     // What version 1.0 read: no residue with an insertion code, no
     // left-justified nucleotide name.
     bool version10 = false;

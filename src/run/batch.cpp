@@ -200,6 +200,7 @@ private:
                 if (cmd_.outputs.tsv) {
                     o.tables.push_back(std::move(records));
                     o.tables.push_back(bondsTable(s, p.lists, p.views));
+                    p.deriveResidues();
                     o.tables.push_back(residuesTable(s, p.views, cmd_.settings.water));
                     if (cmd_.settings.water) o.tables.push_back(waterTable(s, p.views));
                     if (cmd_.settings.chemistHydrogens) o.tables.push_back(flipsTable(p.views.flips));

@@ -134,7 +134,10 @@ bool ModelStream::finish() {
     }
     const auto from = lists_.all();
     const auto to = p_.lists.all();
-    for (std::size_t n = 0; n < from.size(); ++n) *to[n] = std::move(*from[n]);
+    for (std::size_t n = 0; n < from.size(); ++n) {
+        from[n]->shrink();  // the records of every model, kept to the end of the run
+        *to[n] = std::move(*from[n]);
+    }
     p_.lists.histidines = std::move(lists_.histidines);
     p_.serials = std::move(serials_);
     p_.warnings = warnings_;

@@ -40,8 +40,8 @@ public:
     // The serial numbers of the coordinate file, for it and for the files
     // that point into it; after the analysis.
     void numberCoordinates() { serials = coordinateSerials(structure, lists); }
-    // The bonds, residue summaries, (with --water) water bridges of the
-    // records and the interface map; after the analysis.
+    // The bonds, (with --water) water bridges of the records and their
+    // persistence over the models; after the analysis.
     void deriveViews() {
         deriveViews(settings.water ? findWaterBridges(structure, settings.maxDonorAcceptor,
                                                       settings.chemistHydrogens, engine.makeIndex)
@@ -51,9 +51,24 @@ public:
     void deriveViews(std::vector<WaterBridge> bridges) {
         varnelix::deriveViews(structure, lists, std::move(bridges), views,
                               settings.chemistHydrogens ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen,
-                              settings.chemistHydrogens);
+                              settings.chemistHydrogens, false);
         views.flips = flips;
+        residuesDerived_ = mapLaidOut_ = false;
+        map = InterfaceMap{};
+    }
+    // The residue summaries of the views, once, for the outputs that show
+    // them: of a trajectory they are as many as the records.
+    void deriveResidues() {
+        if (residuesDerived_) return;
+        varnelix::deriveResidues(structure, lists, views);
+        residuesDerived_ = true;
+    }
+    // The picture of the interface, from the views: only the page and the
+    // SVG file draw it, and it holds a line per bond of every model.
+    void layoutMap() {
+        if (mapLaidOut_) return;
         layoutInterfaceMap(structure, views, map);
+        mapLaidOut_ = true;
     }
     void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists, serials); }
 
@@ -66,7 +81,7 @@ public:
     ResultLists lists;
     CoordinateSerials serials;
     DerivedViews views;
-    InterfaceMap map;
+    InterfaceMap map;  // empty until layoutMap()
     Warnings warnings;
     Settings settings;  // read by the analysis; may change between runs
     Engine engine;
@@ -74,6 +89,8 @@ public:
     FlipExamination flipExamination;
 
 private:
+    bool residuesDerived_ = false;
+    bool mapLaidOut_ = false;
     void sweepOnce() {
         lists.reset();
         lists.nucleicHydroxyls = settings.allDonors;  // its section is written even with no protein

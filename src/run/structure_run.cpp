@@ -235,6 +235,7 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
     }
     coordinates_->close();
     report_->close();
+    if (tsv_ || json_ || html_) p.deriveResidues();
     RunDescription run{job_.input, format, compressed, p.settings, {"report", "coordinates"}};
     for (const auto& [on, name] : {std::pair{job_.outputs.tsv, "tsv"}, std::pair{job_.outputs.json, "json"},
                                    std::pair{job_.outputs.pymol, "pymol"}, std::pair{job_.outputs.html, "html"},
@@ -273,6 +274,7 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
         pml_->close();
     }
     // One picture of the interface for the file and the page.
+    if (html_ || svg_) p.layoutMap();
     const std::string map = html_ || svg_ ? interfaceSvg(p.structure, p.views, p.map) : std::string();
     if (svg_) {
         svg_->text(map);

@@ -14,6 +14,10 @@
 
 namespace varnelix {
 
+// The atoms each table is given up front when a file is read model by model:
+// one model's worth for most structures (a model of up to 2 MB of text).
+inline constexpr std::size_t kModelAtomsReserved = std::size_t{1} << 15;
+
 // Fixed-width, blank-padded name compared byte for byte ("N  ", "DG ", "HD21").
 template <int N>
 struct Name {
@@ -165,8 +169,9 @@ struct Structure {
     const AtomTable& table(Table t) const { return t == Table::kProtein ? protein : nucleic; }
     void clear();
     // Empties the structure and makes room for up to `atoms` atoms in
-    // either table.
-    void prepare(std::size_t atoms);
+    // either table, `reserved` of them (at most) taken by each table up
+    // front. The rest is address space until a table grows into it.
+    void prepare(std::size_t atoms, std::size_t reserved = static_cast<std::size_t>(-1));
 };
 
 // Residue-name recognition, exposed for the tests.

@@ -71,9 +71,9 @@ bool ModifiedResidues::mayName(std::string_view name) const {
     return false;
 }
 
-StructureBuilder::StructureBuilder(Structure& s, bool readModified, std::size_t atMost)
+StructureBuilder::StructureBuilder(Structure& s, bool readModified, std::size_t atMost, std::size_t reserved)
     : s_(s), readModified_(readModified) {
-    s_.prepare(atMost);
+    s_.prepare(atMost, reserved);
 }
 
 int StructureBuilder::lookUpChain(std::string_view name) {
@@ -281,15 +281,19 @@ void AtomTable::release() {
     *this = AtomTable(pos.get_allocator().arena);
 }
 
-void Structure::prepare(std::size_t atoms) {
+void Structure::prepare(std::size_t atoms, std::size_t reserved) {
     clear();
     protein.release();
     nucleic.release();
     water.release();
-    arena.reset(3 * (atoms * AtomTable::kBytesPerAtom + 16 * 64));
-    protein.reserve(atoms);
-    nucleic.reserve(atoms);
-    water.reserve(atoms);
+    reserved = std::min(atoms, reserved);
+    // A column that grows past its reserve doubles, leaving its old blocks
+    // behind in the arena: under four times its final count in all.
+    const std::size_t growth = reserved < atoms ? 4 * atoms * AtomTable::kBytesPerAtom : 0;
+    arena.reset(3 * (reserved * AtomTable::kBytesPerAtom + 16 * 64) + growth);
+    protein.reserve(reserved);
+    nucleic.reserve(reserved);
+    water.reserve(reserved);
 }
 
 void Structure::clear() {

@@ -140,8 +140,10 @@ private:
 class StructureBuilder {
 public:
     // With `readModified`, declared modified residues are read as their
-    // parents. The tables get room for `atMost` atoms each up front.
-    StructureBuilder(Structure& s, bool readModified, std::size_t atMost = 0);
+    // parents. The tables get room for `atMost` atoms each up front, of
+    // which `reserved` (at most) are theirs before they first grow.
+    StructureBuilder(Structure& s, bool readModified, std::size_t atMost = 0,
+                     std::size_t reserved = static_cast<std::size_t>(-1));
 
     ModifiedResidues& modified() { return modified_; }
     bool readsModified() const { return readModified_; }

@@ -30,6 +30,8 @@ public:
 
     void reset() { records_.clear(); }
     void append(const HBondRecord& r) { records_.push_back(r); }
+    // Gives back the room the list grew into beyond its records.
+    void shrink() { records_.shrink_to_fit(); }
     // Drops the records `keep` refuses; the others keep their order.
     template <class Keep>
     void keepIf(Keep keep) {

@@ -4,6 +4,7 @@
 // Whole runs, in-process; inputs are made in a scratch folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -479,6 +480,41 @@ TEST(Models, ReadModelByModelKeepsWhatEachModelAdds) {
         EXPECT_NE(outputs[0][c.file].find(c.expected), std::string::npos) << outputs[0][c.file];
         for (const auto& [file, text] : outputs[0]) EXPECT_TRUE(outputs[1][file] == text) << file;
     }
+}
+
+// Read model by model, the tables are given one model's room, not the
+// file's: a trajectory ten times as long keeps the same columns (room for
+// the whole file would spread them over more 2 MiB pages as it grows).
+TEST(Models, ATrajectoryKeepsTheRoomOfOneModel) {
+    ScratchDir dir;
+    std::string atoms;
+    for (const std::string& line : linesOf(slurp(std::string(VARNELIX_TEST_DATA) + "/complexes/1Z9C.pdb")))
+        if (line.rfind("ATOM  ", 0) == 0) atoms += line + "\n";
+    std::size_t capacity[2][2] = {};  // per length, protein and nucleic acid
+    int models[2] = {};
+    const int lengths[2] = {3, 12};
+    for (int k = 0; k < 2; ++k) {
+        std::string pdb;
+        for (int m = 1; m <= lengths[k]; ++m) pdb += modelRecord(m) + atoms + "ENDMDL\n";
+        const fs::path file = dir / ("frames" + std::to_string(lengths[k]) + ".pdb");
+        writeFile(file, pdb);
+        Structure s;
+        ReadOptions options;
+        options.modelRead = [&] {
+            ++models[k];
+            capacity[k][0] = std::max(capacity[k][0], s.protein.pos.capacity());
+            capacity[k][1] = std::max(capacity[k][1], s.nucleic.pos.capacity());
+            s.protein.clear();
+            s.nucleic.clear();
+        };
+        readStructure(openInputFile(file.string()), s, options);
+    }
+    EXPECT_EQ(models[0], lengths[0] - 1);  // the last model is the caller's
+    EXPECT_EQ(models[1], lengths[1] - 1);
+    EXPECT_EQ(capacity[0][0], capacity[1][0]);
+    EXPECT_EQ(capacity[0][1], capacity[1][1]);
+    EXPECT_LE(capacity[1][0], kModelAtomsReserved);
+    EXPECT_GE(capacity[1][0], 6000u);  // 1Z9C's protein atoms fit
 }
 
 // Each line of `text` with the record fields at `fields` (0-based columns of

@@ -32,6 +32,7 @@ std::unique_ptr<Pipeline> analysed(const std::string& pdb, bool water = false) {
     p->analyse();
     p->numberCoordinates();
     p->deriveViews();
+    p->layoutMap();
     return p;
 }
 
@@ -320,6 +321,7 @@ TEST(InterfaceSvg, NamesAreTextNeverMarkup) {
     p->analyse();
     p->numberCoordinates();
     p->deriveViews();
+    p->layoutMap();
     ASSERT_FALSE(p->map.bonds.empty());
     const std::string svg = interfaceSvg(p->structure, p->views, p->map);
     for (const char* markup : {"<script", "<img", "onerror=\""})
