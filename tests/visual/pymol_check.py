@@ -12,8 +12,11 @@ from pymol import cmd
 GROUPS = ("nonplanar_protein", "nonplanar_nucleic", "rotatable_protein", "rotatable_nucleic")
 
 
+# Flushed before each quit: PyMOL's quit ends the process without flushing a
+# piped standard output (unless PYTHONUNBUFFERED is set), and the caller
+# reads the verdict from it.
 def fail(message):
-    print("pymol_check: " + message)
+    print("pymol_check: " + message, flush=True)
     cmd.quit(1)
     sys.exit(1)
 
@@ -84,5 +87,5 @@ if os.path.exists(water_table):
             if abs(d - float(b[column])) > 0.003:
                 fail("%s: %.3f apart, the table says %s" % (obj, d, b[column]))
             seen += 1
-print("pymol_check: %d distance objects checked" % seen)
+print("pymol_check: %d distance objects checked" % seen, flush=True)
 cmd.quit(0)
