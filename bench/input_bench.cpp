@@ -81,9 +81,10 @@ void run(std::vector<std::string> args) {
 // Counts atoms and touches their coordinates, so nothing is optimised away.
 class CountingSink : public varnelix::CifAtomSink {
 public:
-    void onAtom(const varnelix::CifAtom& a) override {
+    bool onAtom(const varnelix::CifAtom& a) override {
         ++atoms;
         bytes += a.x.size() + a.y.size() + a.z.size() + a.atomName.size();
+        return true;
     }
     long atoms = 0;
     std::size_t bytes = 0;

@@ -101,9 +101,10 @@ Settings settingsOf(const py::handle& hb, const py::handle& ha, const py::handle
     return s;
 }
 
-// The coordinate file of a structure of several models, written model by
-// model as they are read (so that a trajectory takes the memory of one
-// model), kept in an unnamed temporary file until write() copies it out.
+// The coordinate file, written by the analysis (of a structure of several
+// models, model by model as they are read, so that a trajectory takes the
+// memory of one model), kept in an unnamed temporary file until write()
+// copies it out.
 class SpooledFile {
 public:
     SpooledFile() = default;
@@ -111,25 +112,25 @@ public:
     SpooledFile& operator=(const SpooledFile&) = delete;
     ~SpooledFile() { release(); }
 
-    // A writer into a new temporary file, or none when one cannot be made
-    // (the structure is then read whole).
-    std::optional<Writer> open() {
+    // A writer into a new temporary file; raises Error when none can be made.
+    Writer open() {
         std::error_code failed;
         std::string name = (std::filesystem::temp_directory_path(failed) / "varnelix-XXXXXX").string();
-        if (failed) return std::nullopt;
-        fd_ = ::mkstemp(name.data());
-        if (fd_ < 0) return std::nullopt;
-        std::optional<Writer> out;
+        if (!failed) fd_ = ::mkstemp(name.data());
+        if (failed || fd_ < 0)
+            throw Error("varnelix: cannot make a temporary file for the coordinates: " +
+                        (failed ? failed.message() : std::string(std::strerror(errno))));
         try {
-            out.emplace(Writer::create(name));
+            Writer out = Writer::create(name);
+            ::unlink(name.c_str());  // gone with the last descriptor
+            return out;
         } catch (const Error&) {
+            ::unlink(name.c_str());
             release();
+            throw;
         }
-        ::unlink(name.c_str());  // gone with the last descriptor
-        return out;
     }
 
-    // Closes the file, unused by a structure of one model.
     void release() {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
@@ -161,7 +162,7 @@ struct Analysed {
     InputFormat format = InputFormat::kPdb;
     bool compressed = false;
     std::vector<std::string> notes;
-    SpooledFile coordinates;  // when pipeline->coordinatesWritten
+    SpooledFile coordinates;  // written by the analysis
 };
 
 // The bytes of `source` when it has them (bytes, bytearray, memoryview),
@@ -228,12 +229,10 @@ std::shared_ptr<Analysed> analyse(const py::handle& source, const py::handle& hb
             } else {
                 a->format = in.format;
                 a->compressed = in.compressed;
-                std::optional<Writer> coordinates = a->coordinates.open();
+                Writer coordinates = a->coordinates.open();
                 analyseStructure(*a->pipeline, in, a->name, false,
-                                 [&a](const std::string& note) { a->notes.push_back(note); }, open,
-                                 coordinates ? &*coordinates : nullptr);
-                if (coordinates) coordinates->close();
-                if (!a->pipeline->coordinatesWritten) a->coordinates.release();
+                                 [&a](const std::string& note) { a->notes.push_back(note); }, open, coordinates);
+                coordinates.close();
                 for (std::int64_t k = 0; k < a->pipeline->warnings.cosTheta; ++k) a->notes.emplace_back(kCosWarning);
             }
         } catch (const Error& e) {
@@ -350,7 +349,7 @@ void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, b
         try {
             if (!folder.empty()) makeOutputFolder(folder);
             StructureOutputs outputs(job, p.settings);
-            if (p.coordinatesWritten) a.coordinates.copyTo(outputs.coordinates());
+            a.coordinates.copyTo(outputs.coordinates());
             Writer console = Writer::discard();
             outputs.write(p, a.format, a.compressed, currentIdentity(), console);
         } catch (const Error& e) {

@@ -8,6 +8,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/structure/storage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/pdb_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/mmcif_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/input/read_structure.cpp
   ${CMAKE_CURRENT_LIST_DIR}/geometry/kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/geometry/scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/donors/donor_modelling.cpp
@@ -32,7 +33,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/cli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/structure_run.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/run/model_stream.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run/model_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/batch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/signals.cpp

@@ -86,7 +86,7 @@ struct GatheredPairs {
     }
 };
 
-class AtomSiteVisitor final : public CifVisitor {
+class AtomSiteVisitor : public CifVisitor {
 public:
     AtomSiteVisitor(const std::string& source, CifAtomSink& sink) : source_(source), sink_(sink) {}
 
@@ -122,14 +122,15 @@ public:
         return false;
     }
 
-    void row(const CifValue* values, long line) override {
+    bool row(const CifValue* values, long line) override {
         switch (current_) {
-            case Table::kAtoms: atom(values, line); break;
+            case Table::kAtoms: return atom(values, line);
             case Table::kModified: modified(values, line); break;
             case Table::kAtomPairs: atomPairs_.add(*pairTags_, values, line); break;
             case Table::kModifiedPairs: modifiedPairs_.add(*pairTags_, values, line); break;
             case Table::kNone: break;
         }
+        return true;
     }
 
     // Categories given only as pairs make their one row now.
@@ -138,7 +139,7 @@ public:
             if (atomPairs_.tags.empty())
                 throw Error("varnelix: " + source_ + ": no _atom_site table in the first data block");
             resolve(kAtomColumns, atomPairs_.tags, atomColumns_, "_atom_site");
-            atom(atomPairs_.row(), atomPairs_.line);
+            (void)atom(atomPairs_.row(), atomPairs_.line);  // the only atom: the start of no next model
         }
         if (!modifiedLoopSeen_ && !modifiedPairs_.tags.empty()) {
             resolve(kModifiedColumns, modifiedPairs_.tags, modifiedColumns_, "_pdbx_struct_mod_residue");
@@ -161,7 +162,7 @@ private:
         }
     }
 
-    void atom(const CifValue* values, long line) {
+    bool atom(const CifValue* values, long line) {
         CifAtom a;
         a.group = field(values, atomColumns_[kGroup]);
         a.element = field(values, atomColumns_[kElement]);
@@ -176,7 +177,7 @@ private:
         a.z = field(values, atomColumns_[kZ]);
         a.model = field(values, atomColumns_[kModel]);
         a.line = line;
-        sink_.onAtom(a);
+        return sink_.onAtom(a);
     }
 
     void modified(const CifValue* values, long line) {
@@ -203,10 +204,27 @@ private:
 
 }  // namespace
 
+struct CifAtomReader::Visitor : AtomSiteVisitor {
+    using AtomSiteVisitor::AtomSiteVisitor;
+};
+
+CifAtomReader::CifAtomReader(ByteSource& in, CifAtomSink& sink)
+    : visitor_(std::make_unique<Visitor>(in.name(), sink)), reader_(in, *visitor_) {}
+CifAtomReader::~CifAtomReader() = default;
+
+bool CifAtomReader::read() {
+    if (reader_.read()) return true;
+    if (!finished_) {
+        finished_ = true;
+        visitor_->finish();
+    }
+    return false;
+}
+
 void readCifAtoms(ByteSource& in, CifAtomSink& sink) {
-    AtomSiteVisitor visitor(in.name(), sink);
-    readCif(in, visitor);
-    visitor.finish();
+    CifAtomReader reader(in, sink);
+    while (reader.read()) {
+    }
 }
 
 }  // namespace varnelix

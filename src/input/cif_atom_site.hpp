@@ -7,9 +7,11 @@
 // whose value is a bare ? or ., is empty. Of an author/label pair the author
 // column is taken when the table has it, else the label column (as the
 // gemmi library reads a structure).
+#include <memory>
 #include <string_view>
 
 #include "input/byte_source.hpp"
+#include "input/cif_reader.hpp"
 
 namespace varnelix {
 
@@ -41,7 +43,9 @@ struct CifModifiedResidue {
 class CifAtomSink {
 public:
     virtual ~CifAtomSink() = default;
-    virtual void onAtom(const CifAtom& atom) = 0;
+    // False: the atom is not taken now (it begins another model); the
+    // reading stops before it and hands it again when it goes on.
+    virtual bool onAtom(const CifAtom& atom) = 0;
     virtual void onModifiedResidue(const CifModifiedResidue&) {}
 };
 
@@ -54,5 +58,20 @@ public:
 // number: author or label; Cartn_x, Cartn_y, Cartn_z), or when its loop mixes
 // in tags of another category.
 void readCifAtoms(ByteSource& in, CifAtomSink& sink);
+
+// The same in steps: read() goes on until the sink does not take an atom
+// (true) or the input ends (false).
+class CifAtomReader {
+public:
+    CifAtomReader(ByteSource& in, CifAtomSink& sink);
+    ~CifAtomReader();
+    bool read();
+
+private:
+    struct Visitor;
+    std::unique_ptr<Visitor> visitor_;
+    CifReader reader_;
+    bool finished_ = false;
+};
 
 }  // namespace varnelix

@@ -173,7 +173,9 @@ public:
         ended_ = !findLineEnd();
     }
 
-    void run();
+    // Reads on to the end of the input, or until the visitor does not take
+    // a row: true then, and the next call hands that row again first.
+    bool run();
 
 private:
     enum class TokenKind { kValue, kTag, kData, kGlobal, kLoop, kSaveStart, kSaveEnd, kStop };
@@ -473,7 +475,8 @@ private:
         pairCount_ = 0;
         if (!visitor_.beginTable(pairCategory_, pairNames_, CifTableKind::kPairs)) return;
         for (std::size_t i = 0; i < count; ++i) pairValues_[i].text = pairTexts_[i];
-        visitor_.row(pairValues_.data(), pairLine_);
+        // A table of one row is never held: it is not the start of a next one.
+        (void)visitor_.row(pairValues_.data(), pairLine_);
         visitor_.endTable();
     }
 
@@ -505,19 +508,42 @@ private:
         }
         if (row_.size() < width) row_.resize(width);
 
-        const long values = keep ? readLoopValues<true>(width) : readLoopValues<false>(width);
+        const long values = keep ? readLoopValues<true>(width, 0) : readLoopValues<false>(width, 0);
+        if (held_) {
+            heldWidth_ = width;
+            heldLoopLine_ = loopLine;
+            return;
+        }
+        endLoop(values, width, loopLine, keep);
+    }
+
+    void endLoop(long values, std::size_t width, long loopLine, bool keep) {
         if (values % static_cast<long>(width) != 0)
             fail(loopLine, "the loop has " + std::to_string(values) + " values for its " + std::to_string(width) +
                                " tags, not a whole number of rows");
         if (keep) visitor_.endTable();
     }
 
+    // The row the visitor did not take, handed again, then the rest of its
+    // loop. False when the visitor holds a row again.
+    bool resumeLoop() {
+        if (!visitor_.row(row_.data(), heldRowLine_)) return false;
+        held_ = false;
+        anchor_ = nullptr;
+        const long values = readLoopValues<true>(heldWidth_, heldValues_);
+        if (held_) return false;
+        endLoop(values, heldWidth_, heldLoopLine_, true);
+        return true;
+    }
+
     // The values of a loop up to the next tag, reserved word or the end,
     // handed out row by row when `kKeep`; returns how many there were.
+    // A row the visitor does not take stops the reading after it (held_),
+    // its views still valid: nothing more is read before it is handed again.
     template <bool kKeep>
-    long readLoopValues(std::size_t width) {
+    long readLoopValues(std::size_t width, long valuesBefore) {
         std::size_t column = 0;
-        long values = 0;
+        long values = valuesBefore;
         long rowLine = 0;
         CifValue skipped;
         char* p = cur_;
@@ -561,10 +587,7 @@ private:
                         ++values;
                         if (++column == width) {
                             column = 0;
-                            if (kKeep) {
-                                anchor_ = nullptr;
-                                visitor_.row(row_.data(), rowLine);
-                            }
+                            if (kKeep && !deliver(rowLine, values, p + end)) return values;
                         }
                     }
                     if (done > 0) {
@@ -617,15 +640,27 @@ private:
             ++values;
             if (++column == width) {
                 column = 0;
-                if (kKeep) {
-                    anchor_ = nullptr;
-                    visitor_.row(row_.data(), rowLine);
-                }
+                if (kKeep && !deliver(rowLine, values, p)) return values;
             }
         }
         keptValues_ = 0;
         anchor_ = nullptr;
         return values;
+    }
+
+    // Hands a whole row to the visitor; `after` is where the reading goes on.
+    // False when the visitor holds it.
+    bool deliver(long rowLine, long values, const char* after) {
+        if (visitor_.row(row_.data(), rowLine)) {
+            anchor_ = nullptr;
+            return true;
+        }
+        held_ = true;
+        heldRowLine_ = rowLine;
+        heldValues_ = values;
+        cur_ = const_cast<char*>(after);
+        keptValues_ = 0;
+        return false;
     }
 
     // save_<name> ... save_: items read and checked, none reported.
@@ -686,14 +721,14 @@ private:
         frameNames_.clear();
     }
 
-    // The items of one block. True when another block heading follows,
-    // left in `heading`.
-    bool readBlockItems(Token& heading) {
-        bool afterLoop = false;
+    enum class BlockEnd { kInput, kHeading, kHeld };
+    // The items of one block, from its start or from the loop after a held
+    // row. kHeading when another block heading follows, left in `heading`.
+    BlockEnd readBlockItems(Token& heading, bool afterLoop) {
         for (;;) {
             if (!skipBlank()) {
                 flushPairs();
-                return false;
+                return BlockEnd::kInput;
             }
             Token t = readToken();
             if (t.kind == TokenKind::kStop && afterLoop) {
@@ -706,11 +741,12 @@ private:
                 case TokenKind::kTag: readPair(t, false); break;
                 case TokenKind::kLoop:
                     readLoop(t.line, false);
+                    if (held_) return BlockEnd::kHeld;
                     afterLoop = true;
                     break;
                 case TokenKind::kSaveStart: readFrame(t); break;
                 case TokenKind::kData:
-                case TokenKind::kGlobal: heading = t; return true;
+                case TokenKind::kGlobal: heading = t; return BlockEnd::kHeading;
                 case TokenKind::kValue: fail(t.line, "value '" + shown(t.text) + "' without a tag");
                 case TokenKind::kStop: fail(t.line, "stop_ without a loop before it");
                 case TokenKind::kSaveEnd: fail(t.line, "save_ without a frame to close");
@@ -735,6 +771,14 @@ private:
     long line_ = 1;
 
     bool reporting_ = false;  // in the first block
+    bool started_ = false;
+    Token heading_{};
+    // A row the visitor did not take, and where its loop stands.
+    bool held_ = false;
+    long heldRowLine_ = 0;
+    long heldValues_ = 0;
+    std::size_t heldWidth_ = 0;
+    long heldLoopLine_ = 0;
     std::vector<CifValue> row_;
     std::size_t keptValues_ = 0;  // row_ entries that view the buffer
     std::vector<std::string> loopTags_;
@@ -751,25 +795,47 @@ private:
     std::string scratch_;
 };
 
-void CifParser::run() {
-    if (!skipBlank()) fail(line_, "no data_ block (the file holds no CIF items)");
-    Token heading = readToken();
-    if (heading.kind != TokenKind::kData && heading.kind != TokenKind::kGlobal)
-        fail(heading.line, "expected a data_ block heading, found " + describe(heading));
-    reporting_ = true;
+bool CifParser::run() {
+    bool afterLoop = false;
+    if (held_) {
+        // Rows are held only in the first block, which reports them.
+        if (!resumeLoop()) return true;
+        afterLoop = true;
+    } else if (!started_) {
+        if (!skipBlank()) fail(line_, "no data_ block (the file holds no CIF items)");
+        heading_ = readToken();
+        if (heading_.kind != TokenKind::kData && heading_.kind != TokenKind::kGlobal)
+            fail(heading_.line, "expected a data_ block heading, found " + describe(heading_));
+        reporting_ = true;
+        started_ = true;
+        startBlock(heading_);
+    } else {
+        return false;  // read to its end already
+    }
     for (;;) {
-        startBlock(heading);
-        const bool more = readBlockItems(heading);
+        const BlockEnd end = readBlockItems(heading_, afterLoop);
+        afterLoop = false;
+        if (end == BlockEnd::kHeld) return true;
         reporting_ = false;
-        if (!more) return;
+        if (end == BlockEnd::kInput) return false;
+        startBlock(heading_);
     }
 }
 
 }  // namespace
 
+struct CifReader::Parser : CifParser {
+    using CifParser::CifParser;
+};
+
+CifReader::CifReader(ByteSource& in, CifVisitor& visitor) : parser_(std::make_unique<Parser>(in, visitor)) {}
+CifReader::~CifReader() = default;
+bool CifReader::read() { return parser_->run(); }
+
 void readCif(ByteSource& in, CifVisitor& visitor) {
-    CifParser parser(in, visitor);
-    parser.run();
+    CifReader reader(in, visitor);
+    while (reader.read()) {
+    }
 }
 
 }  // namespace varnelix

@@ -7,6 +7,7 @@
 // either read alike by both or refused by both: later data blocks, save_
 // frames and every loop are parsed and checked, but only the tables of the
 // first block are reported, and none from inside a save_ frame.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,18 +50,34 @@ public:
                             CifTableKind kind) = 0;
 
     // One value per tag, in tag order. `line` is the 1-based line of the
-    // row's first value. The views stay valid until row() returns.
-    virtual void row(const CifValue* values, long line) = 0;
+    // row's first value. The views stay valid until row() returns, or, when
+    // it returns false (the row not taken: a loop row only), until the
+    // reading goes on and hands the same row again.
+    virtual bool row(const CifValue* values, long line) = 0;
 
     virtual void endTable() {}
 };
 
-// Reads the whole input, handing the tables of its first data block to the
-// visitor. Raises Error "varnelix: <name>, line N: <what>" on a syntax error
+// Reads the whole input, handing the tables of its first data block to a
+// visitor that takes every row. Raises Error "varnelix: <name>, line N: <what>" on a syntax error
 // (an unterminated quote or text field, a loop whose values are not a whole
 // number of rows, a value without a tag, a tag without a value, a duplicate
 // tag, no data_ block, ...) and on a row longer than kMaxCifRowBytes.
 void readCif(ByteSource& in, CifVisitor& visitor);
+
+// The same reading in steps: read() goes on until the visitor does not take
+// a row (true) or the input ends (false), so that the caller decides when to
+// go on, as a reader of one model at a time does.
+class CifReader {
+public:
+    CifReader(ByteSource& in, CifVisitor& visitor);
+    ~CifReader();
+    bool read();
+
+private:
+    struct Parser;
+    std::unique_ptr<Parser> parser_;
+};
 
 // The most bytes one row of a reported loop (or one line) may take: the
 // reader's memory is bounded by it whatever the input.

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "input/cif_atom_site.hpp"
-#include "input/read_structure.hpp"
+#include "input/model_input.hpp"
 #include "structure/builder.hpp"
 #include "text/error.hpp"
 
@@ -22,10 +22,9 @@ class TableSink final : public CifAtomSink {
 public:
     TableSink(Structure& s, const std::string& source, const ReadOptions& options, const ModifiedResidues* declared)
         : build_(s, options.modified, options.atMost, options.reserved), summary_(s.summary), source_(source),
-          version10_(options.version10), water_(options.water), inputHydrogens_(options.inputHydrogens) {
+          byModel_(options.byModel && !options.modified), version10_(options.version10), water_(options.water),
+          inputHydrogens_(options.inputHydrogens) {
         if (declared) build_.modified() = *declared;
-        // A second reading would meet the models again.
-        if (options.modelRead && !options.modified) build_.onModelRead(options.modelRead);
     }
 
     void onModifiedResidue(const CifModifiedResidue& m) override {
@@ -35,12 +34,16 @@ public:
         if (summary_.lines > 0 && build_.readsModified()) late_ = true;
     }
 
-    void onAtom(const CifAtom& a) override {
+    bool onAtom(const CifAtom& a) override {
+        if (byModel_ && startsModel(a)) {
+            build_.endModel();
+            return false;
+        }
         ++summary_.lines;
         ++summary_.atomRecords;
         if (!a.insCode.empty() && version10_) {
             if (a.group.empty() || a.group == "ATOM") ++summary_.insertionSkipped;
-            return;
+            return true;
         }
         const char insertion = a.insCode.empty() ? ' ' : a.insCode[0];
         const bool atomRecord = a.group.empty() || a.group == "ATOM";
@@ -54,24 +57,25 @@ public:
             char nameField[4];
             int resNo = 0;
             Vec3 pos;
-            if (!heavyAtom(a, nameField, resNo, pos, residueKind(sim->standard), insertion)) return;
+            if (!heavyAtom(a, nameField, resNo, pos, residueKind(sim->standard), insertion)) return true;
             build_.addSimulationNamed(*sim, nameField, build_.chain(a.chain), resNo,
                                       a.altLoc.empty() ? ' ' : a.altLoc[0], pos, insertion);
-            return;
+            return true;
         }
         if (kind == ResidueKind::kNone) {
             // Without group_PDB a water is not told from a residue left out.
             if (!modifiedAtom(a, insertion) && a.group == "ATOM")
                 build_.unreadResidue(a.residue, a.chain, a.seqId, insertion);
-            return;
+            return true;
         }
-        if (!atomRecord && kind != ResidueKind::kWater) return;
+        if (!atomRecord && kind != ResidueKind::kWater) return true;
         char nameField[4];
         int resNo = 0;
         Vec3 pos;
-        if (!heavyAtom(a, nameField, resNo, pos, kind, insertion)) return;
+        if (!heavyAtom(a, nameField, resNo, pos, kind, insertion)) return true;
         build_.add(kind, resField, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos, 0,
                    insertion);
+        return true;
     }
 
     void finish() {
@@ -86,6 +90,13 @@ public:
     const ModifiedResidues& declared() { return build_.modified(); }
 
 private:
+    // Whether the atom names a model other than the one the tables hold. One
+    // whose number cannot be read is left to the reading, which says so.
+    bool startsModel(const CifAtom& a) const {
+        int model = 1;
+        return (a.model.empty() || readInteger(a.model, model)) && build_.startsModel(model);
+    }
+
     // The name in PDB columns and the numbers of an atom to be read; false
     // for a hydrogen of the input, counted (varnelix places its own) or,
     // with --hydrogens input and of a residue of `kind` protein or nucleic
@@ -169,6 +180,7 @@ private:
     ReadSummary& summary_;
     const std::string& source_;
     bool late_ = false;
+    bool byModel_ = false;
     bool version10_ = false;
     bool water_ = false;
     bool inputHydrogens_ = false;
@@ -181,46 +193,45 @@ private:
     std::set<std::tuple<std::string, int, char, std::string>> otherResidues_;
 };
 
+// The atoms of an mmCIF file, read on until the end of the input or, model
+// by model, until the first atom of another model.
+class MmcifInput final : public ModelInput {
+public:
+    MmcifInput(ByteSource& in, Structure& s, const ReadOptions& options, std::function<OpenedInput()> reopen)
+        : in_(in), s_(s), options_(options), reopen_(std::move(reopen)),
+          sink_(std::make_unique<TableSink>(s, in.name(), options, nullptr)),
+          reader_(std::make_unique<CifAtomReader>(in, *sink_)) {}
+
+    bool read() override {
+        if (reader_->read()) return true;  // the sink held the first atom of the next model
+        if (sink_->late() && reopen_) {
+            // Once more, with every declaration known from the start.
+            const ModifiedResidues declared = sink_->declared();
+            again_ = reopen_();
+            if (!again_.source) throw Error("varnelix: cannot open '" + in_.name() + "' again");
+            reader_.reset();
+            sink_ = std::make_unique<TableSink>(s_, in_.name(), options_, &declared);
+            readCifAtoms(*again_.source, *sink_);
+        }
+        sink_->finish();
+        return false;
+    }
+
+private:
+    ByteSource& in_;
+    Structure& s_;
+    const ReadOptions options_;
+    std::function<OpenedInput()> reopen_;
+    OpenedInput again_;
+    std::unique_ptr<TableSink> sink_;
+    std::unique_ptr<CifAtomReader> reader_;
+};
+
 }  // namespace
 
-void readMmcif(ByteSource& in, Structure& s, const ReadOptions& options, const std::function<OpenedInput()>& reopen) {
-    auto sink = std::make_unique<TableSink>(s, in.name(), options, nullptr);
-    readCifAtoms(in, *sink);
-    if (sink->late() && reopen) {
-        // Once more, with every declaration known from the start.
-        const ModifiedResidues declared = sink->declared();
-        const OpenedInput again = reopen();
-        if (!again.source) throw Error("varnelix: cannot open '" + in.name() + "' again");
-        sink = std::make_unique<TableSink>(s, in.name(), options, &declared);
-        readCifAtoms(*again.source, *sink);
-    }
-    sink->finish();
-}
-
-void readStructure(const OpenedInput& in, Structure& s, const ReadOptions& options,
-                   const std::function<OpenedInput()>& reopen) {
-    // No atom takes fewer bytes than a line of its own: room for every atom
-    // either table could hold, so that they never move while they grow.
-    // Address space only until they are filled.
-    ReadOptions sized = options;
-    sized.atMost = in.sizeHint / 60;
-    // Read model by model, the tables hold one model at a time: room for the
-    // whole file would spread their columns apart, each on pages of its own
-    // (2 MiB ones), so that a longer trajectory would keep more of them.
-    if (options.modelRead) sized.reserved = std::min(sized.atMost, kModelAtomsReserved);
-    switch (in.format) {
-        case InputFormat::kPdb: return readPdb(*in.source, s, sized);
-        case InputFormat::kMmcif: return readMmcif(*in.source, s, sized, reopen);
-        case InputFormat::kBinaryCif:
-            throw Error("varnelix: " + in.source->name() +
-                        ": BinaryCIF is not read; give varnelix the mmCIF (.cif) file of the entry");
-    }
-}
-
-void readStructureFile(const std::string& path, Structure& s, const ReadOptions& options) {
-    const OpenedInput in = openInputFile(path);
-    if (!in.source) throw Error("varnelix: cannot open '" + path + "'");
-    readStructure(in, s, options, [&path] { return openInputFile(path); });
+std::unique_ptr<ModelInput> mmcifInput(ByteSource& in, Structure& s, const ReadOptions& options,
+                                       std::function<OpenedInput()> reopen) {
+    return std::make_unique<MmcifInput>(in, s, options, std::move(reopen));
 }
 
 }  // namespace varnelix

@@ -2,8 +2,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
-#include "input/read_structure.hpp"
+#include "input/model_input.hpp"
 #include "structure/builder.hpp"
 #include "text/error.hpp"
 #include "text/format.hpp"
@@ -141,122 +142,153 @@ void declareModified(const char* line, StructureBuilder& build) {
                              trimmedField(line + 24, 3));
 }
 
-}  // namespace
 
-void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
-    // The reader holds a 64 KiB buffer: keep it off the stack.
-    auto reader = std::make_unique<LineReader>(in);
-    StructureBuilder build(s, options.modified, options.atMost, options.reserved);
-    if (options.modelRead) build.onModelRead(options.modelRead);
-    ReadSummary& summary = s.summary;
-    const std::string& source = in.name();
-    int model = 1;
-    long lineNo = 0;
-    // Hydrogens of the input are counted and left out: varnelix places its own.
-    auto isHydrogenAtom = [&](const char* line) {
-        if (!isHydrogen(std::string_view(line + 76, 2), line + 12)) return false;
-        ++summary.hydrogens;
-        return true;
-    };
-    // A hydrogen of a protein or nucleic-acid residue: kept with
-    // --hydrogens input, else counted and left out.
-    auto residueHydrogen = [&](const char* line, ResidueKind kind) {
-        if (!options.inputHydrogens) return isHydrogenAtom(line);
-        if (!isHydrogen(std::string_view(line + 76, 2), line + 12)) return false;
-        int resNo;
-        Vec3 pos;
-        readNumbers(line, source, lineNo, resNo, pos);
-        build.addHydrogen(kind, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos, line[26]);
-        return true;
-    };
-    // An atom of a residue that is not standard: read when the file declares
-    // it modified, its parent is standard and the run asks for it. True when
-    // the residue is a declared one.
-    auto modifiedAtom = [&](const char* line) {
-        if (build.modified().empty()) return false;
-        const std::string_view name = trimmedField(line + 17, 3);
-        if (!build.modified().mayName(name)) return false;
-        int resNo;
-        Vec3 pos;
-        readNumbers(line, source, lineNo, resNo, pos);
-        ModifiedResidues::Entry* e = build.modified().find(std::string_view(line + 21, 1), resNo, line[26], name);
-        if (!e) return false;
-        e->seen = true;
-        if (!build.readsModified() || e->kind == ResidueKind::kNone) return true;
-        if (residueHydrogen(line, e->kind)) return true;
-        build.addModified(*e, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos, line[26]);
-        return true;
-    };
-    // A water oxygen, on an ATOM or HETATM record; its hydrogens are left out.
-    auto addWater = [&](const char* line) {
-        if (isHydrogenAtom(line)) return;
-        int resNo;
-        Vec3 pos;
-        readNumbers(line, source, lineNo, resNo, pos);
-        build.add(ResidueKind::kWater, line + 17, line + 12, build.chain(std::string_view(line + 21, 1)), resNo,
-                  line[16], pos, 0, line[26]);
-    };
-    while (const char* line = reader->next()) {
-        ++lineNo;
+// The lines of a PDB file read on until the end of the input or, when read
+// model by model, until the first atom line of another model.
+class PdbInput final : public ModelInput {
+public:
+    PdbInput(ByteSource& in, Structure& s, const ReadOptions& options)
+        // The reader holds a 64 KiB buffer: keep it off the stack.
+        : reader_(std::make_unique<LineReader>(in)), build_(s, options.modified, options.atMost, options.reserved),
+          summary_(s.summary), source_(in.name()), options_(options) {}
+
+    bool read() override {
+        while (const char* line = pending_ ? pending_ : reader_->next()) {
+            if (!pending_) ++lineNo_;
+            pending_ = nullptr;
+            if (options_.byModel && build_.modelComplete() &&
+                (std::memcmp(line, "ATOM", 4) == 0 || std::memcmp(line, "HETATM", 6) == 0)) {
+                // The line stays valid until the reader is asked for the next.
+                pending_ = line;
+                build_.endModel();
+                return true;
+            }
+            readLine(line);
+        }
+        summary_.leftJustifiedRead = !options_.version10;
+        summary_.lines = lineNo_;
+        build_.finish();
+        return false;
+    }
+
+private:
+    void readLine(const char* line) {
         if (std::memcmp(line, "ATOM", 4) != 0) {
             if (std::memcmp(line, "HETATM", 6) == 0) {
-                ++summary.atomRecords;
-                if (options.water && isWater(line + 17)) {
+                ++summary_.atomRecords;
+                if (options_.water && isWater(line + 17)) {
                     addWater(line);
-                } else if (residueKind(line + 17) == ResidueKind::kNone && (line[26] == ' ' || !options.version10)) {
+                } else if (residueKind(line + 17) == ResidueKind::kNone && (line[26] == ' ' || !options_.version10)) {
                     modifiedAtom(line);
                 }
             } else if (std::memcmp(line, "MODEL ", 6) == 0) {
-                model = modelNumber(line, model);
-                build.setModel(model);
+                model_ = modelNumber(line, model_);
+                build_.setModel(model_);
             } else if (std::memcmp(line, "MODRES", 6) == 0) {
-                declareModified(line, build);
+                declareModified(line, build_);
             }
-            continue;
+            return;
         }
-        ++summary.atomRecords;
-        if (line[26] != ' ' && options.version10) {
-            ++summary.insertionSkipped;
-            continue;
+        ++summary_.atomRecords;
+        if (line[26] != ' ' && options_.version10) {
+            ++summary_.insertionSkipped;
+            return;
         }
         ResidueKind kind = residueKind(line + 17);
         const char* resField = line + 17;
         char rightJustified[4];
         if (kind == ResidueKind::kNone) {
             if (isLeftJustifiedNucleotide(line + 17, &rightJustified)) {
-                ++summary.leftJustified;
-                if (options.version10) continue;
+                ++summary_.leftJustified;
+                if (options_.version10) return;
                 kind = ResidueKind::kNucleic;
                 resField = rightJustified;
-            } else if (options.water && isWater(line + 17)) {
+            } else if (options_.water && isWater(line + 17)) {
                 addWater(line);
-                continue;
-            } else if (const SimulationName* sim = options.version10 ? nullptr : simulationName(trimmedField(line + 17, 4))) {
-                if (residueHydrogen(line, residueKind(sim->standard))) continue;
+                return;
+            } else if (const SimulationName* sim =
+                           options_.version10 ? nullptr : simulationName(trimmedField(line + 17, 4))) {
+                if (residueHydrogen(line, residueKind(sim->standard))) return;
                 int resNo;
                 Vec3 pos;
-                readNumbers(line, source, lineNo, resNo, pos);
-                build.addSimulationNamed(*sim, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16],
-                                         pos, line[26]);
-                continue;
+                readNumbers(line, source_, lineNo_, resNo, pos);
+                build_.addSimulationNamed(*sim, line + 12, chainOf(line), resNo, line[16], pos, line[26]);
+                return;
             } else {
                 if (!modifiedAtom(line)) {
-                    build.unreadResidue(trimmedField(line + 17, 4), std::string_view(line + 21, 1),
-                                        std::string_view(line + 22, 4), line[26]);
+                    build_.unreadResidue(trimmedField(line + 17, 4), std::string_view(line + 21, 1),
+                                         std::string_view(line + 22, 4), line[26]);
                 }
-                continue;
+                return;
             }
         }
-        if (residueHydrogen(line, kind)) continue;
+        if (residueHydrogen(line, kind)) return;
         int resNo;
         Vec3 pos;
-        readNumbers(line, source, lineNo, resNo, pos);
-        build.add(kind, resField, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16], pos, 0,
-                  line[26]);
+        readNumbers(line, source_, lineNo_, resNo, pos);
+        build_.add(kind, resField, line + 12, chainOf(line), resNo, line[16], pos, 0, line[26]);
     }
-    summary.leftJustifiedRead = !options.version10;
-    summary.lines = lineNo;
-    build.finish();
+
+    int chainOf(const char* line) { return build_.chain(std::string_view(line + 21, 1)); }
+
+    // Hydrogens of the input are counted and left out: varnelix places its own.
+    bool isHydrogenAtom(const char* line) {
+        if (!isHydrogen(std::string_view(line + 76, 2), line + 12)) return false;
+        ++summary_.hydrogens;
+        return true;
+    }
+    // A hydrogen of a protein or nucleic-acid residue: kept with
+    // --hydrogens input, else counted and left out.
+    bool residueHydrogen(const char* line, ResidueKind kind) {
+        if (!options_.inputHydrogens) return isHydrogenAtom(line);
+        if (!isHydrogen(std::string_view(line + 76, 2), line + 12)) return false;
+        int resNo;
+        Vec3 pos;
+        readNumbers(line, source_, lineNo_, resNo, pos);
+        build_.addHydrogen(kind, line + 12, chainOf(line), resNo, line[16], pos, line[26]);
+        return true;
+    }
+    // An atom of a residue that is not standard: read when the file declares
+    // it modified, its parent is standard and the run asks for it. True when
+    // the residue is a declared one.
+    bool modifiedAtom(const char* line) {
+        if (build_.modified().empty()) return false;
+        const std::string_view name = trimmedField(line + 17, 3);
+        if (!build_.modified().mayName(name)) return false;
+        int resNo;
+        Vec3 pos;
+        readNumbers(line, source_, lineNo_, resNo, pos);
+        ModifiedResidues::Entry* e = build_.modified().find(std::string_view(line + 21, 1), resNo, line[26], name);
+        if (!e) return false;
+        e->seen = true;
+        if (!build_.readsModified() || e->kind == ResidueKind::kNone) return true;
+        if (residueHydrogen(line, e->kind)) return true;
+        build_.addModified(*e, line + 12, chainOf(line), resNo, line[16], pos, line[26]);
+        return true;
+    }
+    // A water oxygen, on an ATOM or HETATM record; its hydrogens are left out.
+    void addWater(const char* line) {
+        if (isHydrogenAtom(line)) return;
+        int resNo;
+        Vec3 pos;
+        readNumbers(line, source_, lineNo_, resNo, pos);
+        build_.add(ResidueKind::kWater, line + 17, line + 12, chainOf(line), resNo, line[16], pos, 0, line[26]);
+    }
+
+    std::unique_ptr<LineReader> reader_;
+    StructureBuilder build_;
+    ReadSummary& summary_;
+    const std::string& source_;
+    const ReadOptions options_;
+    int model_ = 1;
+    long lineNo_ = 0;
+    const char* pending_ = nullptr;  // the first atom line of the next model
+};
+
+}  // namespace
+
+std::unique_ptr<ModelInput> pdbInput(ByteSource& in, Structure& s, const ReadOptions& options) {
+    return std::make_unique<PdbInput>(in, s, options);
 }
 
 }  // namespace varnelix

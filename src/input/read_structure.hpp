@@ -2,6 +2,7 @@
 // Reads a structure into the atom tables, from either format; every rule of
 // what is kept is the builder's (structure/builder.hpp).
 #include <functional>
+#include <memory>
 
 #include "input/byte_source.hpp"
 #include "structure/atoms.hpp"
@@ -19,26 +20,46 @@ struct ReadOptions {
     bool version10 = false;
     bool water = false;       // water oxygens read too (--water)
     bool inputHydrogens = false;  // hydrogens of protein and nucleic acid kept (--hydrogens input)
-    // Called once the atoms of a model are all read and the next model
-    // begins, the tables holding that model alone; it may empty them. Not
-    // for the last model, nor with --modified in mmCIF, where the file may
-    // be read a second time.
-    std::function<void()> modelRead;
+    // One model at a time (StructureReader::next); else the whole input at
+    // once. Not with --modified in mmCIF, where the file may be read a
+    // second time: then the whole input.
+    bool byModel = false;
 };
 
+class ModelInput;
+
+// Reads a structure in steps into a structure it reuses: each step empties
+// the atom tables (and the input's hydrogens) and fills them with the next
+// model, or with the whole input; chains, model numbers and the read summary
+// go on from the step before. The caller pulls: nothing is called back.
 // Raises Error naming the file (and the line where there is one) for input
 // that cannot be read: a number that is not one, a corrupt stream, an mmCIF
 // syntax error or one without atoms, BinaryCIF.
+class StructureReader {
+public:
+    // `in` is read as the steps are: it outlives the reader.
+    StructureReader(const OpenedInput& in, Structure& s, const ReadOptions& options = {},
+                    std::function<OpenedInput()> reopen = {});
+    StructureReader(OpenedInput&&, Structure&, const ReadOptions& = {}, std::function<OpenedInput()> = {}) = delete;
+    ~StructureReader();
+    // The next step; false when the input held nothing more. The first step
+    // is always read, even of an input without atoms.
+    bool next();
+    // Whether another model follows the one of the last step.
+    bool more() const { return held_; }
+
+private:
+    Structure& s_;
+    std::unique_ptr<ModelInput> input_;
+    bool started_ = false;
+    bool held_ = false;
+};
+
+// The whole input at once.
 void readStructure(const OpenedInput& in, Structure& s, const ReadOptions& options = {},
                    const std::function<OpenedInput()>& reopen = {});
 
 // Opens and reads a file; raises Error when it cannot be opened.
 void readStructureFile(const std::string& path, Structure& s, const ReadOptions& options = {});
-
-void readPdb(ByteSource& in, Structure& s, const ReadOptions& options = {});
-// Modified residues declared after the atoms are found by reading the input
-// a second time, through `reopen`.
-void readMmcif(ByteSource& in, Structure& s, const ReadOptions& options = {},
-               const std::function<OpenedInput()>& reopen = {});
 
 }  // namespace varnelix

@@ -75,9 +75,6 @@ public:
     Structure structure;
     // The residues examined for a flip, of every model analysed.
     std::vector<FlipRow> flips;
-    // Written model by model as the models were read (run/model_stream):
-    // the tables then hold only the atoms that the records point at.
-    bool coordinatesWritten = false;
     ResultLists lists;
     CoordinateSerials serials;
     DerivedViews views;

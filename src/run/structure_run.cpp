@@ -16,7 +16,7 @@
 #include "output/interface_svg.hpp"
 #include "output/tables.hpp"
 #include "output/visual.hpp"
-#include "run/model_stream.hpp"
+#include "run/model_loop.hpp"
 #include "run/signals.hpp"
 #include "text/error.hpp"
 
@@ -227,7 +227,6 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
             console.put(line.clear().freeText("Models in the file").freeInt(p.views.models)
                             .freeText(" HB present in at least half of them").freeInt(p.views.persistentBonds));
         }
-        if (!p.coordinatesWritten) p.writeCoordinateFile(*coordinates_);
     } catch (const std::bad_alloc&) {
         throw Error("varnelix: " + job_.input + ": not enough memory for the structure (" +
                     std::to_string(p.structure.summary.proteinAtoms + p.structure.summary.nucleicAtoms) +
@@ -291,34 +290,43 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
     files_.commit();
 }
 
+ReadOptions readOptionsOf(const Settings& settings) {
+    ReadOptions options;
+    options.modified = settings.readModified;
+    options.version10 = settings.version10Records;
+    options.water = settings.water;
+    options.inputHydrogens = settings.inputHydrogens;
+    return options;
+}
+
 void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& name, bool stopsOnSignal,
-                      const NoteSink& note, const std::function<OpenedInput()>& reopen, Writer* coordinates) {
-    p.coordinatesWritten = false;
-    try {
-        ReadOptions options;
-        options.modified = p.settings.readModified;
-        options.version10 = p.settings.version10Records;
-        options.water = p.settings.water;
-        options.inputHydrogens = p.settings.inputHydrogens;
-        // Several models are analysed and written one by one as they are
-        // read, so that a trajectory needs the memory of one model.
-        std::optional<ModelStream> stream;
-        if (coordinates) {
-            stream.emplace(p, *coordinates);
-            options.modelRead = [&] {
-                stream->modelRead();
-                if (stopsOnSignal) stopIfSignalled(name.c_str());
-            };
-        }
-        readStructure(input, p.structure, options, reopen);
+                      const NoteSink& note, const std::function<OpenedInput()>& reopen, Writer& coordinates) {
+    auto stopIfAsked = [&] {
         if (stopsOnSignal) stopIfSignalled(name.c_str());
-        noteWhatWasRead(p, input, name, note);
-        if (!stream || !stream->finish()) {
+    };
+    try {
+        ReadOptions options = readOptionsOf(p.settings);
+        // One model at a time, so that a trajectory needs the memory of one.
+        options.byModel = true;
+        StructureReader reader(input, p.structure, options, reopen);
+        reader.next();
+        stopIfAsked();
+        if (!reader.more()) {
+            // One model, or the whole input (--modified in mmCIF).
             p.analyse();
-            if (stopsOnSignal) stopIfSignalled(name.c_str());
+            stopIfAsked();
             p.numberCoordinates();
+            p.writeCoordinateFile(coordinates);
             p.deriveViews();
+        } else {
+            ModelLoop models(p, coordinates);
+            do {
+                models.model();
+                stopIfAsked();
+            } while (reader.next());
+            models.finish();
         }
+        noteWhatWasRead(p, input, name, note);
         noteHistidineStates(p.lists.histidines, name, note);
         noteFlipCandidates(p, name, note);
     } catch (const std::bad_alloc&) {
@@ -334,7 +342,7 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
     // made stops the run at once; none is put in place before all are whole.
     StructureOutputs outputs(job, p.settings);
     analyseStructure(p, input, job.input, job.stopsOnSignal, note, [&job] { return openInputFile(job.input); },
-                     &outputs.coordinates());
+                     outputs.coordinates());
     outputs.write(p, input.format, input.compressed, who, console);
 }
 

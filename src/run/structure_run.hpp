@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/byte_source.hpp"
+#include "input/read_structure.hpp"
 #include "run/cli.hpp"
 #include "run/pipeline.hpp"
 
@@ -37,10 +38,11 @@ public:
     // The water table with --water, the flips table but under --compat 1.0
     // and 1.1.
     StructureOutputs(const StructureJob& job, const Settings& settings);
-    // Writes every output of the analysed pipeline (the count lines to
-    // `console`) and puts them in place; raises Error.
+    // Writes every output of the analysed pipeline but the coordinate file,
+    // which the analysis wrote (the count lines to `console`), and puts
+    // them all in place; raises Error.
     void write(Pipeline& p, InputFormat format, bool compressed, const HeaderIdentity& who, Writer& console);
-    // The coordinate file, for the analysis to write model by model.
+    // The coordinate file, which the analysis writes model by model.
     Writer& coordinates() { return *coordinates_; }
 
 private:
@@ -49,13 +51,15 @@ private:
     std::optional<Writer> coordinates_, report_, tsv_, bondsTsv_, residuesTsv_, waterTsv_, flipsTsv_, json_, pml_, html_, svg_;
 };
 
+// What the reader is asked for by the settings of a run.
+ReadOptions readOptionsOf(const Settings& settings);
+
 // Reads `input` into the pipeline and analyses it: the records, the serials
-// of the coordinate file and the derived views. Raises Error. Given the
-// coordinate file, a structure of several models is analysed and written
-// model by model as it is read (run/model_stream.hpp).
+// of the coordinate file, written to `coordinates`, and the derived views.
+// Raises Error. A structure of several models is read, analysed and written
+// model by model (run/model_loop.hpp).
 void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& name, bool stopsOnSignal,
-                      const NoteSink& note, const std::function<OpenedInput()>& reopen,
-                      Writer* coordinates = nullptr);
+                      const NoteSink& note, const std::function<OpenedInput()>& reopen, Writer& coordinates);
 
 // Reads `input` into the pipeline, analyses it and writes its outputs; the
 // count lines go to `console`. Raises Error when the input cannot be read,

@@ -88,10 +88,6 @@ int StructureBuilder::lookUpChain(std::string_view name) {
 }
 
 void StructureBuilder::lookUpModel() {
-    if (modelRead_ && s_.protein.count + s_.nucleic.count + s_.water.count > 0) {
-        finishAtoms();
-        modelRead_();
-    }
     const int number = modelNumber_;
     for (std::size_t k = 0; k < s_.models.size(); ++k) {
         if (s_.models[k] == number) {

@@ -5,7 +5,6 @@
 // models numbered in order of first appearance.
 #include <array>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -148,10 +147,15 @@ public:
     ModifiedResidues& modified() { return modified_; }
     bool readsModified() const { return readModified_; }
 
-    // Called, when set, once the atoms of a model are all read and the next
-    // model begins, with the tables holding that model alone (its chains
-    // named); it may empty them.
-    void onModelRead(std::function<void()> f) { modelRead_ = std::move(f); }
+    // Whether the tables hold atoms and the next atom begins another model
+    // (a model record came since): a reader of one model at a time stops
+    // there. startsModel: the same for an atom that gives its model number.
+    bool modelComplete() const { return model_ < 0 && holdsAtoms(); }
+    bool startsModel(int number) const { return holdsAtoms() && (model_ < 0 || number != modelNumber_); }
+    // The tables hold one model, all read: what its atoms need before they
+    // are analysed (nucleotides told apart, chains named). The caller may
+    // then empty them; the next model goes on from the same chains.
+    void endModel() { finishAtoms(); }
 
     // The index of the chain of this name.
     int chain(std::string_view name) {
@@ -207,6 +211,7 @@ public:
 private:
     int lookUpChain(std::string_view name);
     void lookUpModel();
+    bool holdsAtoms() const { return s_.protein.count + s_.nucleic.count + s_.water.count > 0; }
     // What the atoms read so far need before they are analysed: nucleotides
     // of the names shared by DNA and RNA told apart, the chains named.
     void finishAtoms();
@@ -214,7 +219,6 @@ private:
     void proteinChainChanges(int chainAt);
 
     Structure& s_;
-    std::function<void()> modelRead_;
     bool readModified_;
     ModifiedResidues modified_;
     std::unordered_map<std::string, int> chainByName_;

@@ -410,7 +410,8 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
 // Every output of `input`, by file name, read whole [0] and model by model
 // as the coordinate file is written [1], each in a folder of `folder`.
 std::array<std::map<std::string, std::string>, 2> outputsWholeAndStreamed(const fs::path& input, const fs::path& folder,
-                                                                          const Settings& settings) {
+                                                                          const Settings& settings,
+                                                                          InputFormat format = InputFormat::kPdb) {
     std::array<std::map<std::string, std::string>, 2> outputs;
     for (int streamed = 0; streamed < 2; ++streamed) {
         const fs::path into = folder / (streamed ? "streamed" : "whole");
@@ -422,11 +423,18 @@ std::array<std::map<std::string, std::string>, 2> outputsWholeAndStreamed(const 
         job.stopsOnSignal = false;
         Pipeline p(settings);
         StructureOutputs files(job, settings);
-        analyseStructure(p, openInputFile(job.input), job.input, false, [](const std::string&) {},
-                         [&job] { return openInputFile(job.input); }, streamed ? &files.coordinates() : nullptr);
-        EXPECT_EQ(p.coordinatesWritten, streamed == 1);
+        if (streamed) {
+            analyseStructure(p, openInputFile(job.input), job.input, false, [](const std::string&) {},
+                             [&job] { return openInputFile(job.input); }, files.coordinates());
+        } else {
+            readStructure(openInputFile(job.input), p.structure, readOptionsOf(settings));
+            p.analyse();
+            p.numberCoordinates();
+            p.writeCoordinateFile(files.coordinates());
+            p.deriveViews();
+        }
         Writer console = Writer::create((into / "console").string());
-        files.write(p, InputFormat::kPdb, false, {"someone", "here", "Mon Dec 14 07:00:00 2026"}, console);
+        files.write(p, format, false, {"someone", "here", "Mon Dec 14 07:00:00 2026"}, console);
         console.close();
         for (const auto& entry : fs::directory_iterator(into))
             outputs[static_cast<std::size_t>(streamed)][entry.path().filename().string()] = slurp(entry.path());
@@ -456,6 +464,31 @@ TEST(Models, ReadModelByModelGivesWhatReadingItWholeGives) {
         EXPECT_NE(outputs[0]["ensemble_HB_flips.tsv"].find("\tflip\t"), std::string::npos) << name;
         for (const auto& [file, text] : outputs[0]) EXPECT_TRUE(outputs[1][file] == text) << name << ": " << file;
     }
+    // In mmCIF the model number is on every row: the reading stops at the
+    // first row of the next model, in the middle of the loop, and goes on
+    // from that row.
+    std::string cif =
+        "data_ENSEMBLE\nloop_\n_atom_site.group_PDB\n_atom_site.auth_atom_id\n_atom_site.auth_comp_id\n"
+        "_atom_site.auth_asym_id\n_atom_site.auth_seq_id\n_atom_site.Cartn_x\n_atom_site.Cartn_y\n"
+        "_atom_site.Cartn_z\n_atom_site.pdbx_PDB_model_num\n";
+    for (int m = 0; m < 3; ++m) {
+        for (const std::string& line : linesOf(models[static_cast<std::size_t>(m)])) {
+            if (line.rfind("ATOM  ", 0) != 0) continue;
+            auto trimmed = [&line](std::size_t at, std::size_t n) {
+                std::string f = line.substr(at, n);
+                f.erase(0, f.find_first_not_of(' '));
+                f.erase(f.find_last_not_of(' ') + 1);
+                return f;
+            };
+            cif += cifAtom(m + 1, trimmed(12, 4).c_str(), trimmed(17, 3).c_str(), line[21], std::stoi(line.substr(22, 4)),
+                           std::stof(line.substr(30, 8)), std::stof(line.substr(38, 8)), std::stof(line.substr(46, 8)));
+        }
+    }
+    writeFile(dir / "cif/ensemble.cif", cif);
+    auto outputs = outputsWholeAndStreamed(dir / "cif/ensemble.cif", dir / "cif", Settings{}, InputFormat::kMmcif);
+    EXPECT_TRUE(outputs[0].count("ensemble_HB_persistence.tsv"));
+    EXPECT_NE(outputs[0]["ensemble_HB.pdb"].find("MODEL        3"), std::string::npos);
+    for (const auto& [file, text] : outputs[0]) EXPECT_TRUE(outputs[1][file] == text) << "mmCIF: " << file;
 }
 
 // What each model adds beyond its records survives the reading model by
@@ -500,17 +533,17 @@ TEST(Models, ATrajectoryKeepsTheRoomOfOneModel) {
         writeFile(file, pdb);
         Structure s;
         ReadOptions options;
-        options.modelRead = [&] {
+        options.byModel = true;
+        const OpenedInput in = openInputFile(file.string());
+        StructureReader reader(in, s, options);
+        while (reader.next()) {
             ++models[k];
             capacity[k][0] = std::max(capacity[k][0], s.protein.pos.capacity());
             capacity[k][1] = std::max(capacity[k][1], s.nucleic.pos.capacity());
-            s.protein.clear();
-            s.nucleic.clear();
-        };
-        readStructure(openInputFile(file.string()), s, options);
+        }
     }
-    EXPECT_EQ(models[0], lengths[0] - 1);  // the last model is the caller's
-    EXPECT_EQ(models[1], lengths[1] - 1);
+    EXPECT_EQ(models[0], lengths[0]);
+    EXPECT_EQ(models[1], lengths[1]);
     EXPECT_EQ(capacity[0][0], capacity[1][0]);
     EXPECT_EQ(capacity[0][1], capacity[1][1]);
     EXPECT_LE(capacity[1][0], kModelAtomsReserved);

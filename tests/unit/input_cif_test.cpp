@@ -29,7 +29,7 @@ public:
         width_ = tags.size();
         return true;
     }
-    void row(const CifValue* values, long line) override {
+    bool row(const CifValue* values, long line) override {
         out += std::to_string(line) + ":";
         for (std::size_t i = 0; i < width_; ++i) {
             const CifValue& v = values[i];
@@ -38,6 +38,7 @@ public:
             else out += (v.quoted ? " {" : " [") + escaped(v.text) + (v.quoted ? "}" : "]");
         }
         out += "\n";
+        return true;
     }
     void endTable() override { out += "end\n"; }
     std::string out;
@@ -166,12 +167,13 @@ TEST(CifReader, RowsLargerThanTheBlock) {
 
 class AtomDump : public CifAtomSink {
 public:
-    void onAtom(const CifAtom& a) override {
+    bool onAtom(const CifAtom& a) override {
         out += std::to_string(a.line) + ": ";
         for (std::string_view f : {a.group, a.element, a.atomName, a.residue, a.chain, a.seqId, a.insCode,
                                    a.altLoc, a.x, a.y, a.z, a.model})
             out += std::string(f) + "|";
         out += "\n";
+        return true;
     }
     void onModifiedResidue(const CifModifiedResidue& m) override {
         out += "modified " + std::to_string(m.line) + ": ";

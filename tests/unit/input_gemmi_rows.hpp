@@ -146,7 +146,7 @@ public:
         }
         return true;
     }
-    void row(const CifValue* values, long) override {
+    bool row(const CifValue* values, long) override {
         std::vector<Cell>* cells;
         if (target_ == &pairs_) {
             if (pairs_.rows.empty()) pairs_.rows.emplace_back();
@@ -157,6 +157,7 @@ public:
         const std::size_t width = target_ == &pairs_ ? pairs_.tags.size() - cells->size() : target_->tags.size();
         for (std::size_t i = 0; i < width; ++i)
             cells->push_back({std::string(values[i].text), values[i].quoted, values[i].unknown, values[i].inapplicable});
+        return true;
     }
     std::optional<AtomSiteRead> table() {
         if (loop_) return loop_;
@@ -173,11 +174,12 @@ private:
 class AtomRecorder : public CifAtomSink {
 public:
     explicit AtomRecorder(std::vector<AtomFields>& atoms) : atoms_(atoms) {}
-    void onAtom(const CifAtom& a) override {
+    bool onAtom(const CifAtom& a) override {
         atoms_.push_back({std::string(a.group), std::string(a.element), std::string(a.atomName),
                           std::string(a.residue), std::string(a.chain), std::string(a.seqId),
                           std::string(a.insCode), std::string(a.altLoc), std::string(a.x),
                           std::string(a.y), std::string(a.z), std::string(a.model)});
+        return true;
     }
 
 private:

@@ -140,7 +140,10 @@ TEST(InputSource, FormatIsToldByContent) {
 class RowCounter : public CifVisitor {
 public:
     bool beginTable(std::string_view, const std::vector<std::string>&, CifTableKind) override { return true; }
-    void row(const CifValue*, long) override { ++rows; }
+    bool row(const CifValue*, long) override {
+        ++rows;
+        return true;
+    }
     long rows = 0;
 };
 

@@ -1,4 +1,4 @@
-#include "run/model_stream.hpp"
+#include "run/model_loop.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -19,9 +19,8 @@ void appendAtom(AtomTable& to, const AtomTable& from, int i, int model) {
 
 }  // namespace
 
-void ModelStream::modelRead() {
+void ModelLoop::model() {
     Structure& s = p_.structure;
-    ++models_;
     int model = 0;  // the model's index in the structure
     for (int t = 0; t < 3; ++t)
         if (tableOf(s, t).count > 0) model = tableOf(s, t).model[0];
@@ -118,14 +117,11 @@ void ModelStream::modelRead() {
     }
     serial_ += last;
     warnings_.cosTheta += p_.warnings.cosTheta;
-    for (int t = 0; t < 3; ++t) tableOf(s, t).clear();
-    s.hydrogens.clear();
 }
 
-bool ModelStream::finish() {
-    if (models_ == 0) return false;
+void ModelLoop::finish() {
     Structure& s = p_.structure;
-    if (s.protein.count + s.nucleic.count + s.water.count > 0) modelRead();
+    s.hydrogens.clear();
     for (int t = 0; t < 3; ++t) {
         AtomTable& a = tableOf(s, t);
         a.clear();
@@ -142,9 +138,7 @@ bool ModelStream::finish() {
     p_.serials = std::move(serials_);
     p_.warnings = warnings_;
     p_.flips = std::move(flips_);
-    p_.coordinatesWritten = true;
     p_.deriveViews(std::move(bridges_));
-    return true;
 }
 
 }  // namespace varnelix
