@@ -107,8 +107,8 @@ long readWithGemmi(const std::string& path) {
 }
 
 long readPdb(const std::string& path, varnelix::Pipeline& pipeline) {
-    varnelix::readStructureFile(path, pipeline.structure);
-    return pipeline.structure.protein.count + pipeline.structure.nucleic.count;
+    varnelix::readStructureFile(path, pipeline.result.structure);
+    return pipeline.result.structure.protein.count + pipeline.result.structure.nucleic.count;
 }
 
 // Times the readers in turn, `runs` rounds, so that a change in the load of

@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         auto p = std::make_unique<Pipeline>(settings);
         ReadOptions options;
         options.water = true;
-        readStructureFile(argv[1], p->structure, options);
+        readStructureFile(argv[1], p->result.structure, options);
         p->analyse();
         p->numberCoordinates();
         p->deriveViews();
@@ -39,16 +39,16 @@ int main(int argc, char** argv) {
         for (int k = 0; k < runs; ++k) {
             InterfaceMap map;
             const auto start = Clock::now();
-            layoutInterfaceMap(p->structure, p->views, map);
+            layoutInterfaceMap(p->result.structure, p->result.views, map);
             const auto laid = Clock::now();
-            bytes = interfaceSvg(p->structure, p->views, map).size();
+            bytes = interfaceSvg(p->result.structure, p->result.views, map).size();
             const auto written = Clock::now();
             layout.push_back(std::chrono::duration<double, std::milli>(laid - start).count());
             svg.push_back(std::chrono::duration<double, std::milli>(written - laid).count());
         }
         std::sort(layout.begin(), layout.end());
         std::sort(svg.begin(), svg.end());
-        const InterfaceMap& m = p->map;
+        const InterfaceMap& m = p->result.map;
         std::size_t drawn = 0;
         for (const MapLine& l : m.bonds) drawn += isDrawn(m, l) ? 1 : 0;
         std::printf("interface map of %s: %zu nucleotides, %zu residues that bond, %zu bonds (%zu drawn), "

@@ -114,7 +114,7 @@ struct StagedRun {
         varnelix::Pipeline& p = pipeline;
         Stages t;
         Clock::time_point start = Clock::now();
-        varnelix::readStructureFile(input, p.structure);
+        varnelix::readStructureFile(input, p.result.structure);
         t.read = seconds(start);
 
         start = Clock::now();
@@ -126,7 +126,7 @@ struct StagedRun {
             varnelix::Writer report = varnelix::Writer::create(dir + "/stage_HB.out");
             varnelix::Writer console = varnelix::Writer::create("/dev/null");
             varnelix::writeHeader(report, {input, "bench", "bench", "Thu Jan  1 00:00:00 1970"});
-            varnelix::writeSections(report, console, p.structure, p.lists);
+            varnelix::writeSections(report, console, p.result);
             report.close();
             console.close();
         }
@@ -206,7 +206,7 @@ Figures benchCase(const Case& c, const std::string& binary, const std::string& s
     const Stages sg = measureStages(*staged, c.input, dir, {runs, 30.0});
     const Stages sl = measureStages(*std::make_unique<StagedRun>(set, varnelix::literalEngine()), c.input, dir,
                                     {runs, 30.0});
-    const varnelix::Structure& s = staged->pipeline.structure;
+    const varnelix::Structure& s = staged->pipeline.result.structure;
 
     std::printf("\n%s%s: %d protein atoms, %d nucleic-acid atoms, %d chains\n", c.title.c_str(),
                 pp ? ", -PP" : "", s.protein.count, s.nucleic.count, s.chainCount);

@@ -54,13 +54,13 @@ Settings settingsOf(std::uint8_t bits) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Pipeline* pipeline = new Pipeline(Settings{});  // reused, as a batch worker reuses its own
-    pipeline->settings = settingsOf(size > 0 ? data[size - 1] : 0);
+    pipeline->result.settings = settingsOf(size > 0 ? data[size - 1] : 0);
     auto open = [data, size] { return openInputMemory(data, size, "fuzz input"); };
     try {
         const OpenedInput in = open();
         const std::string input = "fuzz.pdb";
         const StructureJob job{input, outputNames(input, scratchFolder()), {true, true, true, false, true}, false};
-        StructureOutputs outputs(job, pipeline->settings);
+        StructureOutputs outputs(job, pipeline->result.settings);
         analyseStructure(*pipeline, in, input, false, [](const std::string&) {}, open, outputs.coordinates());
         Writer console = Writer::discard();
         outputs.write(*pipeline, in.format, in.compressed, {"user", "host", "Thu Jan  1 00:00:00 1970"}, console);

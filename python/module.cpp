@@ -233,7 +233,7 @@ std::shared_ptr<Analysed> analyse(const py::handle& source, const py::handle& hb
                 analyseStructure(*a->pipeline, in, a->name, false,
                                  [&a](const std::string& note) { a->notes.push_back(note); }, open, coordinates);
                 coordinates.close();
-                for (std::int64_t k = 0; k < a->pipeline->warnings.cosTheta; ++k) a->notes.emplace_back(kCosWarning);
+                for (std::int64_t k = 0; k < a->pipeline->result.warnings.cosTheta; ++k) a->notes.emplace_back(kCosWarning);
             }
         } catch (const Error& e) {
             failure = e.what();
@@ -303,16 +303,16 @@ py::dict columns(const OutputTable& t) {
 
 py::dict summary(const Analysed& a) {
     py::dict counts;
-    const auto all = a.pipeline->lists.all();
+    const auto all = a.pipeline->result.lists.all();
     for (std::size_t n = 0; n < all.size(); ++n) counts[py::str(std::string(kSectionRows[n].name))] = all[n]->count();
-    counts["protein_chains"] = a.pipeline->structure.chainCount;
-    counts["bonds"] = a.pipeline->views.bonds.size();
-    counts["water_bridges"] = a.pipeline->views.waterBridges.size();
+    counts["protein_chains"] = a.pipeline->result.structure.chainCount;
+    counts["bonds"] = a.pipeline->result.views.bonds.size();
+    counts["water_bridges"] = a.pipeline->result.views.waterBridges.size();
     return counts;
 }
 
 py::dict structure(const Analysed& a) {
-    const Structure& s = a.pipeline->structure;
+    const Structure& s = a.pipeline->result.structure;
     py::list chains;
     for (const Chain& c : s.chains) {
         py::dict d;
@@ -330,7 +330,7 @@ py::dict structure(const Analysed& a) {
     d["models"] = s.models;
     d["chains"] = chains;
     d["hydrogens_skipped"] = s.summary.hydrogens;
-    if (a.pipeline->settings.inputHydrogens) d["hydrogens_read"] = s.summary.hydrogensKept;
+    if (a.pipeline->result.settings.inputHydrogens) d["hydrogens_read"] = s.summary.hydrogensKept;
     return d;
 }
 
@@ -348,7 +348,7 @@ void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, b
         py::gil_scoped_release released;
         try {
             if (!folder.empty()) makeOutputFolder(folder);
-            StructureOutputs outputs(job, p.settings);
+            StructureOutputs outputs(job, p.result.settings);
             a.coordinates.copyTo(outputs.coordinates());
             Writer console = Writer::discard();
             outputs.write(p, a.format, a.compressed, currentIdentity(), console);
@@ -395,26 +395,26 @@ PYBIND11_MODULE(_varnelix, m) {
 
     py::class_<Analysed, std::shared_ptr<Analysed>>(m, "Analysed")
         .def_property_readonly("records", [](const Analysed& a) {
-            return columns(recordsTable(a.pipeline->structure, a.pipeline->lists));
+            return columns(recordsTable(a.pipeline->result));
         })
         .def_property_readonly("bonds", [](const Analysed& a) {
-            return columns(bondsTable(a.pipeline->structure, a.pipeline->lists, a.pipeline->views));
+            return columns(bondsTable(a.pipeline->result));
         })
         .def_property_readonly("residues", [](const Analysed& a) {
             a.pipeline->deriveResidues();
-            return columns(residuesTable(a.pipeline->structure, a.pipeline->views, a.pipeline->settings.water));
+            return columns(residuesTable(a.pipeline->result));
         })
         .def_property_readonly("water_bridges", [](const Analysed& a) {
-            return columns(waterTable(a.pipeline->structure, a.pipeline->views));
+            return columns(waterTable(a.pipeline->result));
         })
         .def_property_readonly("persistence", [](const Analysed& a) {
-            return columns(persistenceTable(a.pipeline->structure, a.pipeline->views));
+            return columns(persistenceTable(a.pipeline->result));
         })
-        .def_property_readonly("flips", [](const Analysed& a) { return columns(flipsTable(a.pipeline->views.flips)); })
+        .def_property_readonly("flips", [](const Analysed& a) { return columns(flipsTable(a.pipeline->result)); })
         // The atoms the tables still hold: read model by model, only those
         // that the records point at and the first model's nucleic acid.
         .def_property_readonly("_atoms_held", [](const Analysed& a) {
-            const Structure& s = a.pipeline->structure;
+            const Structure& s = a.pipeline->result.structure;
             return s.protein.count + s.nucleic.count + s.water.count;
         })
         .def_property_readonly("summary", &summary)

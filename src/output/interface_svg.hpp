@@ -9,6 +9,7 @@
 #include <string>
 
 #include "derived/interface_map.hpp"
+#include "output/result.hpp"
 
 namespace varnelix {
 
@@ -16,6 +17,8 @@ namespace varnelix {
 // from the input escaped (bytes that are not UTF-8, and control characters
 // XML does not allow, become U+FFFD).
 std::string interfaceSvg(const Structure& s, const DerivedViews& views, const InterfaceMap& map);
+// The map of a result, laid out.
+inline std::string interfaceSvg(const Result& r) { return interfaceSvg(r.structure, r.views, r.map); }
 
 // Text made safe for XML character data and attribute values.
 std::string xmlText(std::string_view text);

@@ -19,7 +19,8 @@ struct HeaderData {
 void writeHeader(Writer& report, const HeaderData& h);
 // The sections (five, or six with the nucleic-acid hydroxyls); each count
 // line goes to the report and then the console.
-void writeSections(Writer& report, Writer& console, const Structure& s, const ResultLists& lists);
+struct Result;
+void writeSections(Writer& report, Writer& console, const Result& r);
 void writeChainCount(Writer& console, int chainCount);
 
 // The serial numbers the coordinate file gives every atom and every modelled

@@ -1,6 +1,7 @@
 #include <string_view>
 
 #include "output/output.hpp"
+#include "output/result.hpp"
 #include "structure/sections.hpp"
 
 namespace varnelix {
@@ -40,7 +41,9 @@ void writeHeader(Writer& report, const HeaderData& h) {
     report.put(line.clear().freeText(" "));
 }
 
-void writeSections(Writer& report, Writer& console, const Structure& s, const ResultLists& lists) {
+void writeSections(Writer& report, Writer& console, const Result& r) {
+    const Structure& s = r.structure;
+    const ResultLists& lists = r.lists;
     Line line;
     const auto all = lists.all();
     for (std::size_t n = 0; n < all.size(); ++n) {

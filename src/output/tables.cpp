@@ -186,7 +186,9 @@ OutputTable tableOf(std::string_view name, std::span<const Column> columns) {
 
 }  // namespace
 
-OutputTable recordsTable(const Structure& s, const ResultLists& lists) {
+OutputTable recordsTable(const Result& r) {
+    const Structure& s = r.structure;
+    const ResultLists& lists = r.lists;
     OutputTable t = tableOf("records", kRecordColumns);
     if (lists.hydrogenSource) t.columns.push_back(kHydrogenSourceColumn);
     std::vector<Value>& row = t.values;
@@ -232,7 +234,10 @@ OutputTable recordsTable(const Structure& s, const ResultLists& lists) {
     return t;
 }
 
-OutputTable bondsTable(const Structure& s, const ResultLists& lists, const DerivedViews& v) {
+OutputTable bondsTable(const Result& r) {
+    const Structure& s = r.structure;
+    const ResultLists& lists = r.lists;
+    const DerivedViews& v = r.views;
     OutputTable t = tableOf("bonds", kBondColumns);
     if (lists.hydrogenSource) t.columns.push_back(kHydrogenSourceColumn);
     std::vector<Value>& row = t.values;
@@ -268,7 +273,10 @@ OutputTable bondsTable(const Structure& s, const ResultLists& lists, const Deriv
     return t;
 }
 
-OutputTable residuesTable(const Structure& s, const DerivedViews& v, bool water) {
+OutputTable residuesTable(const Result& r) {
+    const Structure& s = r.structure;
+    const DerivedViews& v = r.views;
+    const bool water = r.settings.water;
     OutputTable t = tableOf("residues", kResidueColumns);
     std::vector<Value>& row = t.values;
     for (const ResidueSummary& r : v.residues) {
@@ -295,7 +303,9 @@ OutputTable residuesTable(const Structure& s, const DerivedViews& v, bool water)
     return t;
 }
 
-OutputTable waterTable(const Structure& s, const DerivedViews& v) {
+OutputTable waterTable(const Result& r) {
+    const Structure& s = r.structure;
+    const DerivedViews& v = r.views;
     OutputTable t = tableOf("water_bridges", waterColumns(v.bridgeDirectBonds));
     std::vector<Value>& row = t.values;
     for (const WaterBridge& w : v.waterBridges) {
@@ -320,7 +330,9 @@ OutputTable waterTable(const Structure& s, const DerivedViews& v) {
     return t;
 }
 
-OutputTable persistenceTable(const Structure& s, const DerivedViews& v) {
+OutputTable persistenceTable(const Result& r) {
+    const Structure& s = r.structure;
+    const DerivedViews& v = r.views;
     OutputTable t = tableOf("persistence", kPersistenceColumns);
     std::vector<Value>& row = t.values;
     for (const PersistentBond& p : v.persistence) {
@@ -342,7 +354,8 @@ OutputTable persistenceTable(const Structure& s, const DerivedViews& v) {
     return t;
 }
 
-OutputTable flipsTable(const std::vector<FlipRow>& flips) {
+OutputTable flipsTable(const Result& r) {
+    const std::vector<FlipRow>& flips = r.views.flips;
     OutputTable t = tableOf("flips", kFlipColumns);
     std::vector<Value>& row = t.values;
     for (const FlipRow& f : flips) {
@@ -392,8 +405,13 @@ Json tableJson(const OutputTable& t) {
     return rows;
 }
 
-Json documentJson(const RunDescription& run, const Structure& s, const ResultLists& lists, const DerivedViews& views,
-                  const CoordinateSerials* serials) {
+// With `withSerials`, each row names its atoms by their serials in the
+// coordinate file, for the page.
+Json documentJson(const RunDescription& run, const Result& result, bool withSerials) {
+    const Structure& s = result.structure;
+    const ResultLists& lists = result.lists;
+    const DerivedViews& views = result.views;
+    const CoordinateSerials* serials = withSerials ? &result.serials : nullptr;
     Json doc;
     doc["run"] = {{"program", "varnelix"},
                   {"version", VARNELIX_VERSION},
@@ -441,7 +459,7 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
     const auto all = lists.all();
     for (std::size_t n = 0; n < all.size(); ++n) counts[std::string(kSectionRows[n].name)] = all[n]->count();
     doc["counts"] = counts;
-    doc["records"] = tableJson(recordsTable(s, lists));
+    doc["records"] = tableJson(recordsTable(result));
     if (serials) {
         Json& records = doc["records"];
         std::size_t row = 0;
@@ -457,7 +475,7 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
             }
         }
     }
-    doc["bonds"] = tableJson(bondsTable(s, lists, views));
+    doc["bonds"] = tableJson(bondsTable(result));
     if (serials) {
         // The page draws each bond from its best hydrogen (or the file's), or its donor.
         for (std::size_t k = 0; k < views.bonds.size(); ++k) {
@@ -473,10 +491,10 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
             r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
         }
     }
-    doc["residues"] = tableJson(residuesTable(s, views, run.settings.water));
-    doc["water_bridges"] = tableJson(waterTable(s, views));
-    doc["persistence"] = tableJson(persistenceTable(s, views));
-    if (run.settings.chemistHydrogens) doc["flips"] = tableJson(flipsTable(views.flips));
+    doc["residues"] = tableJson(residuesTable(result));
+    doc["water_bridges"] = tableJson(waterTable(result));
+    doc["persistence"] = tableJson(persistenceTable(result));
+    if (run.settings.chemistHydrogens) doc["flips"] = tableJson(flipsTable(result));
     if (serials) {
         for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
             const WaterBridge& w = views.waterBridges[k];
@@ -492,11 +510,10 @@ Json documentJson(const RunDescription& run, const Structure& s, const ResultLis
 
 }  // namespace
 
-std::string jsonDocument(const RunDescription& run, const Structure& s, const ResultLists& lists,
-                         const DerivedViews& views) {
+std::string jsonDocument(const RunDescription& run, const Result& result) {
     // Bytes of the input that are not UTF-8 become U+FFFD rather than a
     // document that parsers refuse.
-    return documentJson(run, s, lists, views, nullptr).dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
+    return documentJson(run, result, false).dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string scriptSafe(std::string json) {
@@ -517,11 +534,10 @@ std::string scriptSafe(std::string json) {
     return out;
 }
 
-std::string pageData(const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates,
+std::string pageData(const RunDescription& run, const Result& result, std::string_view coordinates,
                      std::string_view mapSvg) {
-    Json doc = documentJson(run, s, lists, views, &serials);
-    doc["sections"] = sectionsJson(lists.sectionCount());
+    Json doc = documentJson(run, result, true);
+    doc["sections"] = sectionsJson(result.lists.sectionCount());
     doc["coordinates"] = std::string(coordinates);
     doc["interface_map"] = std::string(mapSvg);
     Json classes = Json::array();

@@ -11,6 +11,7 @@
 #include "input/byte_source.hpp"
 #include "derived/views.hpp"
 #include "output/output.hpp"
+#include "output/result.hpp"
 #include "structure/results.hpp"
 #include "structure/sections.hpp"
 #include "structure/settings.hpp"
@@ -234,24 +235,24 @@ inline constexpr Column kFlipColumns[] = {
 
 // The records, one row per record in report order (<stem>_HB.tsv,
 // "records"); with hydrogen_source when the lists have it.
-OutputTable recordsTable(const Structure& s, const ResultLists& lists);
+OutputTable recordsTable(const Result& r);
 // One row per bond (<stem>_HB_bonds.tsv, "bonds").
-OutputTable bondsTable(const Structure& s, const ResultLists& lists, const DerivedViews& v);
+OutputTable bondsTable(const Result& r);
 // One row per residue that takes part (<stem>_HB_residues.tsv, "residues");
 // with `water`, each counts its water bridges; of an ensemble, each partner
 // has the share of models in which the two residues bond.
-OutputTable residuesTable(const Structure& s, const DerivedViews& v, bool water);
+OutputTable residuesTable(const Result& r);
 // One row per water bridge (<stem>_HB_water.tsv, "water_bridges"); without
 // its last column, direct_bond, when the views do not mark direct bonds
 // (--compat 1.0 and 1.1).
-OutputTable waterTable(const Structure& s, const DerivedViews& v);
+OutputTable waterTable(const Result& r);
 // Of an ensemble, one row per contact (donor and acceptor atom) across its
 // models, the hydrogens that carried it in one cell, most persistent first
 // (<stem>_HB_persistence.tsv, "persistence").
-OutputTable persistenceTable(const Structure& s, const DerivedViews& v);
+OutputTable persistenceTable(const Result& r);
 // One row per residue examined for a flip, in model and table order
 // (<stem>_HB_flips.tsv, "flips").
-OutputTable flipsTable(const std::vector<FlipRow>& flips);
+OutputTable flipsTable(const Result& r);
 
 // A real with `decimals` decimals, rounded as printf rounds its exact binary
 // value and whatever the locale: the text of the TSV cell.
@@ -290,8 +291,7 @@ struct RunDescription {
 std::string formatName(InputFormat f);
 
 // The whole JSON document.
-std::string jsonDocument(const RunDescription& run, const Structure& s, const ResultLists& lists,
-                         const DerivedViews& views);
+std::string jsonDocument(const RunDescription& run, const Result& result);
 
 // JSON made safe inside an HTML script element: "<", ">", "&", U+2028 and
 // U+2029 written as \u escapes, so no value can end the element.
@@ -299,8 +299,7 @@ std::string scriptSafe(std::string json);
 // The data of the HTML report: the JSON document with the serial numbers of
 // each record's atoms in the coordinate file, that file's text, and the
 // interface map's SVG with the classes of its lines.
-std::string pageData(const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates,
+std::string pageData(const RunDescription& run, const Result& result, std::string_view coordinates,
                      std::string_view mapSvg);
 
 // One structure of a batch, for the index page.

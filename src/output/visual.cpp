@@ -58,8 +58,11 @@ const WebAssets& assets() {
 
 }  // namespace
 
-void writePymolScript(Writer& out, const std::string& coordinateFile, const Structure& s, const ResultLists& lists,
-                      const DerivedViews& views, const CoordinateSerials& serials) {
+void writePymolScript(Writer& out, const std::string& coordinateFile, const Result& result) {
+    const Structure& s = result.structure;
+    const ResultLists& lists = result.lists;
+    const DerivedViews& views = result.views;
+    const CoordinateSerials& serials = result.serials;
     // Several models are loaded as the states of one object, each with its
     // own atoms (the modelled hydrogens differ from model to model).
     const bool states = serials.modelFirst.size() > 1;
@@ -179,8 +182,7 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Stru
 
 bool htmlAvailable() { return webAssets() != nullptr; }
 
-void writeHtmlReport(Writer& out, const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates,
+void writeHtmlReport(Writer& out, const RunDescription& run, const Result& result, std::string_view coordinates,
                      std::string_view mapSvg) {
     const WebAssets& web = assets();
     const std::vector<std::string_view> parts =
@@ -193,7 +195,7 @@ void writeHtmlReport(Writer& out, const RunDescription& run, const Structure& s,
     out.text(web.viewer);
     out.text(parts[2]);
     out.text("<script type=\"application/json\" id=\"varnelix-data\">");
-    out.text(pageData(run, s, lists, views, serials, coordinates, mapSvg));
+    out.text(pageData(run, result, coordinates, mapSvg));
     out.text("</script>");
     out.text(parts[3]);
 }

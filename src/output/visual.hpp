@@ -12,13 +12,12 @@ namespace varnelix {
 // `coordinateFile` is the coordinate file's name beside the script. Atoms
 // are chosen by their place in that file, never by names; the waters of
 // the bridges, which the file does not hold, are placed as pseudoatoms.
-void writePymolScript(Writer& out, const std::string& coordinateFile, const Structure& s, const ResultLists& lists,
-                      const DerivedViews& views, const CoordinateSerials& serials);
+void writePymolScript(Writer& out, const std::string& coordinateFile, const Result& result);
 
 // False when the program was built without the page templates.
 bool htmlAvailable();
-void writeHtmlReport(Writer& out, const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates,
+// `coordinates`, the coordinate file's text; `mapSvg`, the interface map.
+void writeHtmlReport(Writer& out, const RunDescription& run, const Result& result, std::string_view coordinates,
                      std::string_view mapSvg);
 void writeIndexPage(Writer& out, const std::vector<IndexEntry>& entries);
 

@@ -184,26 +184,26 @@ private:
             const StructureJob job{name, outputNames(name, cmd_.outDir), cmd_.outputs, false};
             Writer console = Writer::discard();
             runStructure(p, in, job, who_, console, [this](const std::string& text) { note(text); });
-            const Structure& s = p.structure;
+            const Structure& s = p.result.structure;
             o.atoms = s.summary.proteinAtoms + s.summary.nucleicAtoms;
             o.chains = s.chains.size();
             o.models = s.models.size();
             o.chainCount = s.chainCount;
             o.hydrogens = s.summary.hydrogens;
             o.modified = s.summary.modifiedRead;
-            o.waterBridges = static_cast<long>(p.views.waterBridges.size());
-            const auto lists = p.lists.all();
+            o.waterBridges = static_cast<long>(p.result.views.waterBridges.size());
+            const auto lists = p.result.lists.all();
             for (std::size_t n = 0; n < lists.size(); ++n) o.counts[n] = lists[n]->count();
             if (cmd_.outputs.tsv || cmd_.outputs.html) {
-                OutputTable records = recordsTable(s, p.lists);
+                OutputTable records = recordsTable(p.result);
                 if (cmd_.outputs.html) deviationsOf(records, o);
                 if (cmd_.outputs.tsv) {
                     o.tables.push_back(std::move(records));
-                    o.tables.push_back(bondsTable(s, p.lists, p.views));
+                    o.tables.push_back(bondsTable(p.result));
                     p.deriveResidues();
-                    o.tables.push_back(residuesTable(s, p.views, cmd_.settings.water));
-                    if (cmd_.settings.water) o.tables.push_back(waterTable(s, p.views));
-                    if (cmd_.settings.chemistHydrogens) o.tables.push_back(flipsTable(p.views.flips));
+                    o.tables.push_back(residuesTable(p.result));
+                    if (cmd_.settings.water) o.tables.push_back(waterTable(p.result));
+                    if (cmd_.settings.chemistHydrogens) o.tables.push_back(flipsTable(p.result));
                 }
             }
             o.status = Outcome::Status::kOk;

@@ -20,7 +20,7 @@ void appendAtom(AtomTable& to, const AtomTable& from, int i, int model) {
 }  // namespace
 
 void ModelLoop::model() {
-    Structure& s = p_.structure;
+    Structure& s = p_.result.structure;
     int model = 0;  // the model's index in the structure
     for (int t = 0; t < 3; ++t)
         if (tableOf(s, t).count > 0) model = tableOf(s, t).model[0];
@@ -37,12 +37,9 @@ void ModelLoop::model() {
     // Its flip rows are plain values: they outlive the model's tables.
     flips_.insert(flips_.end(), p_.flips.begin(), p_.flips.end());
     p_.numberCoordinates();
-    std::vector<WaterBridge> bridges =
-        p_.settings.water
-            ? findWaterBridges(s, p_.settings.maxDonorAcceptor, p_.settings.chemistHydrogens, p_.engine.makeIndex)
-            : std::vector<WaterBridge>{};
+    std::vector<WaterBridge> bridges = p_.waterBridges();
     // Serials go on from the model before.
-    CoordinateSerials& c = p_.serials;
+    CoordinateSerials& c = p_.result.serials;
     int last = 0;  // hydrogens come before their donors: the last atom's is the model's last serial
     for (std::vector<int>* v : {&c.protein, &c.nucleic}) {
         for (int& n : *v) {
@@ -62,7 +59,7 @@ void ModelLoop::model() {
 
     // What the records and bridges point at is kept, in table order, with
     // the model's index.
-    const auto from = p_.lists.all();
+    const auto from = p_.result.lists.all();
     for (int t = 0; t < 3; ++t) keptAt_[t].assign(static_cast<std::size_t>(tableOf(s, t).count), -1);
     auto mark = [this](Table t, int i) { keptAt_[t == Table::kProtein ? 0 : 1][static_cast<std::size_t>(i)] = 0; };
     for (std::size_t n = 0; n < from.size(); ++n) {
@@ -93,8 +90,8 @@ void ModelLoop::model() {
         }
     }
     auto keptAt = [this](Table t, int i) { return keptAt_[t == Table::kProtein ? 0 : 1][static_cast<std::size_t>(i)]; };
-    lists_.nucleicHydroxyls = p_.lists.nucleicHydroxyls;
-    lists_.hydrogenSource = p_.lists.hydrogenSource;
+    lists_.nucleicHydroxyls = p_.result.lists.nucleicHydroxyls;
+    lists_.hydrogenSource = p_.result.lists.hydrogenSource;
     const auto to = lists_.all();
     for (std::size_t n = 0; n < from.size(); ++n) {
         for (int k = 0; k < from[n]->count(); ++k) {
@@ -111,16 +108,16 @@ void ModelLoop::model() {
         b.water = keptAt_[2][static_cast<std::size_t>(b.water)];
         bridges_.push_back(b);
     }
-    for (HistidineChoice h : p_.lists.histidines) {
+    for (HistidineChoice h : p_.result.lists.histidines) {
         h.model = model;
         lists_.histidines.push_back(h);
     }
     serial_ += last;
-    warnings_.cosTheta += p_.warnings.cosTheta;
+    warnings_.cosTheta += p_.result.warnings.cosTheta;
 }
 
 void ModelLoop::finish() {
-    Structure& s = p_.structure;
+    Structure& s = p_.result.structure;
     s.hydrogens.clear();
     for (int t = 0; t < 3; ++t) {
         AtomTable& a = tableOf(s, t);
@@ -129,14 +126,14 @@ void ModelLoop::finish() {
         kept_[t] = AtomTable();
     }
     const auto from = lists_.all();
-    const auto to = p_.lists.all();
+    const auto to = p_.result.lists.all();
     for (std::size_t n = 0; n < from.size(); ++n) {
         from[n]->shrink();  // the records of every model, kept to the end of the run
         *to[n] = std::move(*from[n]);
     }
-    p_.lists.histidines = std::move(lists_.histidines);
-    p_.serials = std::move(serials_);
-    p_.warnings = warnings_;
+    p_.result.lists.histidines = std::move(lists_.histidines);
+    p_.result.serials = std::move(serials_);
+    p_.result.warnings = warnings_;
     p_.flips = std::move(flips_);
     p_.deriveViews(std::move(bridges_));
 }

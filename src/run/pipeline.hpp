@@ -1,11 +1,13 @@
 #pragma once
-// The stages of one run over storage allocated once: read, analyse, write.
-// The command-line run, the fuzz target and the benchmark share them.
+// The stages of one run over storage allocated once: analyse the structure
+// read into the result, number its coordinate file, derive the views. The
+// run loop (run/structure_run.hpp) drives them; the writers read the result.
 #include "analysis/analysis.hpp"
 #include "analysis/flips.hpp"
 #include "derived/interface_map.hpp"
 #include "derived/water.hpp"
 #include "output/output.hpp"
+#include "output/result.hpp"
 
 namespace varnelix {
 
@@ -21,8 +23,10 @@ struct Engine {
 class Pipeline {
 public:
     explicit Pipeline(const Settings& settings, const Engine& engine = {})
-        : settings(settings), engine(engine), analysis(structure, this->settings, lists, warnings, engine.makeIndex),
-          flipExamination(engine.makeIndex) {}
+        : engine(engine), analysis(result.structure, result.settings, result.lists, result.warnings, engine.makeIndex),
+          flipExamination(engine.makeIndex) {
+        result.settings = settings;
+    }
     // The analysis refers to the members: a pipeline stays where it was made.
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
@@ -34,66 +38,70 @@ public:
     void analyse() {
         sweepOnce();
         flips.clear();
-        if (settings.chemistHydrogens) examineFlips();
+        if (result.settings.chemistHydrogens) examineFlips();
     }
 
     // The serial numbers of the coordinate file, for it and for the files
     // that point into it; after the analysis.
-    void numberCoordinates() { serials = coordinateSerials(structure, lists); }
+    void numberCoordinates() { result.serials = coordinateSerials(result.structure, result.lists); }
     // The bonds, (with --water) water bridges of the records and their
     // persistence over the models; after the analysis.
-    void deriveViews() {
-        deriveViews(settings.water ? findWaterBridges(structure, settings.maxDonorAcceptor,
-                                                      settings.chemistHydrogens, engine.makeIndex)
-                                   : std::vector<WaterBridge>{});
+    void deriveViews() { deriveViews(waterBridges()); }
+    // The water bridges of the tables with --water, none without.
+    std::vector<WaterBridge> waterBridges() const {
+        const Settings& settings = result.settings;
+        return settings.water ? findWaterBridges(result.structure, settings.maxDonorAcceptor,
+                                                 settings.chemistHydrogens, engine.makeIndex)
+                              : std::vector<WaterBridge>{};
     }
     // With the water bridges found already (model by model).
     void deriveViews(std::vector<WaterBridge> bridges) {
-        varnelix::deriveViews(structure, lists, std::move(bridges), views,
-                              settings.chemistHydrogens ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen,
-                              settings.chemistHydrogens, false);
-        views.flips = flips;
+        const bool chemist = result.settings.chemistHydrogens;
+        varnelix::deriveViews(result.structure, result.lists, std::move(bridges), result.views,
+                              chemist ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen, chemist, false);
+        result.views.flips = flips;
         residuesDerived_ = mapLaidOut_ = false;
-        map = InterfaceMap{};
+        result.map = InterfaceMap{};
     }
     // The residue summaries of the views, once, for the outputs that show
     // them: of a trajectory they are as many as the records.
     void deriveResidues() {
         if (residuesDerived_) return;
-        varnelix::deriveResidues(structure, lists, views);
+        varnelix::deriveResidues(result.structure, result.lists, result.views);
         residuesDerived_ = true;
     }
     // The picture of the interface, from the views: only the page and the
     // SVG file draw it, and it holds a line per bond of every model.
     void layoutMap() {
         if (mapLaidOut_) return;
-        layoutInterfaceMap(structure, views, map);
+        layoutInterfaceMap(result.structure, result.views, result.map);
         mapLaidOut_ = true;
     }
-    void writeCoordinateFile(Writer& out) { engine.writeCoordinates(out, structure, lists, serials); }
+    void writeCoordinateFile(Writer& out) {
+        engine.writeCoordinates(out, result.structure, result.lists, result.serials);
+    }
 
-    Structure structure;
-    // The residues examined for a flip, of every model analysed.
+    // What the run found; its settings are read by the analysis and may
+    // change between runs.
+    Result result;
+    // The residues examined for a flip, of the model analysed last (of
+    // every model, once the run loop is done).
     std::vector<FlipRow> flips;
-    ResultLists lists;
-    CoordinateSerials serials;
-    DerivedViews views;
-    InterfaceMap map;  // empty until layoutMap()
-    Warnings warnings;
-    Settings settings;  // read by the analysis; may change between runs
+
+private:
     Engine engine;
     Analysis analysis;
     FlipExamination flipExamination;
-
-private:
     bool residuesDerived_ = false;
     bool mapLaidOut_ = false;
     void sweepOnce() {
+        const Settings& settings = result.settings;
+        ResultLists& lists = result.lists;
         lists.reset();
         lists.nucleicHydroxyls = settings.allDonors;  // its section is written even with no protein
         lists.hydrogenSource = settings.inputHydrogens;
-        warnings = Warnings{};
-        if (structure.protein.count < 1) return;
+        result.warnings = Warnings{};
+        if (result.structure.protein.count < 1) return;
         analysis.prepare();
         sweep(analysis);
     }
@@ -101,6 +109,9 @@ private:
     // every rule of the sweep applies to both orientations alike.
     void examineFlips() {
         FlipExamination& f = flipExamination;
+        Structure& structure = result.structure;
+        ResultLists& lists = result.lists;
+        Warnings& warnings = result.warnings;
         if (!f.find(structure)) return;
         f.count(structure, lists, false);
         ResultLists deposited = std::move(lists);
@@ -109,7 +120,7 @@ private:
         sweepOnce();
         f.count(structure, lists, true);
         const int candidates = f.decide();
-        if (settings.applyFlips && candidates > 0) {
+        if (result.settings.applyFlips && candidates > 0) {
             if (candidates < f.examined()) {
                 f.place(structure, false);
                 sweepOnce();
@@ -119,7 +130,7 @@ private:
             lists = std::move(deposited);
             warnings = depositedWarnings;
         }
-        f.rows(structure, settings.applyFlips, flips);
+        f.rows(structure, result.settings.applyFlips, flips);
     }
 };
 

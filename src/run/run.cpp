@@ -69,7 +69,7 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
     } catch (const std::exception& e) {
         throw Error("varnelix: " + cmd.fileName + ": " + e.what());
     }
-    writeChainCount(console, pipeline->structure.chainCount);
+    writeChainCount(console, pipeline->result.structure.chainCount);
     console.close();
     return kExitOk;
 }

@@ -89,14 +89,14 @@ void noteHistidineStates(const std::vector<HistidineChoice>& histidines, const s
 
 // The notes of what was read besides the atoms kept.
 void noteWhatWasRead(const Pipeline& p, const OpenedInput& input, const std::string& name, const NoteSink& note) {
-    const Structure& s = p.structure;
+    const Structure& s = p.result.structure;
     const ReadSummary& r = s.summary;
     const std::string file = "varnelix: ";
     if (r.hydrogensKept > 0) {
         note(file + "note: " + name + ": " + std::to_string(r.hydrogensKept) +
              " hydrogen atoms of the input were read; donors that have them bond through them (--hydrogens input)");
     }
-    if (r.hydrogens > 0 && p.settings.inputHydrogens) {
+    if (r.hydrogens > 0 && p.result.settings.inputHydrogens) {
         note(file + "note: " + name + ": " + std::to_string(r.hydrogens) + " hydrogen atoms of waters were not read");
     } else if (r.hydrogens > 0) {
         note(file + "note: " + name + ": " + std::to_string(r.hydrogens) +
@@ -164,7 +164,7 @@ void noteWhatWasRead(const Pipeline& p, const OpenedInput& input, const std::str
         note(file + "note: " + name + ": no protein atom was read; there are no bonds to find");
     } else if (r.nucleicAtoms == 0) {
         note(file + "note: " + name + ": no nucleic-acid atom was read" +
-             (p.settings.proteinProtein ? "" : "; there are no bonds to find"));
+             (p.result.settings.proteinProtein ? "" : "; there are no bonds to find"));
     }
 }
 
@@ -192,7 +192,7 @@ void noteFlipCandidates(const Pipeline& p, const std::string& name, const NoteSi
     }
     if (labels.size() > kShown) text += " and " + std::to_string(labels.size() - kShown) + " more";
     note("varnelix: note: " + name +
-         (p.settings.applyFlips ? ": flip candidates, analysed turned (--flips apply): " : ": flip candidates: ") +
+         (p.result.settings.applyFlips ? ": flip candidates, analysed turned (--flips apply): " : ": flip candidates: ") +
          text);
 }
 
@@ -221,67 +221,65 @@ void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, c
     try {
         writeHeader(*report_, {job_.input, who.login, who.host, who.date});
         Line line;
-        for (std::int64_t k = 0; k < p.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
-        writeSections(*report_, console, p.structure, p.lists);
-        if (p.views.models > 1) {
-            console.put(line.clear().freeText("Models in the file").freeInt(p.views.models)
-                            .freeText(" HB present in at least half of them").freeInt(p.views.persistentBonds));
+        for (std::int64_t k = 0; k < p.result.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
+        writeSections(*report_, console, p.result);
+        if (p.result.views.models > 1) {
+            console.put(line.clear().freeText("Models in the file").freeInt(p.result.views.models)
+                            .freeText(" HB present in at least half of them").freeInt(p.result.views.persistentBonds));
         }
     } catch (const std::bad_alloc&) {
         throw Error("varnelix: " + job_.input + ": not enough memory for the structure (" +
-                    std::to_string(p.structure.summary.proteinAtoms + p.structure.summary.nucleicAtoms) +
+                    std::to_string(p.result.structure.summary.proteinAtoms + p.result.structure.summary.nucleicAtoms) +
                     " atoms read)");
     }
     coordinates_->close();
     report_->close();
     if (tsv_ || json_ || html_) p.deriveResidues();
-    RunDescription run{job_.input, format, compressed, p.settings, {"report", "coordinates"}};
+    RunDescription run{job_.input, format, compressed, p.result.settings, {"report", "coordinates"}};
     for (const auto& [on, name] : {std::pair{job_.outputs.tsv, "tsv"}, std::pair{job_.outputs.json, "json"},
                                    std::pair{job_.outputs.pymol, "pymol"}, std::pair{job_.outputs.html, "html"},
                                    std::pair{job_.outputs.svg, "svg"}}) {
         if (on) run.outputs.emplace_back(name);
     }
     if (tsv_) {
-        writeTsvTable(*tsv_, recordsTable(p.structure, p.lists));
+        writeTsvTable(*tsv_, recordsTable(p.result));
         tsv_->close();
-        writeTsvTable(*bondsTsv_, bondsTable(p.structure, p.lists, p.views));
+        writeTsvTable(*bondsTsv_, bondsTable(p.result));
         bondsTsv_->close();
-        writeTsvTable(*residuesTsv_, residuesTable(p.structure, p.views, p.settings.water));
+        writeTsvTable(*residuesTsv_, residuesTable(p.result));
         residuesTsv_->close();
         if (waterTsv_) {
-            writeTsvTable(*waterTsv_, waterTable(p.structure, p.views));
+            writeTsvTable(*waterTsv_, waterTable(p.result));
             waterTsv_->close();
         }
         if (flipsTsv_) {
-            writeTsvTable(*flipsTsv_, flipsTable(p.views.flips));
+            writeTsvTable(*flipsTsv_, flipsTable(p.result));
             flipsTsv_->close();
         }
         // Of an ensemble only, known once it is read.
-        if (p.views.models > 1) {
+        if (p.result.views.models > 1) {
             Writer persistence = files_.open(job_.names.persistence);
-            writeTsvTable(persistence, persistenceTable(p.structure, p.views));
+            writeTsvTable(persistence, persistenceTable(p.result));
             persistence.close();
         }
     }
     if (json_) {
-        json_->text(jsonDocument(run, p.structure, p.lists, p.views));
+        json_->text(jsonDocument(run, p.result));
         json_->close();
     }
     if (pml_) {
-        writePymolScript(*pml_, fs::path(job_.names.coordinates).filename().string(), p.structure, p.lists, p.views,
-                         p.serials);
+        writePymolScript(*pml_, fs::path(job_.names.coordinates).filename().string(), p.result);
         pml_->close();
     }
     // One picture of the interface for the file and the page.
     if (html_ || svg_) p.layoutMap();
-    const std::string map = html_ || svg_ ? interfaceSvg(p.structure, p.views, p.map) : std::string();
+    const std::string map = html_ || svg_ ? interfaceSvg(p.result) : std::string();
     if (svg_) {
         svg_->text(map);
         svg_->close();
     }
     if (html_) {
-        writeHtmlReport(*html_, run, p.structure, p.lists, p.views, p.serials,
-                        fileText(files_.temporaryOf(job_.names.coordinates)), map);
+        writeHtmlReport(*html_, run, p.result, fileText(files_.temporaryOf(job_.names.coordinates)), map);
         html_->close();
     }
     // The counts must reach standard output before the files are put in place.
@@ -305,10 +303,10 @@ void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& 
         if (stopsOnSignal) stopIfSignalled(name.c_str());
     };
     try {
-        ReadOptions options = readOptionsOf(p.settings);
+        ReadOptions options = readOptionsOf(p.result.settings);
         // One model at a time, so that a trajectory needs the memory of one.
         options.byModel = true;
-        StructureReader reader(input, p.structure, options, reopen);
+        StructureReader reader(input, p.result.structure, options, reopen);
         reader.next();
         stopIfAsked();
         if (!reader.more()) {
@@ -327,11 +325,11 @@ void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& 
             models.finish();
         }
         noteWhatWasRead(p, input, name, note);
-        noteHistidineStates(p.lists.histidines, name, note);
+        noteHistidineStates(p.result.lists.histidines, name, note);
         noteFlipCandidates(p, name, note);
     } catch (const std::bad_alloc&) {
         throw Error("varnelix: " + name + ": not enough memory for the structure (" +
-                    std::to_string(p.structure.summary.proteinAtoms + p.structure.summary.nucleicAtoms) +
+                    std::to_string(p.result.structure.summary.proteinAtoms + p.result.structure.summary.nucleicAtoms) +
                     " atoms read)");
     }
 }
@@ -340,7 +338,7 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
                   Writer& console, const NoteSink& note) {
     // Every output is opened before any work, so that one that cannot be
     // made stops the run at once; none is put in place before all are whole.
-    StructureOutputs outputs(job, p.settings);
+    StructureOutputs outputs(job, p.result.settings);
     analyseStructure(p, input, job.input, job.stopsOnSignal, note, [&job] { return openInputFile(job.input); },
                      outputs.coordinates());
     outputs.write(p, input.format, input.compressed, who, console);

@@ -427,7 +427,7 @@ std::array<std::map<std::string, std::string>, 2> outputsWholeAndStreamed(const 
             analyseStructure(p, openInputFile(job.input), job.input, false, [](const std::string&) {},
                              [&job] { return openInputFile(job.input); }, files.coordinates());
         } else {
-            readStructure(openInputFile(job.input), p.structure, readOptionsOf(settings));
+            readStructure(openInputFile(job.input), p.result.structure, readOptionsOf(settings));
             p.analyse();
             p.numberCoordinates();
             p.writeCoordinateFile(files.coordinates());

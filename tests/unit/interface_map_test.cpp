@@ -28,7 +28,7 @@ std::unique_ptr<Pipeline> analysed(const std::string& pdb, bool water = false) {
     auto p = std::make_unique<Pipeline>(settings);
     ReadOptions options;
     options.water = water;
-    readStructure(openInputMemory(pdb.data(), pdb.size(), "fixture.pdb"), p->structure, options);
+    readStructure(openInputMemory(pdb.data(), pdb.size(), "fixture.pdb"), p->result.structure, options);
     p->analyse();
     p->numberCoordinates();
     p->deriveViews();
@@ -92,8 +92,8 @@ TEST(BasePairs, DuplexWithOverhangMismatchWobbleAndACloserCandidate) {
         pdb += atomLine(++serial, "C4", b.residue, b.chain, b.number, b.x, 1.4, 3.4 * b.row);
     }
     const auto p = analysed(pdb);
-    const Structure& s = p->structure;
-    const InterfaceMap& m = p->map;
+    const Structure& s = p->result.structure;
+    const InterfaceMap& m = p->result.map;
 
     std::map<std::string, std::string> partners;
     for (std::size_t n = 0; n < m.nucleotides.size(); ++n)
@@ -135,18 +135,18 @@ TEST(BasePairs, AHairpinFoldsAtItsLoop) {
         pdb += atomLine(++serial, purine ? "N1" : "N3", b.residue, 'H', b.number, b.x, 0, b.z);
     }
     const auto p = analysed(pdb);
-    ASSERT_EQ(p->map.ladders.size(), 1u);
-    EXPECT_TRUE(p->map.ladders[0].folded);
-    EXPECT_EQ(ladderRows(p->structure, p->map, 0),
+    ASSERT_EQ(p->result.map.ladders.size(), 1u);
+    EXPECT_TRUE(p->result.map.ladders[0].folded);
+    EXPECT_EQ(ladderRows(p->result.structure, p->result.map, 0),
               (std::vector<std::string>{"G 1 H|C 10 H", "C 2 H|G 9 H", "A 3 H|U 8 H", "U 4 H|U 7 H", "U 5 H|U 6 H"}));
-    EXPECT_EQ(p->map.ladders[0].rungs.size(), 3u);
+    EXPECT_EQ(p->result.map.ladders[0].rungs.size(), 3u);
 }
 
 TEST(BasePairs, TheDuplexOf3CroPairsAsItsSequenceDoes) {
     // Two 20-mers with a one-nucleotide 5' overhang each: A i with B 22-i.
     const auto p = analysedFile(std::string(VARNELIX_COMPLEXES) + "/3CRO.pdb", false);
-    const Structure& s = p->structure;
-    const InterfaceMap& m = p->map;
+    const Structure& s = p->result.structure;
+    const InterfaceMap& m = p->result.map;
     std::set<std::pair<int, int>> pairs;
     for (const MapNucleotide& n : m.nucleotides) {
         if (n.partner < 0 || s.chains[static_cast<std::size_t>(s.nucleic.chainIndex[n.atom])].name != "A") continue;
@@ -171,19 +171,19 @@ bool inside(double x, double y, const MapRect& r) {
 // bond, from its residue's box to the mark of its class; the same picture
 // from a second run. `complete`: every stretch is drawn.
 void expectPromisesKept(const Pipeline& p, bool complete) {
-    const Structure& s = p.structure;
-    const InterfaceMap& m = p.map;
+    const Structure& s = p.result.structure;
+    const InterfaceMap& m = p.result.map;
     ASSERT_LE(static_cast<int>(m.ladders.size()), kMapMostLadders);
     EXPECT_EQ(m.stretches == static_cast<int>(m.ladders.size()), complete);
 
     std::set<std::string> bonding;
     std::size_t crossBonds = 0;
-    for (const Bond& b : p.views.bonds) {
+    for (const Bond& b : p.result.views.bonds) {
         if (b.donorTable == b.acceptorTable) continue;
         ++crossBonds;
         bonding.insert(residueLabel(s, Table::kProtein, b.donorTable == Table::kProtein ? b.donor : b.acceptor));
     }
-    for (const WaterBridge& w : p.views.waterBridges) bonding.insert(residueLabel(s, Table::kProtein, w.protein));
+    for (const WaterBridge& w : p.result.views.waterBridges) bonding.insert(residueLabel(s, Table::kProtein, w.protein));
     std::multiset<std::string> boxes;
     std::set<int> withDrawnLine;
     for (const auto* lines : {&m.bonds, &m.bridges})
@@ -212,7 +212,7 @@ void expectPromisesKept(const Pipeline& p, bool complete) {
     ASSERT_EQ(m.bonds.size(), crossBonds);
     std::set<std::size_t> sources;
     for (const MapLine& line : m.bonds) {
-        const Bond& b = p.views.bonds[line.source];
+        const Bond& b = p.result.views.bonds[line.source];
         sources.insert(line.source);
         const int protein = b.donorTable == Table::kProtein ? b.donor : b.acceptor;
         const int nucleic = b.donorTable == Table::kNucleic ? b.donor : b.acceptor;
@@ -228,15 +228,15 @@ void expectPromisesKept(const Pipeline& p, bool complete) {
             << r.label << ": the line does not end on its mark";
     }
     EXPECT_EQ(sources.size(), crossBonds);
-    ASSERT_EQ(m.bridges.size(), p.views.waterBridges.size());
+    ASSERT_EQ(m.bridges.size(), p.result.views.waterBridges.size());
     for (const MapLine& line : m.bridges) {
         if (!isDrawn(m, line)) continue;
         EXPECT_TRUE(inside(line.x2, line.y2, m.nucleotides[static_cast<std::size_t>(line.nucleotide)].marks[static_cast<int>(line.mark)]));
     }
 
     InterfaceMap again;
-    layoutInterfaceMap(s, p.views, again);
-    EXPECT_EQ(interfaceSvg(s, p.views, again), interfaceSvg(s, p.views, m));
+    layoutInterfaceMap(s, p.result.views, again);
+    EXPECT_EQ(interfaceSvg(s, p.result.views, again), interfaceSvg(s, p.result.views, m));
 }
 
 TEST(InterfaceMap, EveryComplexKeepsItsPromises) {
@@ -255,18 +255,18 @@ TEST(InterfaceMap, ALargeInputDrawsItsMostContactedStretches) {
                                 VARNELIX_COMPLEXES + "/3CRO.pdb 130 > " + (dir / "long.pdb").string();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const auto p = analysedFile((dir / "long.pdb").string(), false);
-    ASSERT_EQ(static_cast<int>(p->map.ladders.size()), kMapMostLadders);
-    ASSERT_GT(p->map.stretches, kMapMostLadders);
+    ASSERT_EQ(static_cast<int>(p->result.map.ladders.size()), kMapMostLadders);
+    ASSERT_GT(p->result.map.stretches, kMapMostLadders);
     expectPromisesKept(*p, false);
     // Stretches without contacts are the first to go: every ladder kept has lines.
-    std::vector<int> perLadder(p->map.ladders.size(), 0);
-    for (const MapLine& line : p->map.bonds) {
-        const int ladder = p->map.nucleotides[static_cast<std::size_t>(line.nucleotide)].ladder;
+    std::vector<int> perLadder(p->result.map.ladders.size(), 0);
+    for (const MapLine& line : p->result.map.bonds) {
+        const int ladder = p->result.map.nucleotides[static_cast<std::size_t>(line.nucleotide)].ladder;
         if (ladder >= 0) ++perLadder[static_cast<std::size_t>(ladder)];
     }
     EXPECT_GT(*std::min_element(perLadder.begin(), perLadder.end()), 0);
-    const std::string svg = interfaceSvg(p->structure, p->views, p->map);
-    EXPECT_NE(svg.find("drawn: the 24 most contacted stretches of " + std::to_string(p->map.stretches)),
+    const std::string svg = interfaceSvg(p->result.structure, p->result.views, p->result.map);
+    EXPECT_NE(svg.find("drawn: the 24 most contacted stretches of " + std::to_string(p->result.map.stretches)),
               std::string::npos);
 }
 
@@ -280,7 +280,7 @@ TEST(InterfaceSvg, BondLinesShowTheirClassAndAreDashedWhenFoundOnlyAtAPyramidalP
     for (const auto& path : test::complexes()) {
         SCOPED_TRACE(path.filename().string());
         const auto p = analysedFile(path.string(), false);
-        const std::string svg = interfaceSvg(p->structure, p->views, p->map);
+        const std::string svg = interfaceSvg(p->result.structure, p->result.views, p->result.map);
         for (std::size_t at = 0; (at = svg.find("<line class=\"bond\"", at)) != std::string::npos; ++at) {
             const std::string line = svg.substr(at, svg.find('>', at) - at);
             const std::size_t from = line.find("data-sections=\"") + 15;
@@ -293,7 +293,7 @@ TEST(InterfaceSvg, BondLinesShowTheirClassAndAreDashedWhenFoundOnlyAtAPyramidalP
             }
             const bool pyramidalOnly = nonplanar && !planar;
             const std::size_t index = line.find("data-bond=\"") + 11;
-            const BondClasses& c = p->views.bonds.at(std::stoul(line.substr(index))).classes;
+            const BondClasses& c = p->result.views.bonds.at(std::stoul(line.substr(index))).classes;
             const std::string moiety(nameOf(c.moiety)), groove(nameOf(c.groove));
             const std::string drawnAs = moiety != "base" ? moiety : groove == "major" || groove == "minor" ? groove : "base";
             EXPECT_NE(line.find("data-class=\"" + drawnAs + "\""), std::string::npos) << line;
@@ -317,13 +317,13 @@ TEST(InterfaceSvg, NamesAreTextNeverMarkup) {
     // whole run: the names stand in the picture only escaped.
     const std::string cif = test::slurp(std::string(VARNELIX_TEST_DATA) + "/visual/hostile.cif");
     auto p = std::make_unique<Pipeline>(Settings{});
-    readStructure(openInputMemory(cif.data(), cif.size(), "hostile.cif"), p->structure);
+    readStructure(openInputMemory(cif.data(), cif.size(), "hostile.cif"), p->result.structure);
     p->analyse();
     p->numberCoordinates();
     p->deriveViews();
     p->layoutMap();
-    ASSERT_FALSE(p->map.bonds.empty());
-    const std::string svg = interfaceSvg(p->structure, p->views, p->map);
+    ASSERT_FALSE(p->result.map.bonds.empty());
+    const std::string svg = interfaceSvg(p->result.structure, p->result.views, p->result.map);
     for (const char* markup : {"<script", "<img", "onerror=\""})
         EXPECT_EQ(svg.find(markup), std::string::npos) << markup;
     EXPECT_NE(svg.find("&lt;"), std::string::npos);
