@@ -11,6 +11,14 @@ namespace {
 
 AtomTable& tableOf(Structure& s, int t) { return t == 0 ? s.protein : t == 1 ? s.nucleic : s.water; }
 
+// Room for `more` atoms beyond those the table holds, grown by a quarter
+// rather than doubled: the kept atoms are most of what a long trajectory
+// keeps, and doubling would leave up to as much again unused.
+void makeRoom(AtomTable& t, int more) {
+    const std::size_t need = static_cast<std::size_t>(t.count + more);
+    if (need > t.pos.capacity()) t.reserve(std::max(need, t.pos.capacity() + t.pos.capacity() / 4));
+}
+
 void appendAtom(AtomTable& to, const AtomTable& from, int i, int model) {
     to.append(from.pos[i], from.res[i], from.atom[i], from.resName[i], from.chainIndex[i], model, from.altLoc[i],
               from.modified[i], from.insertion[i]);
@@ -81,6 +89,7 @@ void ModelLoop::model() {
     }
     for (int t = 0; t < 3; ++t) {
         const AtomTable& a = tableOf(s, t);
+        makeRoom(kept_[t], static_cast<int>(std::count(keptAt_[t].begin(), keptAt_[t].end(), 0)));
         for (int i = 0; i < a.count; ++i) {
             int& place = keptAt_[t][static_cast<std::size_t>(i)];
             if (place < 0) continue;

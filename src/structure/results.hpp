@@ -3,6 +3,7 @@
 // They grow with the structure and never drop a record.
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,10 @@ public:
 private:
     const char* label_;
     Table donorTable_;
-    std::vector<HBondRecord> records_;
+    // In blocks: a list grows by one, never by copying what it holds into
+    // twice the room, so that the records of a long trajectory take little
+    // more than their own size.
+    std::deque<HBondRecord> records_;
 };
 
 // The lists of a run in report order: the first five always, the sixth only
