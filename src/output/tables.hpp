@@ -1,23 +1,23 @@
 #pragma once
-// The records as tables for scripts: TSV and JSON, one record per row, with
-// full chain names, model numbers and alternate locations. Every value that
-// came from the input is escaped for the format it is written into.
+// The records as typed tables for scripts, one record per row, with full
+// chain names, model numbers and alternate locations, and their TSV (the JSON
+// is output/json.hpp). Every value that came from the input is escaped for
+// the format it is written into.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "input/byte_source.hpp"
 #include "derived/views.hpp"
 #include "output/output.hpp"
 #include "structure/results.hpp"
 #include "structure/sections.hpp"
 #include "structure/settings.hpp"
+#include "text/escape.hpp"  // the cells' escaping, which the writers of rows beside these tables share
 #include "text/format.hpp"
 
 namespace varnelix {
-
 
 // One side of a bond.
 struct AtomFields {
@@ -269,51 +269,6 @@ inline void writeTsvTable(Writer& out, const OutputTable& t) {
     writeTsvHeader(out, t.columns);
     writeTsvRows(out, t);
 }
-
-// A value for a TSV cell: backslash, tab, line breaks and other control
-// characters written as \\, \t, \n, \r and \xHH; so is every byte that is
-// not part of well-formed UTF-8, so the table is always UTF-8.
-std::string tsvEscape(std::string_view text);
-// The length of the well-formed UTF-8 sequence of two bytes or more that
-// `text` starts with (no overlong forms, surrogates or code points past
-// U+10FFFF); 0 for none.
-std::size_t utf8Length(std::string_view text);
-
-// What the JSON file says of the run besides the records.
-struct RunDescription {
-    std::string input;
-    InputFormat format = InputFormat::kPdb;
-    bool compressed = false;
-    Settings settings;
-    std::vector<std::string> outputs;  // the files written: "report", "coordinates", "tsv", "json", "pymol", "html"
-};
-std::string formatName(InputFormat f);
-
-// The whole JSON document.
-std::string jsonDocument(const RunDescription& run, const Structure& s, const ResultLists& lists,
-                         const DerivedViews& views);
-
-// JSON made safe inside an HTML script element: "<", ">", "&", U+2028 and
-// U+2029 written as \u escapes, so no value can end the element.
-std::string scriptSafe(std::string json);
-// The data of the HTML report: the JSON document with the serial numbers of
-// each record's atoms in the coordinate file, that file's text, and the
-// interface map's SVG with the classes of its lines.
-std::string pageData(const RunDescription& run, const Structure& s, const ResultLists& lists,
-                     const DerivedViews& views, const CoordinateSerials& serials, std::string_view coordinates,
-                     std::string_view mapSvg);
-
-// One structure of a batch, for the index page.
-struct IndexEntry {
-    std::string name;    // the input as given
-    std::string report;  // its HTML report, relative to the index
-    bool ok = false;
-    std::string error;
-    int counts[6] = {0, 0, 0, 0, 0, 0};
-    std::size_t sections = 5;  // the counts that are sections of the run
-    std::vector<double> proteinDeviations, nucleicDeviations;
-};
-std::string indexData(const std::vector<IndexEntry>& entries);
 
 }  // namespace varnelix
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "output/tables.hpp"
+#include "text/escape.hpp"
 
 namespace varnelix {
 namespace {
