@@ -1,7 +1,8 @@
 #include "output/tables.hpp"
 
-#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <stdexcept>
 
 namespace varnelix {
 
@@ -20,11 +21,64 @@ std::string realText(double value, int decimals) {
     return fixedDecimals(value, decimals);
 }
 
+namespace {
+
+// Powers of ten, each a double exactly (10^22 is the last that is).
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The double nearest the report's text of a float. double(v) * 10^d is
+// exact (24 significant bits times 5^d < 2^10), so nearbyint rounds the
+// exact binary value half to even, as the formatter does, to the printed
+// integer N; N / 10^d, of two exact doubles, is one correctly rounded
+// division: the double nearest the printed decimal. The text overflows its
+// columns (asterisks, no number) where the whole part has more digits than
+// the sign, the point and the decimals leave room for; only a float past
+// 2^24, which is whole, can.
+double roundedFloat(float v, int d) {
+    const int wholeDigits = detail::kRealTextColumns - 1 - d - (std::signbit(v) ? 1 : 0);
+    if (std::fabs(static_cast<double>(v)) >= kPowersOfTen[wholeDigits]) return std::nan("");
+    const double scale = kPowersOfTen[d];
+    return std::nearbyint(static_cast<double>(v) * scale) / scale;
+}
+
+// The double nearest to_chars's text of a double, in whole numbers: |v| is
+// M / 2^s with M of 53 bits, and the printed integer N is M * 10^d / 2^s
+// rounded half to even, as to_chars rounds the exact value. Below 2^53, N
+// is exact as a double and N / 10^d the double nearest the text, as for a
+// float. From 2^53 on, 2^s < 10^d: the doubles about v lie more than 10^-d
+// apart, and the text, within half of 10^-d of v, reads back as v (a power
+// of two, whose lower neighbour is nearer, is whole there).
+double roundedDouble(double v, int d) {
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(v), &exponent);  // in [1/2, 1)
+    const int s = 53 - exponent;
+    if (s <= 0) return v;  // whole: the text is its digits
+    const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const auto scale = static_cast<std::uint64_t>(kPowersOfTen[d]);
+    const unsigned __int128 product = static_cast<unsigned __int128>(m) * scale;  // below 2^67
+    unsigned __int128 n = 0;
+    if (s < 68) {  // else below half of the last decimal
+        n = product >> s;
+        const unsigned __int128 rest = product - (n << s), half = static_cast<unsigned __int128>(1) << (s - 1);
+        if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+    }
+    if (n >= static_cast<unsigned __int128>(1) << 53) return v;
+    const double r = static_cast<double>(static_cast<std::uint64_t>(n)) / static_cast<double>(scale);
+    return std::signbit(v) ? -r : r;
+}
+
+}  // namespace
+
 double roundedReal(double value, int decimals) {
-    const std::string digits = realText(value, decimals);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    return ec == std::errc() && end == digits.data() + digits.size() ? v : std::nan("");
+    if (decimals < 1 || decimals > kMostRealDecimals)
+        throw std::invalid_argument("roundedReal: " + std::to_string(decimals) + " decimals; 1 to " +
+                                    std::to_string(kMostRealDecimals) + " are exact");
+    if (!std::isfinite(value)) return std::nan("");
+    // The same two routes as realText.
+    const float single = static_cast<float>(value);
+    if (static_cast<double>(single) == value) return roundedFloat(single, decimals);
+    return roundedDouble(value, decimals);
 }
 
 void writeTsvHeader(Writer& out, std::span<const Column> columns, std::string_view firstColumn) {

@@ -232,6 +232,17 @@ inline constexpr Column kFlipColumns[] = {
     textColumn("verdict", "keep or flip"),
     textColumn("analysed", "deposited or turned: the orientation the records hold")};
 
+// The decimals a real column may have: roundedReal is exact for these.
+inline constexpr int kMostRealDecimals = 4;
+constexpr bool realDecimalsExact(std::span<const Column> columns) {
+    for (const Column& c : columns)
+        if (c.type == ColumnType::kReal && (c.decimals < 1 || c.decimals > kMostRealDecimals)) return false;
+    return true;
+}
+static_assert(realDecimalsExact(kRecordColumns) && realDecimalsExact(kBondColumns) &&
+              realDecimalsExact(kResidueColumns) && realDecimalsExact(kWaterColumns) &&
+              realDecimalsExact(kPersistenceColumns) && realDecimalsExact(kFlipColumns));
+
 // The records, one row per record in report order (<stem>_HB.tsv,
 // "records"); with hydrogen_source when the lists have it.
 OutputTable recordsTable(const Structure& s, const ResultLists& lists);
@@ -258,7 +269,9 @@ OutputTable flipsTable(const std::vector<FlipRow>& flips);
 std::string realText(double value, int decimals);
 // The number that text reads as: what JSON, Python and the batch's index
 // page take, so that every output gives the digits of the TSV. NaN for a
-// value that has no digits (not finite).
+// value that has no digits (not finite, or too wide for its cell). Made by
+// arithmetic, not by reading the text back: exact for 1 to
+// kMostRealDecimals decimals.
 double roundedReal(double value, int decimals);
 
 // The header row of `columns`, with `firstColumn` in front when given.
@@ -284,10 +297,13 @@ inline std::string trimmed(std::string_view v) {
     return std::string(v.substr(b, e - b));
 }
 
+// The columns of a real's text in a table: wider, asterisks.
+inline constexpr int kRealTextColumns = 24;
+
 // A real with d decimals rounded as the fixed-column files round it.
 inline std::string decimals(float v, int d) {
     Line line;
-    line.f(24, d, v);
+    line.f(kRealTextColumns, d, v);
     return trimmed(line.view());
 }
 
