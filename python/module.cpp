@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "input/byte_source.hpp"
+#include "output/json.hpp"
 #include "output/tables.hpp"
 #include "run/batch.hpp"
 #include "run/cli.hpp"

@@ -4,6 +4,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text/line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/numbers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text/escape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/structure/builder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/structure/storage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/pdb_reader.cpp
@@ -28,6 +29,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/output/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/coordinates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/tables.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output/json.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/visual.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/interface_svg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp

@@ -214,132 +214,143 @@ void placeMarks(MapNucleotide& n, double outer) {
     n.marks[static_cast<int>(MapMark::kBase)] = {span(32, 40), y - 8, 40, 16};
 }
 
-}  // namespace
+// One nucleotide per residue across models, and what pairing reads of each.
+struct NucleotideIndex {
+    std::vector<int> ofAtom;        // per atom of the nucleic-acid table
+    std::vector<PairingAtom> edge;  // per nucleotide: a purine's N1, a pyrimidine's N3
+    std::vector<char> letter;       // per nucleotide: its base
+};
 
-MapMark mapMarkOf(const BondClasses& c) {
-    switch (c.moiety) {
-        case NucleicMoiety::kPhosphate: return MapMark::kPhosphate;
-        case NucleicMoiety::kSugar: return MapMark::kSugar;
-        default: break;
-    }
-    if (c.groove == Groove::kMajor) return MapMark::kMajor;
-    if (c.groove == Groove::kMinor) return MapMark::kMinor;
-    return MapMark::kBase;
-}
-
-void layoutInterfaceMap(const Structure& s, const DerivedViews& views, InterfaceMap& out) {
-    out = InterfaceMap{};
-    const AtomTable& na = s.nucleic;
-
-    // Nucleotides, the same residue of every model one; pairs from the
-    // first model that holds nucleic acid.
+// Nucleotides, the same residue of every model one; pairing atoms from the
+// first model that holds nucleic acid.
+void collectNucleotides(const AtomTable& na, NucleotideIndex& index, std::vector<MapNucleotide>& nucleotides) {
     std::map<ResidueKey, int> nucleotideOf;
-    std::vector<int> nucleotideOfAtom(static_cast<std::size_t>(na.count), -1);
-    std::vector<PairingAtom> edge;
-    std::vector<char> letter;
+    index.ofAtom.assign(static_cast<std::size_t>(na.count), -1);
     for (int i = 0; i < na.count; ++i) {
         int n;
         if (i > 0 && residueKey(na, i) == residueKey(na, i - 1)) {
-            n = nucleotideOfAtom[static_cast<std::size_t>(i - 1)];
+            n = index.ofAtom[static_cast<std::size_t>(i - 1)];
         } else {
-            const auto [it, fresh] = nucleotideOf.try_emplace(residueKey(na, i), static_cast<int>(out.nucleotides.size()));
+            const auto [it, fresh] = nucleotideOf.try_emplace(residueKey(na, i), static_cast<int>(nucleotides.size()));
             n = it->second;
             if (fresh) {
                 MapNucleotide m;
                 m.atom = i;
                 m.chain = na.chainIndex[i];
-                out.nucleotides.push_back(m);
-                edge.emplace_back();
-                letter.push_back(baseLetter(na.resName[i]));
+                nucleotides.push_back(m);
+                index.edge.emplace_back();
+                index.letter.push_back(baseLetter(na.resName[i]));
             }
         }
-        nucleotideOfAtom[static_cast<std::size_t>(i)] = n;
-        const char b = letter[static_cast<std::size_t>(n)];
+        index.ofAtom[static_cast<std::size_t>(i)] = n;
+        const char b = index.letter[static_cast<std::size_t>(n)];
         const Name3 pairing = isPurine(b) ? Name3("N1 ") : Name3("N3 ");
-        PairingAtom& e = edge[static_cast<std::size_t>(n)];
+        PairingAtom& e = index.edge[static_cast<std::size_t>(n)];
         if (!e.present && na.model[i] == na.model[0] && na.atom[i] == pairing) e = {true, na.pos[i]};
     }
-    pairBases(edge, letter, out.nucleotides);
+}
 
-    // Strands: each chain's nucleotides in file order, chains in order of appearance.
-    std::vector<std::vector<int>> strands;
+struct Strands {
+    std::vector<std::vector<int>> members;   // each chain's nucleotides in file order, chains in order of appearance
+    std::vector<std::size_t> ofNucleotide;
+    std::vector<long> partner;               // the strand of its duplex, or -1
+};
+
+// Strands, then duplexes: each strand with the one it pairs with most.
+void collectStrands(const std::vector<MapNucleotide>& nucleotides, Strands& strands) {
     std::map<int, std::size_t> strandOfChain;
-    std::vector<std::size_t> strandOf(out.nucleotides.size());
-    for (std::size_t n = 0; n < out.nucleotides.size(); ++n) {
-        const auto [it, fresh] = strandOfChain.try_emplace(out.nucleotides[n].chain, strands.size());
-        if (fresh) strands.emplace_back();
-        strands[it->second].push_back(static_cast<int>(n));
-        strandOf[n] = it->second;
+    strands.ofNucleotide.resize(nucleotides.size());
+    for (std::size_t n = 0; n < nucleotides.size(); ++n) {
+        const auto [it, fresh] = strandOfChain.try_emplace(nucleotides[n].chain, strands.members.size());
+        if (fresh) strands.members.emplace_back();
+        strands.members[it->second].push_back(static_cast<int>(n));
+        strands.ofNucleotide[n] = it->second;
     }
-    // Duplexes: each strand with the one it pairs with most.
     std::map<std::pair<std::size_t, std::size_t>, int> pairsBetween;
-    for (std::size_t n = 0; n < out.nucleotides.size(); ++n) {
-        const int p = out.nucleotides[n].partner;
+    for (std::size_t n = 0; n < nucleotides.size(); ++n) {
+        const int p = nucleotides[n].partner;
         if (p < 0) continue;
-        const std::size_t a = strandOf[n], b = strandOf[static_cast<std::size_t>(p)];
+        const std::size_t a = strands.ofNucleotide[n], b = strands.ofNucleotide[static_cast<std::size_t>(p)];
         if (a < b) ++pairsBetween[{a, b}];
     }
     std::vector<std::tuple<int, std::size_t, std::size_t>> byCount;
     for (const auto& [strandsOfPair, count] : pairsBetween) byCount.emplace_back(-count, strandsOfPair.first, strandsOfPair.second);
     std::sort(byCount.begin(), byCount.end());
-    std::vector<long> partnerStrand(strands.size(), -1);
+    strands.partner.assign(strands.members.size(), -1);
     for (const auto& [count, a, b] : byCount) {
-        if (partnerStrand[a] >= 0 || partnerStrand[b] >= 0) continue;
-        partnerStrand[a] = static_cast<long>(b);
-        partnerStrand[b] = static_cast<long>(a);
+        if (strands.partner[a] >= 0 || strands.partner[b] >= 0) continue;
+        strands.partner[a] = static_cast<long>(b);
+        strands.partner[b] = static_cast<long>(a);
     }
+}
 
-    // The rows of each duplex or single strand, then cut into stretches of
-    // at most kMapRowsPerLadder rows.
-    struct Stretch {
-        std::vector<Row> rows;
-        int leftChain, rightChain;
-        bool above, below, folded;  // of MapLadder
-        int contacts = 0;
-    };
-    std::vector<Stretch> stretches;
-    for (std::size_t a = 0; a < strands.size(); ++a) {
+// The rows of one ladder, and what its MapLadder says of them.
+struct Stretch {
+    std::vector<Row> rows;
+    int leftChain, rightChain;
+    bool above, below, folded;
+    int contacts = 0;  // lines to its nucleotides, counted when there are too many stretches
+};
+
+// The rows of strand `a`, which forms no duplex: one that pairs with itself
+// (a hairpin, a stem of RNA) folds at the middle of its pairs; one without
+// pairs is a column. True when it folds.
+bool loneStrandRows(const Strands& strands, std::size_t a, const std::vector<MapNucleotide>& nucleotides,
+                    std::vector<Row>& rows) {
+    const std::vector<int>& strand = strands.members[a];
+    std::vector<int> middles;
+    for (std::size_t k = 0; k < strand.size(); ++k) {
+        const int p = nucleotides[static_cast<std::size_t>(strand[k])].partner;
+        if (p >= 0 && strands.ofNucleotide[static_cast<std::size_t>(p)] == a && p > strand[k]) middles.push_back(strand[k] + p);
+    }
+    if (middles.empty()) {
+        for (int n : strand) rows.push_back({n, -1});
+        return false;
+    }
+    std::nth_element(middles.begin(), middles.begin() + static_cast<long>(middles.size() / 2), middles.end());
+    const int fold = middles[middles.size() / 2] / 2;  // the last nucleotide of the left column
+    std::vector<int> down, up;
+    for (int n : strand) (n <= fold ? down : up).push_back(n);
+    rows = ladderRows(down, up, nucleotides);
+    return true;
+}
+
+// Rows cut into stretches of at most kMapRowsPerLadder rows, as even as can be.
+void cutIntoStretches(const std::vector<Row>& rows, int chain, int rightChain, std::vector<Stretch>& stretches) {
+    const std::size_t pieces = (rows.size() + kMapRowsPerLadder - 1) / kMapRowsPerLadder;
+    const std::size_t length = (rows.size() + pieces - 1) / pieces;
+    const bool folded = rightChain == chain;
+    for (std::size_t from = 0; from < rows.size(); from += length) {
+        const std::size_t to = std::min(rows.size(), from + length);
+        Stretch st{{rows.begin() + static_cast<long>(from), rows.begin() + static_cast<long>(to)},
+                   chain, rightChain, from > 0, to < rows.size(), folded && to == rows.size()};
+        stretches.push_back(std::move(st));
+    }
+}
+
+// The stretches of each duplex or single strand, in order of the strands.
+void collectStretches(const Strands& strands, const std::vector<MapNucleotide>& nucleotides,
+                      std::vector<Stretch>& stretches) {
+    for (std::size_t a = 0; a < strands.members.size(); ++a) {
         std::vector<Row> rows;
         int rightChain = -1;
-        const std::vector<int>& strand = strands[a];
-        const int chain = out.nucleotides[static_cast<std::size_t>(strand.front())].chain;
-        if (partnerStrand[a] >= 0) {
-            const std::size_t b = static_cast<std::size_t>(partnerStrand[a]);
+        const std::vector<int>& strand = strands.members[a];
+        const int chain = nucleotides[static_cast<std::size_t>(strand.front())].chain;
+        if (strands.partner[a] >= 0) {
+            const std::size_t b = static_cast<std::size_t>(strands.partner[a]);
             if (b < a) continue;  // drawn with its partner
-            rows = ladderRows(strand, strands[b], out.nucleotides);
-            rightChain = out.nucleotides[static_cast<std::size_t>(strands[b].front())].chain;
-        } else {
-            // A strand that pairs with itself (a hairpin, a stem of RNA)
-            // folds at the middle of its pairs; one without pairs is a column.
-            std::vector<int> middles;
-            for (std::size_t k = 0; k < strand.size(); ++k) {
-                const int p = out.nucleotides[static_cast<std::size_t>(strand[k])].partner;
-                if (p >= 0 && strandOf[static_cast<std::size_t>(p)] == a && p > strand[k]) middles.push_back(strand[k] + p);
-            }
-            if (!middles.empty()) {
-                std::nth_element(middles.begin(), middles.begin() + static_cast<long>(middles.size() / 2), middles.end());
-                const int fold = middles[middles.size() / 2] / 2;  // the last nucleotide of the left column
-                std::vector<int> down, up;
-                for (int n : strand) (n <= fold ? down : up).push_back(n);
-                rows = ladderRows(down, up, out.nucleotides);
-                rightChain = chain;
-            } else {
-                for (int n : strand) rows.push_back({n, -1});
-            }
+            rows = ladderRows(strand, strands.members[b], nucleotides);
+            rightChain = nucleotides[static_cast<std::size_t>(strands.members[b].front())].chain;
+        } else if (loneStrandRows(strands, a, nucleotides, rows)) {
+            rightChain = chain;
         }
-        const std::size_t pieces = (rows.size() + kMapRowsPerLadder - 1) / kMapRowsPerLadder;
-        const std::size_t length = (rows.size() + pieces - 1) / pieces;
-        const bool folded = rightChain == chain;
-        for (std::size_t from = 0; from < rows.size(); from += length) {
-            const std::size_t to = std::min(rows.size(), from + length);
-            Stretch st{{rows.begin() + static_cast<long>(from), rows.begin() + static_cast<long>(to)},
-                       chain, rightChain, from > 0, to < rows.size(), folded && to == rows.size()};
-            stretches.push_back(std::move(st));
-        }
+        cutIntoStretches(rows, chain, rightChain, stretches);
     }
-    out.stretches = static_cast<int>(stretches.size());
+}
 
-    // The residues that bond, and what each line joins.
+// The residues that bond, and what each line joins.
+void collectLines(const Structure& s, const DerivedViews& views, const std::vector<int>& nucleotideOfAtom,
+                  InterfaceMap& out) {
     std::map<ResidueKey, int> residueOf;
     auto residueIndex = [&](int atom) {
         const auto [it, fresh] = residueOf.try_emplace(residueKey(s.protein, atom), static_cast<int>(out.residues.size()));
@@ -373,35 +384,33 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, Interface
         line.besideBond = w.directBond;
         out.bridges.push_back(line);
     }
+}
 
-    // Too many stretches: the most contacted, in their order.
-    std::vector<int> stretchOf(out.nucleotides.size(), -1);
+// Too many stretches: the most contacted, in their order.
+void keepMostContacted(const InterfaceMap& map, std::vector<Stretch>& stretches) {
+    if (stretches.size() <= static_cast<std::size_t>(kMapMostLadders)) return;
+    std::vector<int> stretchOf(map.nucleotides.size(), -1);
     for (std::size_t t = 0; t < stretches.size(); ++t)
         for (const Row& r : stretches[t].rows)
             for (int n : {r.left, r.right})
                 if (n >= 0) stretchOf[static_cast<std::size_t>(n)] = static_cast<int>(t);
-    if (stretches.size() > static_cast<std::size_t>(kMapMostLadders)) {
-        for (const auto* lines : {&out.bonds, &out.bridges})
-            for (const MapLine& l : *lines) ++stretches[static_cast<std::size_t>(stretchOf[static_cast<std::size_t>(l.nucleotide)])].contacts;
-        std::vector<std::size_t> order(stretches.size());
-        for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return stretches[a].contacts > stretches[b].contacts;
-        });
-        std::vector<char> keep(stretches.size(), 0);
-        for (std::size_t k = 0; k < static_cast<std::size_t>(kMapMostLadders); ++k) keep[order[k]] = 1;
-        std::vector<Stretch> kept;
-        std::vector<int> renumber(stretches.size(), -1);
-        for (std::size_t t = 0; t < stretches.size(); ++t) {
-            if (!keep[t]) continue;
-            renumber[t] = static_cast<int>(kept.size());
-            kept.push_back(std::move(stretches[t]));
-        }
-        stretches = std::move(kept);
-        for (int& t : stretchOf) t = t >= 0 ? renumber[static_cast<std::size_t>(t)] : -1;
-    }
+    for (const auto* lines : {&map.bonds, &map.bridges})
+        for (const MapLine& l : *lines) ++stretches[static_cast<std::size_t>(stretchOf[static_cast<std::size_t>(l.nucleotide)])].contacts;
+    std::vector<std::size_t> order(stretches.size());
+    for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return stretches[a].contacts > stretches[b].contacts;
+    });
+    std::vector<char> keep(stretches.size(), 0);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kMapMostLadders); ++k) keep[order[k]] = 1;
+    std::vector<Stretch> kept;
+    for (std::size_t t = 0; t < stretches.size(); ++t)
+        if (keep[t]) kept.push_back(std::move(stretches[t]));
+    stretches = std::move(kept);
+}
 
-    // Rows, top to bottom, of each ladder.
+// A ladder per stretch, and the nucleotides of its rows, top to bottom.
+void placeLadderRows(const std::vector<Stretch>& stretches, InterfaceMap& out) {
     out.ladders.resize(stretches.size());
     for (std::size_t t = 0; t < stretches.size(); ++t) {
         MapLadder& l = out.ladders[t];
@@ -428,119 +437,143 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, Interface
         l.y = kTop;
         l.height = kHeaderHeight + static_cast<double>(stretches[t].rows.size()) * kRowPitch + kHeaderHeight;
     }
+}
 
-    // Each box beside the ladder it touches most, on the side of the
-    // column it touches most (of a single column: backbone left, base
-    // right), at the mean height of what it touches.
-    struct Wish {
-        int ladder = -1;
-        bool right = false;
-        double y = 0;
-    };
-    std::vector<Wish> wishes(out.residues.size());
-    {
-        std::vector<std::map<int, std::pair<int, int>>> touches(out.residues.size());  // ladder: (left, right)
-        std::vector<double> sum(out.residues.size(), 0);
-        std::vector<int> count(out.residues.size(), 0);
-        for (const auto* lines : {&out.bonds, &out.bridges}) {
-            for (const MapLine& line : *lines) {
-                const MapNucleotide& n = out.nucleotides[static_cast<std::size_t>(line.nucleotide)];
-                if (n.ladder < 0) continue;
-                const bool single = out.ladders[static_cast<std::size_t>(n.ladder)].rightChain < 0;
-                const bool right = single ? line.mark != MapMark::kPhosphate && line.mark != MapMark::kSugar : n.right;
-                auto& t = touches[static_cast<std::size_t>(line.residue)][n.ladder];
-                ++(right ? t.second : t.first);
-            }
+// Where a residue's box would stand.
+struct Wish {
+    int ladder = -1;
+    bool right = false;
+    double y = 0;
+};
+
+// Each box beside the ladder it touches most, on the side of the column it
+// touches most (of a single column: backbone left, base right).
+void chooseLadders(const InterfaceMap& map, std::vector<Wish>& wishes) {
+    std::vector<std::map<int, std::pair<int, int>>> touches(map.residues.size());  // ladder: (left, right)
+    for (const auto* lines : {&map.bonds, &map.bridges}) {
+        for (const MapLine& line : *lines) {
+            const MapNucleotide& n = map.nucleotides[static_cast<std::size_t>(line.nucleotide)];
+            if (n.ladder < 0) continue;
+            const bool single = map.ladders[static_cast<std::size_t>(n.ladder)].rightChain < 0;
+            const bool right = single ? line.mark != MapMark::kPhosphate && line.mark != MapMark::kSugar : n.right;
+            auto& t = touches[static_cast<std::size_t>(line.residue)][n.ladder];
+            ++(right ? t.second : t.first);
         }
-        for (std::size_t r = 0; r < out.residues.size(); ++r) {
-            int most = 0;
-            for (const auto& [ladder, sides] : touches[r]) {
-                if (sides.first + sides.second <= most) continue;
-                most = sides.first + sides.second;
-                wishes[r].ladder = ladder;
-                wishes[r].right = sides.second > sides.first;
-            }
-        }
-        for (const auto* lines : {&out.bonds, &out.bridges}) {
-            for (const MapLine& line : *lines) {
-                const MapNucleotide& n = out.nucleotides[static_cast<std::size_t>(line.nucleotide)];
-                if (n.ladder < 0 || n.ladder != wishes[static_cast<std::size_t>(line.residue)].ladder) continue;
-                sum[static_cast<std::size_t>(line.residue)] += n.y;
-                ++count[static_cast<std::size_t>(line.residue)];
-            }
-        }
-        for (std::size_t r = 0; r < out.residues.size(); ++r)
-            if (count[r] > 0) wishes[r].y = sum[r] / count[r] - kBoxHeight / 2;
     }
+    for (std::size_t r = 0; r < map.residues.size(); ++r) {
+        int most = 0;
+        for (const auto& [ladder, sides] : touches[r]) {
+            if (sides.first + sides.second <= most) continue;
+            most = sides.first + sides.second;
+            wishes[r].ladder = ladder;
+            wishes[r].right = sides.second > sides.first;
+        }
+    }
+}
 
-    // Lanes of boxes on each side of each ladder, as many as the boxes need
-    // to stay near the height they want; then the ladders side by side.
-    struct Lane {
-        std::vector<int> boxes;
-        double width = 0;
-    };
+// Each box at the mean height of what it touches on its ladder.
+void wantedHeights(const InterfaceMap& map, std::vector<Wish>& wishes) {
+    std::vector<double> sum(map.residues.size(), 0);
+    std::vector<int> count(map.residues.size(), 0);
+    for (const auto* lines : {&map.bonds, &map.bridges}) {
+        for (const MapLine& line : *lines) {
+            const MapNucleotide& n = map.nucleotides[static_cast<std::size_t>(line.nucleotide)];
+            if (n.ladder < 0 || n.ladder != wishes[static_cast<std::size_t>(line.residue)].ladder) continue;
+            sum[static_cast<std::size_t>(line.residue)] += n.y;
+            ++count[static_cast<std::size_t>(line.residue)];
+        }
+    }
+    for (std::size_t r = 0; r < map.residues.size(); ++r)
+        if (count[r] > 0) wishes[r].y = sum[r] / count[r] - kBoxHeight / 2;
+}
+
+struct Lane {
+    std::vector<int> boxes;
+    double width = 0;
+};
+
+// The boxes that wish to stand on one side of ladder `ladder`, dealt by
+// height into as many lanes (at most four) as they need to stay near the
+// height they want, then spread down each lane; x is left for placeLadder.
+void fillLanes(const std::vector<Wish>& wishes, int ladder, bool right, double ladderHeight,
+               std::vector<MapResidue>& residues, std::vector<Lane>& lanes) {
+    std::vector<int> boxes;
+    for (std::size_t r = 0; r < residues.size(); ++r)
+        if (wishes[r].ladder == ladder && wishes[r].right == right) boxes.push_back(static_cast<int>(r));
+    std::stable_sort(boxes.begin(), boxes.end(), [&](int a, int b) {
+        return wishes[static_cast<std::size_t>(a)].y < wishes[static_cast<std::size_t>(b)].y;
+    });
+    const double room = std::max(kBoxPitch, ladderHeight - 2 * kHeaderHeight);
+    const std::size_t count =
+        boxes.empty() ? 0 : std::min<std::size_t>(4, static_cast<std::size_t>(std::ceil(static_cast<double>(boxes.size()) * kBoxPitch / room)));
+    lanes.resize(count);
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        Lane& lane = lanes[k % count];
+        lane.boxes.push_back(boxes[k]);
+        lane.width = std::max(lane.width, labelWidth(residues[static_cast<std::size_t>(boxes[k])].label));
+    }
+    for (Lane& lane : lanes) {
+        std::vector<double> wanted;
+        for (int r : lane.boxes) wanted.push_back(wishes[static_cast<std::size_t>(r)].y);
+        const std::vector<double> placed = spreadBoxes(wanted);
+        for (std::size_t k = 0; k < lane.boxes.size(); ++k) {
+            MapResidue& box = residues[static_cast<std::size_t>(lane.boxes[k])];
+            box.drawn = true;
+            box.box = {0, placed[k], labelWidth(box.label), kBoxHeight};
+        }
+    }
+}
+
+// The left lanes from `x`, outermost first, their boxes right-aligned towards
+// the columns; then the columns, then the right lanes. Returns where the
+// next ladder starts.
+double placeLadder(const std::vector<Lane>& left, const std::vector<Lane>& right, double x, MapLadder& l,
+                   std::vector<MapResidue>& residues) {
+    double leftLanes = 0;
+    for (const Lane& lane : left) leftLanes += lane.width + kLaneSpacing;
+    double laneRight = x + leftLanes - kLaneSpacing;
+    for (const Lane& lane : left) {
+        for (int r : lane.boxes) {
+            MapRect& b = residues[static_cast<std::size_t>(r)].box;
+            b.x = laneRight - b.width;
+        }
+        laneRight -= lane.width + kLaneSpacing;
+    }
+    const double columns = l.rightChain >= 0 ? 2 * kColumnWidth + kPairGap : kColumnWidth;
+    l.x = x + (left.empty() ? 0 : leftLanes - kLaneSpacing + kLaneGap);
+    l.width = columns;
+    l.leftX = l.x;
+    l.rightX = l.x + columns;
+    double laneLeft = l.x + columns + kLaneGap;
+    for (const Lane& lane : right) {
+        for (int r : lane.boxes) residues[static_cast<std::size_t>(r)].box.x = laneLeft;
+        laneLeft += lane.width + kLaneSpacing;
+    }
+    return (right.empty() ? l.x + columns : laneLeft - kLaneSpacing) + kLadderSpacing;
+}
+
+// The ladders side by side, each between its lanes of boxes, and the marks
+// of their nucleotides. Returns the right edge of the last.
+double placeLadders(const std::vector<Wish>& wishes, InterfaceMap& out) {
     double x = kMargin;
     for (std::size_t t = 0; t < out.ladders.size(); ++t) {
         MapLadder& l = out.ladders[t];
         std::vector<Lane> sides[2];
-        for (int side = 0; side < 2; ++side) {
-            std::vector<int> boxes;
-            for (std::size_t r = 0; r < out.residues.size(); ++r)
-                if (wishes[r].ladder == static_cast<int>(t) && wishes[r].right == (side == 1)) boxes.push_back(static_cast<int>(r));
-            std::stable_sort(boxes.begin(), boxes.end(), [&](int a, int b) {
-                return wishes[static_cast<std::size_t>(a)].y < wishes[static_cast<std::size_t>(b)].y;
-            });
-            const double room = std::max(kBoxPitch, l.height - 2 * kHeaderHeight);
-            const std::size_t lanes =
-                boxes.empty() ? 0 : std::min<std::size_t>(4, static_cast<std::size_t>(std::ceil(static_cast<double>(boxes.size()) * kBoxPitch / room)));
-            sides[side].resize(lanes);
-            for (std::size_t k = 0; k < boxes.size(); ++k) {
-                Lane& lane = sides[side][k % lanes];
-                lane.boxes.push_back(boxes[k]);
-                lane.width = std::max(lane.width, labelWidth(out.residues[static_cast<std::size_t>(boxes[k])].label));
-            }
-            for (Lane& lane : sides[side]) {
-                std::vector<double> wanted;
-                for (int r : lane.boxes) wanted.push_back(wishes[static_cast<std::size_t>(r)].y);
-                const std::vector<double> placed = spreadBoxes(wanted);
-                for (std::size_t k = 0; k < lane.boxes.size(); ++k) {
-                    MapResidue& box = out.residues[static_cast<std::size_t>(lane.boxes[k])];
-                    box.drawn = true;
-                    box.box = {0, placed[k], labelWidth(box.label), kBoxHeight};
-                }
-            }
-        }
-        // Left lanes, outermost first; boxes right-aligned towards the columns.
-        double leftLanes = 0;
-        for (const Lane& lane : sides[0]) leftLanes += lane.width + kLaneSpacing;
-        double laneRight = x + leftLanes - kLaneSpacing;
-        for (const Lane& lane : sides[0]) {
-            for (int r : lane.boxes) {
-                MapRect& b = out.residues[static_cast<std::size_t>(r)].box;
-                b.x = laneRight - b.width;
-            }
-            laneRight -= lane.width + kLaneSpacing;
-        }
-        const double columns = l.rightChain >= 0 ? 2 * kColumnWidth + kPairGap : kColumnWidth;
-        l.x = x + (sides[0].empty() ? 0 : leftLanes - kLaneSpacing + kLaneGap);
-        l.width = columns;
-        l.leftX = l.x;
-        l.rightX = l.x + columns;
-        double laneLeft = l.x + columns + kLaneGap;
-        for (const Lane& lane : sides[1]) {
-            for (int r : lane.boxes) out.residues[static_cast<std::size_t>(r)].box.x = laneLeft;
-            laneLeft += lane.width + kLaneSpacing;
-        }
-        x = (sides[1].empty() ? l.x + columns : laneLeft - kLaneSpacing) + kLadderSpacing;
+        for (int side = 0; side < 2; ++side)
+            fillLanes(wishes, static_cast<int>(t), side == 1, l.height, out.residues, sides[side]);
+        x = placeLadder(sides[0], sides[1], x, l, out.residues);
     }
     for (MapNucleotide& n : out.nucleotides) {
         if (n.ladder < 0) continue;
         const MapLadder& l = out.ladders[static_cast<std::size_t>(n.ladder)];
         placeMarks(n, n.right ? l.rightX : l.leftX);
     }
+    return x - kLadderSpacing;
+}
 
-    // Boxes pushed above the ladders move everything down.
-    double top = kTop, bottom = kTop, right = x - kLadderSpacing;
+// Boxes pushed above the ladders move everything down; then the picture's size.
+void fitPicture(double right, InterfaceMap& out) {
+    double top = kTop, bottom = kTop;
     for (const MapResidue& r : out.residues)
         if (r.drawn) {
             top = std::min(top, r.box.y);
@@ -558,9 +591,11 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, Interface
     }
     out.width = std::max(right + kMargin, 660.0);  // room for the legend
     out.height = bottom + shift + kMargin;
+}
 
-    // Each line from the box's edge facing the mark to the mark's edge
-    // facing the box.
+// Each line from the box's edge facing the mark to the mark's edge facing
+// the box.
+void drawLines(InterfaceMap& out) {
     for (auto* lines : {&out.bonds, &out.bridges}) {
         for (MapLine& line : *lines) {
             const MapResidue& r = out.residues[static_cast<std::size_t>(line.residue)];
@@ -574,17 +609,55 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, Interface
             line.y2 = m.y + m.height / 2;
         }
     }
-    for (MapLine& line : out.bridges) {
+}
+
+// Each bridge's water half-way along its line; beside a direct bond, bent
+// off square to the line, upwards (a level line's water above it).
+void placeWaters(std::vector<MapLine>& bridges) {
+    for (MapLine& line : bridges) {
         line.waterX = (line.x1 + line.x2) / 2;
         line.waterY = (line.y1 + line.y2) / 2;
         if (!line.besideBond) continue;
-        // Square to the line, upwards (a level line's water above it).
         const double dx = line.x2 - line.x1, dy = line.y2 - line.y1, length = std::hypot(dx, dy);
         if (length == 0) continue;
         const double sign = dx >= 0 ? 1 : -1;
         line.waterX += sign * dy / length * kMapBridgeBend;
         line.waterY -= sign * dx / length * kMapBridgeBend;
     }
+}
+
+}  // namespace
+
+MapMark mapMarkOf(const BondClasses& c) {
+    switch (c.moiety) {
+        case NucleicMoiety::kPhosphate: return MapMark::kPhosphate;
+        case NucleicMoiety::kSugar: return MapMark::kSugar;
+        default: break;
+    }
+    if (c.groove == Groove::kMajor) return MapMark::kMajor;
+    if (c.groove == Groove::kMinor) return MapMark::kMinor;
+    return MapMark::kBase;
+}
+
+void layoutInterfaceMap(const Structure& s, const DerivedViews& views, InterfaceMap& out) {
+    out = InterfaceMap{};
+    NucleotideIndex nucleotides;
+    collectNucleotides(s.nucleic, nucleotides, out.nucleotides);
+    pairBases(nucleotides.edge, nucleotides.letter, out.nucleotides);
+    Strands strands;
+    collectStrands(out.nucleotides, strands);
+    std::vector<Stretch> stretches;
+    collectStretches(strands, out.nucleotides, stretches);
+    out.stretches = static_cast<int>(stretches.size());
+    collectLines(s, views, nucleotides.ofAtom, out);
+    keepMostContacted(out, stretches);
+    placeLadderRows(stretches, out);
+    std::vector<Wish> wishes(out.residues.size());
+    chooseLadders(out, wishes);
+    wantedHeights(out, wishes);
+    fitPicture(placeLadders(wishes, out), out);
+    drawLines(out);
+    placeWaters(out.bridges);
 }
 
 }  // namespace varnelix

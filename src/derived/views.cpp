@@ -109,116 +109,18 @@ void sortResidues(std::vector<ResidueSummary>& residues) {
     }
 }
 
-}  // namespace
-
-std::string residueLabel(const Structure& s, Table t, int atom) {
-    const AtomTable& a = s.table(t);
-    std::string name(a.resName[atom].view());
-    name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
-    std::string label = name + " " + std::to_string(a.res[atom]);
-    if (a.insertion[atom] != ' ') label += a.insertion[atom];
-    const std::string& chain = s.chains[static_cast<std::size_t>(a.chainIndex[atom])].name;
-    if (chain != " ") label += " " + chain;
-    return label;
-}
-
-void deriveResidues(const Structure& s, const ResultLists& lists, DerivedViews& out) {
-    out.residues.clear();
-    // Residues: every distinct donor-acceptor atom pair, once for each side.
-    // The indexes go before the summaries are counted across models and
-    // sorted: of a trajectory they are as large as the summaries.
-    {
-        std::map<ResidueKey, std::size_t> protein, nucleic;
-        auto residueOf = [&](Table t, int atom) -> ResidueSummary& {
-            auto& byKey = t == Table::kProtein ? protein : nucleic;
-            auto [it, fresh] = byKey.try_emplace(residueKey(s.table(t), atom), out.residues.size());
-            if (fresh) {
-                ResidueSummary r;
-                r.table = t;
-                r.atom = atom;
-                out.residues.push_back(r);
-            } else if (atom < out.residues[it->second].atom) {
-                out.residues[it->second].atom = atom;
-            }
-            return out.residues[it->second];
-        };
-        auto addPartner = [&](ResidueSummary& r, Table t, int atom) {
-            // A residue is named by its first atom; compare by residue.
-            const ResidueKey key = residueKey(s.table(t), atom);
-            for (const auto& [pt, pa] : r.partners)
-                if (pt == t && residueKey(s.table(pt), pa) == key) return;
-            r.partners.emplace_back(t, atom);
-        };
-        std::map<std::tuple<int, int, int, int>, bool> pairs;
-        for (const Bond& b : out.bonds) {
-            const auto key = std::make_tuple(static_cast<int>(b.donorTable), b.donor, static_cast<int>(b.acceptorTable), b.acceptor);
-            if (!pairs.emplace(key, true).second) continue;
-            const Table sides[2] = {b.donorTable, b.acceptorTable};
-            const int atoms[2] = {b.donor, b.acceptor};
-            for (int side = 0; side < 2; ++side) {
-                ResidueSummary& r = residueOf(sides[side], atoms[side]);
-                ++r.bonds;
-                const Table partnerTable = sides[1 - side];
-                const int partner = atoms[1 - side];
-                if (sides[side] == Table::kProtein && partnerTable == Table::kNucleic) {
-                    switch (b.classes.moiety) {
-                        case NucleicMoiety::kPhosphate: ++r.phosphate; break;
-                        case NucleicMoiety::kSugar: ++r.sugar; break;
-                        case NucleicMoiety::kBase:
-                            if (b.classes.groove == Groove::kMajor) ++r.major;
-                            if (b.classes.groove == Groove::kMinor) ++r.minor;
-                            if (b.classes.groove == Groove::kPairingEdge) ++r.pairingEdge;
-                            break;
-                        case NucleicMoiety::kNone: break;
-                    }
-                } else if (sides[side] == Table::kNucleic) {
-                    (proteinPartOf(s.protein.atom[partner]) == ProteinPart::kMainChain ? r.mainChain : r.sideChain)++;
-                }
-            }
-            // Partners after both residues exist: a reference into the vector
-            // would not survive its growth.
-            addPartner(residueOf(sides[0], atoms[0]), sides[1], atoms[1]);
-            addPartner(residueOf(sides[1], atoms[1]), sides[0], atoms[0]);
-        }
-        for (const WaterBridge& w : out.waterBridges) {
-            ++residueOf(Table::kProtein, w.protein).waterBridges;
-            ++residueOf(Table::kNucleic, w.nucleic).waterBridges;
-        }
-    }
-    for (ResidueSummary& r : out.residues) {
-        if (r.table != Table::kProtein) continue;
-        const AtomTable& p = s.protein;
-        for (const HistidineChoice& h : lists.histidines) {
-            if (h.model == p.model[r.atom] && h.chainIndex == p.chainIndex[r.atom] && h.res == p.res[r.atom] &&
-                h.insertion == p.insertion[r.atom]) {
-                r.histidineState = static_cast<int>(h.state);
-                break;
-            }
-        }
-    }
-    if (s.models.size() > 1) countPartnerModels(s, out);
-    sortResidues(out.residues);
-}
-
-void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
-                 PersistenceKey persistenceKey, bool bridgeDirectBonds, bool residues) {
-    out.bonds.clear();
-    out.residues.clear();
-    out.waterBridges = std::move(bridges);
-    out.bridgeDirectBonds = bridgeDirectBonds;
-
-    // Bonds, in order of their first record. They are numbered first, so
-    // that their vector is made once, of its size; the index goes as soon
-    // as they are made. Of a trajectory, each is as large as the records.
+// Bonds, in order of their first record. They are numbered first, so that
+// their vector is made once, of its size; the index goes as soon as they
+// are made. Of a trajectory, each is as large as the records.
+void collectBonds(const Structure& s, const ResultLists& lists, std::vector<Bond>& bonds) {
     const auto all = lists.all();
     std::unordered_map<BondKey, std::size_t, BondKeyHash> index;
-    auto keyOf = [&all](std::size_t n, const HBondRecord& r) {
+    auto keyOf = [](std::size_t n, const HBondRecord& r) {
         return BondKey{r.donor, r.acceptor, r.name, tablesOf(kSectionRows[n].donors, r.acceptorTable)};
     };
     for (std::size_t n = 0; n < all.size(); ++n)
         for (int k = 0; k < all[n]->count(); ++k) index.try_emplace(keyOf(n, (*all[n])[k]), index.size());
-    out.bonds.reserve(index.size());
+    bonds.reserve(index.size());
     for (std::size_t n = 0; n < all.size(); ++n) {
         const ResultList& l = *all[n];
         const SectionRow& row = kSectionRows[n];
@@ -226,7 +128,7 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
             const HBondRecord& r = l[k];
             const auto it = index.find(keyOf(n, r));
             // Met in the same order as when numbered: a bond's first record.
-            if (it->second == out.bonds.size()) {
+            if (it->second == bonds.size()) {
                 Bond b;
                 b.donorTable = row.donors;
                 b.donor = r.donor;
@@ -234,9 +136,9 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
                 b.acceptorTable = r.acceptorTable;
                 b.acceptor = r.acceptor;
                 b.classes = classesOf(s, row.donors, r.donor, r.acceptorTable, r.acceptor);
-                out.bonds.push_back(b);
+                bonds.push_back(b);
             }
-            Bond& b = out.bonds[it->second];
+            Bond& b = bonds[it->second];
             b.sections |= 1u << n;
             if (row.kind == SectionKind::kPlanar) {
                 b.planarSection = static_cast<int>(n);
@@ -247,25 +149,107 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
             }
         }
     }
+}
 
-    std::unordered_map<BondKey, std::size_t, BondKeyHash>().swap(index);
-    markDirectBonds(out, bridgeDirectBonds);
-    if (residues) deriveResidues(s, lists, out);
-    out.models = static_cast<int>(std::max<std::size_t>(s.models.size(), 1));
+// The summary of a residue on one side of a bond counts its partner: a
+// protein residue the class of the nucleotide atom, a nucleotide the part
+// of the amino acid.
+void countPartner(const Structure& s, const BondClasses& classes, Table side, Table partnerTable, int partner,
+                  ResidueSummary& r) {
+    if (side == Table::kProtein && partnerTable == Table::kNucleic) {
+        switch (classes.moiety) {
+            case NucleicMoiety::kPhosphate: ++r.phosphate; break;
+            case NucleicMoiety::kSugar: ++r.sugar; break;
+            case NucleicMoiety::kBase:
+                if (classes.groove == Groove::kMajor) ++r.major;
+                if (classes.groove == Groove::kMinor) ++r.minor;
+                if (classes.groove == Groove::kPairingEdge) ++r.pairingEdge;
+                break;
+            case NucleicMoiety::kNone: break;
+        }
+    } else if (side == Table::kNucleic) {
+        (proteinPartOf(s.protein.atom[partner]) == ProteinPart::kMainChain ? r.mainChain : r.sideChain)++;
+    }
+}
 
-    // Across the models of an ensemble: each contact by its atoms' names. A
-    // hydrogen's name says which of a group's places it took, which may
-    // change from model to model for the same contact.
-    out.persistence.clear();
-    out.persistentBonds = 0;
-    if (out.models < 2) return;
+// Residues: every distinct donor-acceptor atom pair, once for each side, and
+// every water bridge. The indexes are local: they go before the summaries
+// are counted across models and sorted, as of a trajectory they are as large
+// as the summaries.
+void summariseResidues(const Structure& s, DerivedViews& out) {
+    std::map<ResidueKey, std::size_t> protein, nucleic;
+    auto residueOf = [&](Table t, int atom) -> ResidueSummary& {
+        auto& byKey = t == Table::kProtein ? protein : nucleic;
+        auto [it, fresh] = byKey.try_emplace(residueKey(s.table(t), atom), out.residues.size());
+        if (fresh) {
+            ResidueSummary r;
+            r.table = t;
+            r.atom = atom;
+            out.residues.push_back(r);
+        } else if (atom < out.residues[it->second].atom) {
+            out.residues[it->second].atom = atom;
+        }
+        return out.residues[it->second];
+    };
+    auto addPartner = [&](ResidueSummary& r, Table t, int atom) {
+        // A residue is named by its first atom; compare by residue.
+        const ResidueKey key = residueKey(s.table(t), atom);
+        for (const auto& [pt, pa] : r.partners)
+            if (pt == t && residueKey(s.table(pt), pa) == key) return;
+        r.partners.emplace_back(t, atom);
+    };
+    std::map<std::tuple<int, int, int, int>, bool> pairs;
+    for (const Bond& b : out.bonds) {
+        const auto key = std::make_tuple(static_cast<int>(b.donorTable), b.donor, static_cast<int>(b.acceptorTable), b.acceptor);
+        if (!pairs.emplace(key, true).second) continue;
+        const Table sides[2] = {b.donorTable, b.acceptorTable};
+        const int atoms[2] = {b.donor, b.acceptor};
+        for (int side = 0; side < 2; ++side) {
+            ResidueSummary& r = residueOf(sides[side], atoms[side]);
+            ++r.bonds;
+            countPartner(s, b.classes, sides[side], sides[1 - side], atoms[1 - side], r);
+        }
+        // Partners after both residues exist: a reference into the vector
+        // would not survive its growth.
+        addPartner(residueOf(sides[0], atoms[0]), sides[1], atoms[1]);
+        addPartner(residueOf(sides[1], atoms[1]), sides[0], atoms[0]);
+    }
+    for (const WaterBridge& w : out.waterBridges) {
+        ++residueOf(Table::kProtein, w.protein).waterBridges;
+        ++residueOf(Table::kNucleic, w.nucleic).waterBridges;
+    }
+}
+
+// Each histidine that bonds, with the state the analysis chose for it.
+void attachHistidineStates(const Structure& s, const ResultLists& lists, std::vector<ResidueSummary>& residues) {
+    const AtomTable& p = s.protein;
+    for (ResidueSummary& r : residues) {
+        if (r.table != Table::kProtein) continue;
+        for (const HistidineChoice& h : lists.histidines) {
+            if (h.model == p.model[r.atom] && h.chainIndex == p.chainIndex[r.atom] && h.res == p.res[r.atom] &&
+                h.insertion == p.insertion[r.atom]) {
+                r.histidineState = static_cast<int>(h.state);
+                break;
+            }
+        }
+    }
+}
+
+// A bond of a contact, as one model has it.
+struct ContactGeometry {
+    int model;
+    double dist, angle;
+};
+
+// Across the models of an ensemble: each contact by its atoms' names. A
+// hydrogen's name says which of a group's places it took, which may change
+// from model to model for the same contact. `geometry` gets, per contact,
+// each of its bonds.
+void groupContacts(const Structure& s, const ResultLists& lists, PersistenceKey persistenceKey, DerivedViews& out,
+                   std::vector<std::vector<ContactGeometry>>& geometry) {
+    const auto all = lists.all();
     auto atomKey = [&s](Table t, int i) { return residueName(s, t, i) + std::string(s.table(t).atom[i].view()); };
     std::map<std::string, std::size_t> byName;
-    struct Seen {
-        int model;
-        double dist, angle;
-    };
-    std::vector<std::vector<Seen>> geometry;  // per persistent bond, each bond of it
     for (std::size_t k = 0; k < out.bonds.size(); ++k) {
         const Bond& b = out.bonds[k];
         const std::string hydrogen =
@@ -285,18 +269,22 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
         const HBondRecord& r = (*all[static_cast<std::size_t>(best ? b.bestSection : b.planarSection)])[best ? b.bestIndex : b.planarIndex];
         geometry[it->second].push_back({s.table(b.donorTable).model[b.donor], r.hdist, r.angle});
     }
+}
+
+// Of each contact: its models, and the mean and range of its geometry.
+void measureContacts(const std::vector<std::vector<ContactGeometry>>& geometry, DerivedViews& out) {
     for (std::size_t p = 0; p < out.persistence.size(); ++p) {
         PersistentBond& pb = out.persistence[p];
         const auto& g = geometry[p];
         // A model counts once, however many alternate locations bond in it.
         std::vector<int> models;
-        for (const Seen& e : g)
+        for (const ContactGeometry& e : g)
             if (std::find(models.begin(), models.end(), e.model) == models.end()) models.push_back(e.model);
         pb.models = static_cast<int>(models.size());
         pb.minDist = pb.maxDist = g[0].dist;
         pb.minAngle = pb.maxAngle = g[0].angle;
         double sumDist = 0, sumAngle = 0;
-        for (const Seen& e : g) {
+        for (const ContactGeometry& e : g) {
             const double d = e.dist, a = e.angle;
             sumDist += d;
             sumAngle += a;
@@ -309,8 +297,53 @@ void deriveViews(const Structure& s, const ResultLists& lists, std::vector<Water
         pb.meanAngle = sumAngle / static_cast<double>(g.size());
         if (2 * pb.models >= out.models) ++out.persistentBonds;
     }
+}
+
+// The contacts of an ensemble, most persistent first; none of one model.
+void derivePersistence(const Structure& s, const ResultLists& lists, PersistenceKey persistenceKey, DerivedViews& out) {
+    out.persistence.clear();
+    out.persistentBonds = 0;
+    if (out.models < 2) return;
+    std::vector<std::vector<ContactGeometry>> geometry;
+    groupContacts(s, lists, persistenceKey, out, geometry);
+    measureContacts(geometry, out);
     std::stable_sort(out.persistence.begin(), out.persistence.end(),
                      [](const PersistentBond& a, const PersistentBond& b) { return a.models > b.models; });
+}
+
+}  // namespace
+
+std::string residueLabel(const Structure& s, Table t, int atom) {
+    const AtomTable& a = s.table(t);
+    std::string name(a.resName[atom].view());
+    name.erase(0, name.find_first_not_of(' '));
+    name.erase(name.find_last_not_of(' ') + 1);
+    std::string label = name + " " + std::to_string(a.res[atom]);
+    if (a.insertion[atom] != ' ') label += a.insertion[atom];
+    const std::string& chain = s.chains[static_cast<std::size_t>(a.chainIndex[atom])].name;
+    if (chain != " ") label += " " + chain;
+    return label;
+}
+
+void deriveResidues(const Structure& s, const ResultLists& lists, DerivedViews& out) {
+    out.residues.clear();
+    summariseResidues(s, out);
+    attachHistidineStates(s, lists, out.residues);
+    if (s.models.size() > 1) countPartnerModels(s, out);
+    sortResidues(out.residues);
+}
+
+void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
+                 PersistenceKey persistenceKey, bool bridgeDirectBonds, bool residues) {
+    out.bonds.clear();
+    out.residues.clear();
+    out.waterBridges = std::move(bridges);
+    out.bridgeDirectBonds = bridgeDirectBonds;
+    collectBonds(s, lists, out.bonds);
+    markDirectBonds(out, bridgeDirectBonds);
+    if (residues) deriveResidues(s, lists, out);
+    out.models = static_cast<int>(std::max<std::size_t>(s.models.size(), 1));
+    derivePersistence(s, lists, persistenceKey, out);
 }
 
 }  // namespace varnelix

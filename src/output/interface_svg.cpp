@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "output/tables.hpp"
 #include "structure/sections.hpp"
+#include "text/escape.hpp"
+#include "text/format.hpp"
 
 namespace varnelix {
 

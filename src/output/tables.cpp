@@ -1,100 +1,10 @@
 #include "output/tables.hpp"
 
-#include <nlohmann/json.hpp>
-
-#include <charconv>
 #include <cmath>
-
-#include "derived/interface_map.hpp"
-#include "varnelix_version.hpp"
+#include <cstdint>
+#include <stdexcept>
 
 namespace varnelix {
-
-namespace {
-
-using Json = nlohmann::ordered_json;
-
-// A float as the report prints it with d decimals: the JSON number of that text.
-Json number(float v, int d) {
-    const double rounded = roundedReal(v, d);
-    return std::isnan(rounded) ? Json(nullptr) : Json(rounded);
-}
-
-// The sections of a run as the pages draw them.
-Json sectionsJson(std::size_t count) {
-    Json sections = Json::array();
-    for (std::size_t n = 0; n < count; ++n) {
-        const SectionRow& row = kSectionRows[n];
-        sections.push_back({{"key", row.name},
-                            {"title", row.title},
-                            {"color", row.colour},
-                            {"modelled", hasHydrogenPosition(row)},
-                            {"donors", row.donors == Table::kProtein ? "protein" : "nucleic"}});
-    }
-    return sections;
-}
-
-}  // namespace
-
-std::size_t utf8Length(std::string_view text) {
-    auto at = [text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = at(0);
-    std::size_t n = 0;
-    unsigned char low = 0x80, high = 0xbf;  // the second byte's range
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        n = 2;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        n = 3;
-        if (lead == 0xe0) low = 0xa0;
-        if (lead == 0xed) high = 0x9f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        n = 4;
-        if (lead == 0xf0) low = 0x90;
-        if (lead == 0xf4) high = 0x8f;
-    } else {
-        return 0;
-    }
-    if (text.size() < n || at(1) < low || at(1) > high) return 0;
-    for (std::size_t k = 2; k < n; ++k)
-        if (at(k) < 0x80 || at(k) > 0xbf) return 0;
-    return n;
-}
-
-std::string tsvEscape(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t k = 0; k < text.size();) {
-        const char c = text[k];
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x80) {
-            // Well-formed UTF-8 passes whole; any other byte is escaped, so
-            // that the table stays UTF-8 for the readers that insist on it.
-            const std::size_t n = utf8Length(text.substr(k));
-            if (n > 0) {
-                out.append(text.substr(k, n));
-                k += n;
-                continue;
-            }
-        }
-        ++k;
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (u < 0x20 || u >= 0x7f) {
-                    out += "\\x";
-                    out += kHex[u >> 4];
-                    out += kHex[u & 15];
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
 
 std::size_t OutputTable::column(std::string_view name) const {
     std::size_t c = 0;
@@ -111,11 +21,64 @@ std::string realText(double value, int decimals) {
     return fixedDecimals(value, decimals);
 }
 
+namespace {
+
+// Powers of ten, each a double exactly (10^22 is the last that is).
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The double nearest the report's text of a float. double(v) * 10^d is
+// exact (24 significant bits times 5^d < 2^10), so nearbyint rounds the
+// exact binary value half to even, as the formatter does, to the printed
+// integer N; N / 10^d, of two exact doubles, is one correctly rounded
+// division: the double nearest the printed decimal. The text overflows its
+// columns (asterisks, no number) where the whole part has more digits than
+// the sign, the point and the decimals leave room for; only a float past
+// 2^24, which is whole, can.
+double roundedFloat(float v, int d) {
+    const int wholeDigits = detail::kRealTextColumns - 1 - d - (std::signbit(v) ? 1 : 0);
+    if (std::fabs(static_cast<double>(v)) >= kPowersOfTen[wholeDigits]) return std::nan("");
+    const double scale = kPowersOfTen[d];
+    return std::nearbyint(static_cast<double>(v) * scale) / scale;
+}
+
+// The double nearest to_chars's text of a double, in whole numbers: |v| is
+// M / 2^s with M of 53 bits, and the printed integer N is M * 10^d / 2^s
+// rounded half to even, as to_chars rounds the exact value. Below 2^53, N
+// is exact as a double and N / 10^d the double nearest the text, as for a
+// float. From 2^53 on, 2^s < 10^d: the doubles about v lie more than 10^-d
+// apart, and the text, within half of 10^-d of v, reads back as v (a power
+// of two, whose lower neighbour is nearer, is whole there).
+double roundedDouble(double v, int d) {
+    int exponent = 0;
+    const double fraction = std::frexp(std::fabs(v), &exponent);  // in [1/2, 1)
+    const int s = 53 - exponent;
+    if (s <= 0) return v;  // whole: the text is its digits
+    const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    const auto scale = static_cast<std::uint64_t>(kPowersOfTen[d]);
+    const unsigned __int128 product = static_cast<unsigned __int128>(m) * scale;  // below 2^67
+    unsigned __int128 n = 0;
+    if (s < 68) {  // else below half of the last decimal
+        n = product >> s;
+        const unsigned __int128 rest = product - (n << s), half = static_cast<unsigned __int128>(1) << (s - 1);
+        if (rest > half || (rest == half && (n & 1) != 0)) ++n;
+    }
+    if (n >= static_cast<unsigned __int128>(1) << 53) return v;
+    const double r = static_cast<double>(static_cast<std::uint64_t>(n)) / static_cast<double>(scale);
+    return std::signbit(v) ? -r : r;
+}
+
+}  // namespace
+
 double roundedReal(double value, int decimals) {
-    const std::string digits = realText(value, decimals);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    return ec == std::errc() && end == digits.data() + digits.size() ? v : std::nan("");
+    if (decimals < 1 || decimals > kMostRealDecimals)
+        throw std::invalid_argument("roundedReal: " + std::to_string(decimals) + " decimals; 1 to " +
+                                    std::to_string(kMostRealDecimals) + " are exact");
+    if (!std::isfinite(value)) return std::nan("");
+    // The same two routes as realText.
+    const float single = static_cast<float>(value);
+    if (static_cast<double>(single) == value) return roundedFloat(single, decimals);
+    return roundedDouble(value, decimals);
 }
 
 void writeTsvHeader(Writer& out, std::span<const Column> columns, std::string_view firstColumn) {
@@ -369,202 +332,6 @@ OutputTable flipsTable(const Result& r) {
         row.push_back(text(f.analysedTurned ? "turned" : "deposited"));
     }
     return t;
-}
-
-std::string formatName(InputFormat f) {
-    switch (f) {
-        case InputFormat::kPdb: return "PDB";
-        case InputFormat::kMmcif: return "mmCIF";
-        case InputFormat::kBinaryCif: return "BinaryCIF";
-    }
-    return "PDB";
-}
-
-namespace {
-
-Json valueJson(const Value& v, const Column& c) {
-    switch (v.kind) {
-        case Value::Kind::kMissing: break;
-        case Value::Kind::kText: return v.text;
-        case Value::Kind::kInteger: return v.integer;
-        case Value::Kind::kReal: {
-            const double rounded = roundedReal(v.real, c.decimals);
-            return std::isnan(rounded) ? Json(nullptr) : Json(rounded);
-        }
-    }
-    return nullptr;
-}
-
-Json tableJson(const OutputTable& t) {
-    Json rows = Json::array();
-    for (std::size_t r = 0; r < t.rows(); ++r) {
-        Json row;
-        for (std::size_t c = 0; c < t.columns.size(); ++c) row[std::string(t.columns[c].name)] = valueJson(t.at(r, c), t.columns[c]);
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-// With `withSerials`, each row names its atoms by their serials in the
-// coordinate file, for the page.
-Json documentJson(const RunDescription& run, const Result& result, bool withSerials) {
-    const Structure& s = result.structure;
-    const ResultLists& lists = result.lists;
-    const DerivedViews& views = result.views;
-    const CoordinateSerials* serials = withSerials ? &result.serials : nullptr;
-    Json doc;
-    doc["run"] = {{"program", "varnelix"},
-                  {"version", VARNELIX_VERSION},
-                  {"input", run.input},
-                  {"format", formatName(run.format)},
-                  {"compressed", run.compressed},
-                  {"settings",
-                   {{"max_hydrogen_acceptor", number(run.settings.maxHydrogenAcceptor, 2)},
-                    {"min_angle", number(run.settings.minAngle, 2)},
-                    {"max_donor_acceptor", number(run.settings.maxDonorAcceptor, 2)},
-                    {"protein_protein", run.settings.proteinProtein},
-                    {"modified", run.settings.readModified},
-                    {"all_donors", run.settings.allDonors},
-                    {"compat", run.settings.version10Records    ? Json("1.0")
-                               : !run.settings.chemistHydrogens ? Json("1.1")
-                                                                : Json(nullptr)}}},
-                  {"outputs", run.outputs}};
-    // Said only when asked for, so that other runs write what they always did.
-    if (run.settings.inputHydrogens) doc["run"]["settings"]["hydrogens"] = "input";
-    // Versions 1.0 and 1.1 examine no flip and their documents stay as they were.
-    if (run.settings.chemistHydrogens) doc["run"]["settings"]["flips"] = run.settings.applyFlips ? "apply" : "report";
-    auto kindOf = [](int bits) {
-        std::string kind;
-        for (const auto& [bit, name] : {std::pair{1, "protein"}, std::pair{2, "nucleic"}, std::pair{4, "water"}})
-            if (bits & bit) kind += (kind.empty() ? "" : " and ") + std::string(name);
-        return kind;
-    };
-    Json chains = Json::array();
-    for (std::size_t k = 0; k < s.chains.size(); ++k) {
-        const Chain& c = s.chains[k];
-        chains.push_back({{"name", c.name == " " ? std::string() : c.name},
-                          {"short", std::string(1, c.shortName)},
-                          {"kind", kindOf(c.holds)}});
-    }
-    doc["structure"] = {{"protein_atoms", s.summary.proteinAtoms},
-                        {"nucleic_atoms", s.summary.nucleicAtoms},
-                        {"models", s.models},
-                        {"chains", chains},
-                        {"protein_chain_count", s.chainCount},
-                        {"water_atoms", s.summary.waterAtoms},
-                        {"hydrogens_skipped", s.summary.hydrogens},
-                        {"modified_residues_read", s.summary.modifiedRead}};
-    if (run.settings.inputHydrogens) doc["structure"]["hydrogens_read"] = s.summary.hydrogensKept;
-    Json counts;
-    const auto all = lists.all();
-    for (std::size_t n = 0; n < all.size(); ++n) counts[std::string(kSectionRows[n].name)] = all[n]->count();
-    doc["counts"] = counts;
-    doc["records"] = tableJson(recordsTable(result));
-    if (serials) {
-        Json& records = doc["records"];
-        std::size_t row = 0;
-        for (std::size_t n = 0; n < all.size(); ++n) {
-            const ResultList& l = *all[n];
-            for (int k = 0; k < l.count(); ++k) {
-                const HBondRecord& rec = l[k];
-                Json& r = records[row++];
-                r["donor_serial"] = serials->atom(l.donorTable(), rec.donor);
-                r["acceptor_serial"] = serials->atom(rec.acceptorTable, rec.acceptor);
-                const int h = serials->hydrogen[n][static_cast<std::size_t>(k)];
-                r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
-            }
-        }
-    }
-    doc["bonds"] = tableJson(bondsTable(result));
-    if (serials) {
-        // The page draws each bond from its best hydrogen (or the file's), or its donor.
-        for (std::size_t k = 0; k < views.bonds.size(); ++k) {
-            const Bond& b = views.bonds[k];
-            Json& r = doc["bonds"][k];
-            r["donor_serial"] = serials->atom(b.donorTable, b.donor);
-            r["acceptor_serial"] = serials->atom(b.acceptorTable, b.acceptor);
-            const int h = b.bestSection >= 0
-                              ? serials->hydrogen[static_cast<std::size_t>(b.bestSection)][static_cast<std::size_t>(b.bestIndex)]
-                          : b.planarSection >= 0
-                              ? serials->hydrogen[static_cast<std::size_t>(b.planarSection)][static_cast<std::size_t>(b.planarIndex)]
-                              : 0;
-            r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
-        }
-    }
-    doc["residues"] = tableJson(residuesTable(result));
-    doc["water_bridges"] = tableJson(waterTable(result));
-    doc["persistence"] = tableJson(persistenceTable(result));
-    if (run.settings.chemistHydrogens) doc["flips"] = tableJson(flipsTable(result));
-    if (serials) {
-        for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
-            const WaterBridge& w = views.waterBridges[k];
-            Json& r = doc["water_bridges"][k];
-            r["protein_serial"] = serials->atom(Table::kProtein, w.protein);
-            r["nucleic_serial"] = serials->atom(Table::kNucleic, w.nucleic);
-            const Vec3 at = s.water.pos[w.water];
-            r["water_xyz"] = {number(at.x, 3), number(at.y, 3), number(at.z, 3)};
-        }
-    }
-    return doc;
-}
-
-}  // namespace
-
-std::string jsonDocument(const RunDescription& run, const Result& result) {
-    // Bytes of the input that are not UTF-8 become U+FFFD rather than a
-    // document that parsers refuse.
-    return documentJson(run, result, false).dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
-}
-
-std::string scriptSafe(std::string json) {
-    std::string out;
-    out.reserve(json.size() + json.size() / 16);
-    for (std::size_t k = 0; k < json.size(); ++k) {
-        const char c = json[k];
-        if (c == '<') out += "\\u003c";
-        else if (c == '>') out += "\\u003e";
-        else if (c == '&') out += "\\u0026";
-        else if (c == '\xe2' && k + 2 < json.size() && json[k + 1] == '\x80' && (json[k + 2] == '\xa8' || json[k + 2] == '\xa9')) {
-            out += json[k + 2] == '\xa8' ? "\\u2028" : "\\u2029";
-            k += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string pageData(const RunDescription& run, const Result& result, std::string_view coordinates,
-                     std::string_view mapSvg) {
-    Json doc = documentJson(run, result, true);
-    doc["sections"] = sectionsJson(result.lists.sectionCount());
-    doc["coordinates"] = std::string(coordinates);
-    doc["interface_map"] = std::string(mapSvg);
-    Json classes = Json::array();
-    for (const MapClassRow& c : kMapClasses)
-        classes.push_back({{"key", c.name}, {"title", c.title}, {"color", c.colour}});
-    doc["map_classes"] = std::move(classes);
-    return scriptSafe(doc.dump(-1, ' ', false, Json::error_handler_t::replace));
-}
-
-std::string indexData(const std::vector<IndexEntry>& entries) {
-    Json doc;
-    doc["program"] = "varnelix";
-    doc["version"] = VARNELIX_VERSION;
-    doc["sections"] = sectionsJson(entries.empty() ? 5 : entries.front().sections);
-    Json structures = Json::array();
-    for (const IndexEntry& e : entries) {
-        Json counts;
-        for (std::size_t n = 0; n < e.sections; ++n) counts[std::string(kSectionRows[n].name)] = e.counts[n];
-        structures.push_back({{"name", e.name},
-                              {"report", e.report},
-                              {"status", e.ok ? "ok" : "failed"},
-                              {"error", e.error},
-                              {"counts", counts},
-                              {"deviations", {{"protein", e.proteinDeviations}, {"nucleic", e.nucleicDeviations}}}});
-    }
-    doc["structures"] = std::move(structures);
-    return scriptSafe(doc.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 }  // namespace varnelix

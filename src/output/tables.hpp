@@ -1,24 +1,24 @@
 #pragma once
-// The records as tables for scripts: TSV and JSON, one record per row, with
-// full chain names, model numbers and alternate locations. Every value that
-// came from the input is escaped for the format it is written into.
+// The records as typed tables for scripts, one record per row, with full
+// chain names, model numbers and alternate locations, and their TSV (the JSON
+// is output/json.hpp). Every value that came from the input is escaped for
+// the format it is written into.
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "input/byte_source.hpp"
 #include "derived/views.hpp"
 #include "output/output.hpp"
 #include "output/result.hpp"
 #include "structure/results.hpp"
 #include "structure/sections.hpp"
 #include "structure/settings.hpp"
+#include "text/escape.hpp"  // the cells' escaping, which the writers of rows beside these tables share
 #include "text/format.hpp"
 
 namespace varnelix {
-
 
 // One side of a bond.
 struct AtomFields {
@@ -233,6 +233,17 @@ inline constexpr Column kFlipColumns[] = {
     textColumn("verdict", "keep or flip"),
     textColumn("analysed", "deposited or turned: the orientation the records hold")};
 
+// The decimals a real column may have: roundedReal is exact for these.
+inline constexpr int kMostRealDecimals = 4;
+constexpr bool realDecimalsExact(std::span<const Column> columns) {
+    for (const Column& c : columns)
+        if (c.type == ColumnType::kReal && (c.decimals < 1 || c.decimals > kMostRealDecimals)) return false;
+    return true;
+}
+static_assert(realDecimalsExact(kRecordColumns) && realDecimalsExact(kBondColumns) &&
+              realDecimalsExact(kResidueColumns) && realDecimalsExact(kWaterColumns) &&
+              realDecimalsExact(kPersistenceColumns) && realDecimalsExact(kFlipColumns));
+
 // The records, one row per record in report order (<stem>_HB.tsv,
 // "records"); with hydrogen_source when the lists have it.
 OutputTable recordsTable(const Result& r);
@@ -259,7 +270,9 @@ OutputTable flipsTable(const Result& r);
 std::string realText(double value, int decimals);
 // The number that text reads as: what JSON, Python and the batch's index
 // page take, so that every output gives the digits of the TSV. NaN for a
-// value that has no digits (not finite).
+// value that has no digits (not finite, or too wide for its cell). Made by
+// arithmetic, not by reading the text back: exact for 1 to
+// kMostRealDecimals decimals.
 double roundedReal(double value, int decimals);
 
 // The header row of `columns`, with `firstColumn` in front when given.
@@ -270,49 +283,6 @@ inline void writeTsvTable(Writer& out, const OutputTable& t) {
     writeTsvHeader(out, t.columns);
     writeTsvRows(out, t);
 }
-
-// A value for a TSV cell: backslash, tab, line breaks and other control
-// characters written as \\, \t, \n, \r and \xHH; so is every byte that is
-// not part of well-formed UTF-8, so the table is always UTF-8.
-std::string tsvEscape(std::string_view text);
-// The length of the well-formed UTF-8 sequence of two bytes or more that
-// `text` starts with (no overlong forms, surrogates or code points past
-// U+10FFFF); 0 for none.
-std::size_t utf8Length(std::string_view text);
-
-// What the JSON file says of the run besides the records.
-struct RunDescription {
-    std::string input;
-    InputFormat format = InputFormat::kPdb;
-    bool compressed = false;
-    Settings settings;
-    std::vector<std::string> outputs;  // the files written: "report", "coordinates", "tsv", "json", "pymol", "html"
-};
-std::string formatName(InputFormat f);
-
-// The whole JSON document.
-std::string jsonDocument(const RunDescription& run, const Result& result);
-
-// JSON made safe inside an HTML script element: "<", ">", "&", U+2028 and
-// U+2029 written as \u escapes, so no value can end the element.
-std::string scriptSafe(std::string json);
-// The data of the HTML report: the JSON document with the serial numbers of
-// each record's atoms in the coordinate file, that file's text, and the
-// interface map's SVG with the classes of its lines.
-std::string pageData(const RunDescription& run, const Result& result, std::string_view coordinates,
-                     std::string_view mapSvg);
-
-// One structure of a batch, for the index page.
-struct IndexEntry {
-    std::string name;    // the input as given
-    std::string report;  // its HTML report, relative to the index
-    bool ok = false;
-    std::string error;
-    int counts[6] = {0, 0, 0, 0, 0, 0};
-    std::size_t sections = 5;  // the counts that are sections of the run
-    std::vector<double> proteinDeviations, nucleicDeviations;
-};
-std::string indexData(const std::vector<IndexEntry>& entries);
 
 }  // namespace varnelix
 
@@ -328,10 +298,13 @@ inline std::string trimmed(std::string_view v) {
     return std::string(v.substr(b, e - b));
 }
 
+// The columns of a real's text in a table: wider, asterisks.
+inline constexpr int kRealTextColumns = 24;
+
 // A real with d decimals rounded as the fixed-column files round it.
 inline std::string decimals(float v, int d) {
     Line line;
-    line.f(24, d, v);
+    line.f(kRealTextColumns, d, v);
     return trimmed(line.view());
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/tables.hpp"
+#include "output/json.hpp"
 
 namespace varnelix {
 

@@ -2,14 +2,21 @@
 
 #include <nlohmann/json.hpp>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <iomanip>
 #include <limits>
+#include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "output/tables.hpp"
+#include "text/escape.hpp"
 
 namespace varnelix {
 namespace {
@@ -66,6 +73,95 @@ TEST(Tables, RealsRoundAsTheReportAndReadBackAsTheirText) {
     }
     EXPECT_TRUE(std::signbit(roundedReal(-0.04f, 1)));
     EXPECT_TRUE(std::isnan(roundedReal(std::numeric_limits<double>::infinity(), 3)));
+}
+
+// roundedReal gives a real's number by arithmetic; here it must equal its
+// text read back, bit for bit (the sign of zero too), or both be NaN.
+double readBack(double value, int decimals) {
+    const std::string text = realText(value, decimals);
+    double v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec == std::errc() && end == text.data() + text.size() ? v : std::nan("");
+}
+
+::testing::AssertionResult numberIsItsText(double value, int decimals) {
+    const double expected = readBack(value, decimals), got = roundedReal(value, decimals);
+    if (std::isnan(expected) ? std::isnan(got)
+                             : std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(got))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::setprecision(17) << value << " with " << decimals << " decimals: \""
+                                         << realText(value, decimals) << "\" reads " << expected << ", arithmetic gives "
+                                         << got;
+}
+
+// Where rounding can go wrong: the floats and doubles about the ties
+// x.xxx5 of each number of decimals, at the sizes the tables hold and far
+// past them, and on the ties themselves where they are binary numbers; the edges of a float's range, of its exact whole numbers
+// (2^24) and of the text's 24 columns (a whole part of 18 to 22 digits);
+// where the printed integer of a double passes 2^53; zeros, subnormals and
+// what is not finite.
+TEST(Tables, RoundedRealIsItsTextNearTiesAndEdges) {
+    std::vector<double> values = {0.0, -0.0, std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(), std::nan(""),
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
+                                  std::numeric_limits<float>::denorm_min(), 0x1p24, 0x1p24 + 2, 0x1p24 - 1};
+    auto withNeighbours = [&values](double v, bool asFloat) {
+        for (const double sign : {1.0, -1.0}) {
+            if (asFloat) {
+                float f = static_cast<float>(sign * v), g = f;
+                for (int k = 0; k < 4; ++k, f = std::nextafter(f, -INFINITY), g = std::nextafter(g, INFINITY))
+                    values.insert(values.end(), {f, g});
+            } else {
+                double f = sign * v, g = f;
+                for (int k = 0; k < 4; ++k, f = std::nextafter(f, -INFINITY), g = std::nextafter(g, INFINITY))
+                    values.insert(values.end(), {f, g});
+            }
+        }
+    };
+    for (int d = 1; d <= kMostRealDecimals; ++d) {
+        const double unit = std::pow(10.0, -d);
+        for (const double whole : {0.0, 1.0, 2.0, 3.0, 9.0, 16.0, 99.0, 179.0, 359.0, 999.0, 4095.0, 65535.0, 1e6})
+            for (int k = 0; k < 20; ++k) {
+                withNeighbours(whole + (k + 0.5) * unit, true);
+                withNeighbours(whole + (std::pow(10.0, d) - 1 - k + 0.5) * unit, false);
+            }
+        for (int digits = 17; digits <= 23; ++digits) withNeighbours(std::pow(10.0, digits), true);
+        // The ties a binary number holds exactly, odd / 2^(d+1); past a whole
+        // number too wide for a float, they are a double's.
+        for (const double whole : {0.0, 7.0, 0x1p25 + 1, 0x1p30, 1e12 + 7})
+            for (int odd = 1; odd < 64; odd += 2) withNeighbours(whole + std::ldexp(odd, -(d + 1)), false);
+        withNeighbours(0x1p53 / std::pow(10.0, d), false);
+        withNeighbours(0x1p52 / std::pow(10.0, d), false);
+    }
+    for (int e = -30; e <= 64; ++e) withNeighbours(std::ldexp(1.0, e), false);
+    for (int e = -30; e <= 64; ++e) withNeighbours(std::ldexp(1.0, e), true);
+    for (const double v : values)
+        for (int d = 1; d <= kMostRealDecimals; ++d) ASSERT_TRUE(numberIsItsText(v, d));
+    EXPECT_THROW(roundedReal(1.0, 0), std::invalid_argument);
+    EXPECT_THROW(roundedReal(1.0, kMostRealDecimals + 1), std::invalid_argument);
+}
+
+// A dense sweep: a million floats in the ranges of the tables' columns
+// (distances, angles, torsions, coordinates), floats of any bits, and the
+// doubles of the statistics (shares, means) and of any bits.
+TEST(Tables, RoundedRealIsItsTextOverAMillionValues) {
+    std::mt19937_64 random(20261215);
+    auto uniform = [&random](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+    const double ranges[][2] = {{0, 10}, {0, 180}, {-360, 360}, {-1000, 1000}, {-1e5, 1e5}};
+    for (int k = 0; k < 1000000; ++k) {
+        const double* range = ranges[k % 5];
+        const float v = static_cast<float>(uniform(range[0], range[1]));
+        ASSERT_TRUE(numberIsItsText(v, 1 + k % kMostRealDecimals));
+    }
+    for (int k = 0; k < 200000; ++k) {
+        const auto bits = static_cast<std::uint32_t>(random());
+        ASSERT_TRUE(numberIsItsText(std::bit_cast<float>(bits), 1 + k % kMostRealDecimals));
+        ASSERT_TRUE(numberIsItsText(std::bit_cast<double>(random()), 1 + k % kMostRealDecimals));
+        const int models = 2 + static_cast<int>(random() % 200);
+        ASSERT_TRUE(numberIsItsText(static_cast<double>(random() % (models + 1)) / models, 3));
+        ASSERT_TRUE(numberIsItsText(uniform(0, 200), 3));
+    }
 }
 
 // The JSON Schema is written by hand, with the enums and the conditions of

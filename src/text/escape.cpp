@@ -1,0 +1,83 @@
+#include "text/escape.hpp"
+
+namespace varnelix {
+
+std::size_t utf8Length(std::string_view text) {
+    auto at = [text](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = at(0);
+    std::size_t n = 0;
+    unsigned char low = 0x80, high = 0xbf;  // the second byte's range
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        n = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        n = 3;
+        if (lead == 0xe0) low = 0xa0;
+        if (lead == 0xed) high = 0x9f;
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        n = 4;
+        if (lead == 0xf0) low = 0x90;
+        if (lead == 0xf4) high = 0x8f;
+    } else {
+        return 0;
+    }
+    if (text.size() < n || at(1) < low || at(1) > high) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (at(k) < 0x80 || at(k) > 0xbf) return 0;
+    return n;
+}
+
+std::string tsvEscape(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t k = 0; k < text.size();) {
+        const char c = text[k];
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            // Well-formed UTF-8 passes whole; any other byte is escaped, so
+            // that the table stays UTF-8 for the readers that insist on it.
+            const std::size_t n = utf8Length(text.substr(k));
+            if (n > 0) {
+                out.append(text.substr(k, n));
+                k += n;
+                continue;
+            }
+        }
+        ++k;
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (u < 0x20 || u >= 0x7f) {
+                    out += "\\x";
+                    out += kHex[u >> 4];
+                    out += kHex[u & 15];
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
+std::string scriptSafe(std::string json) {
+    std::string out;
+    out.reserve(json.size() + json.size() / 16);
+    for (std::size_t k = 0; k < json.size(); ++k) {
+        const char c = json[k];
+        if (c == '<') out += "\\u003c";
+        else if (c == '>') out += "\\u003e";
+        else if (c == '&') out += "\\u0026";
+        else if (c == '\xe2' && k + 2 < json.size() && json[k + 1] == '\x80' && (json[k + 2] == '\xa8' || json[k + 2] == '\xa9')) {
+            out += json[k + 2] == '\xa8' ? "\\u2028" : "\\u2029";
+            k += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace varnelix

@@ -1,0 +1,24 @@
+#pragma once
+// Escaping of text from the input for the formats it is written into: TSV
+// cells (and the console lines that quote a name), and JSON inside an HTML
+// script element.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace varnelix {
+
+// A value for a TSV cell: backslash, tab, line breaks and other control
+// characters written as \\, \t, \n, \r and \xHH; so is every byte that is
+// not part of well-formed UTF-8, so the table is always UTF-8.
+std::string tsvEscape(std::string_view text);
+// The length of the well-formed UTF-8 sequence of two bytes or more that
+// `text` starts with (no overlong forms, surrogates or code points past
+// U+10FFFF); 0 for none.
+std::size_t utf8Length(std::string_view text);
+
+// JSON made safe inside an HTML script element: "<", ">", "&", U+2028 and
+// U+2029 written as \u escapes, so no value can end the element.
+std::string scriptSafe(std::string json);
+
+}  // namespace varnelix
