@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string input = "fuzz.pdb";
         const StructureJob job{input, outputNames(input, scratchFolder()), {true, true, true, false, true}, false};
         StructureOutputs outputs(job, pipeline->result.settings);
-        analyseStructure(*pipeline, in, input, false, [](const std::string&) {}, open, outputs.coordinates());
+        analyseStructure(*pipeline, in, {input, false, {}, open}, outputs.coordinates());
         Writer console = Writer::discard();
-        outputs.write(*pipeline, in.format, in.compressed, {"user", "host", "Thu Jan  1 00:00:00 1970"}, console);
+        outputs.write(pipeline->result, in.format, in.compressed, {"user", "host", "Thu Jan  1 00:00:00 1970"}, console);
     } catch (const Error&) {
         // Input that cannot be read: the run's orderly stop.
     }

@@ -231,8 +231,9 @@ std::shared_ptr<Analysed> analyse(const py::handle& source, const py::handle& hb
                 a->format = in.format;
                 a->compressed = in.compressed;
                 Writer coordinates = a->coordinates.open();
-                analyseStructure(*a->pipeline, in, a->name, false,
-                                 [&a](const std::string& note) { a->notes.push_back(note); }, open, coordinates);
+                analyseStructure(*a->pipeline, in,
+                                 {a->name, false, [&a](const std::string& note) { a->notes.push_back(note); }, open},
+                                 coordinates);
                 coordinates.close();
                 for (std::int64_t k = 0; k < a->pipeline->result.warnings.cosTheta; ++k) a->notes.emplace_back(kCosWarning);
             }
@@ -342,8 +343,8 @@ void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, b
     StructureJob job{input, outputNames(input, folder), {tsv, json, pymol, html, svg}, false};
     // What only some outputs need is derived under the lock: another thread
     // may be writing the same result.
-    if (tsv || json || html) p.deriveResidues();
-    if (html || svg) p.layoutMap();
+    if (tsv || json || html) p.result.deriveResidues();
+    if (html || svg) p.result.layoutMap();
     std::string failure;
     {
         py::gil_scoped_release released;
@@ -352,7 +353,7 @@ void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, b
             StructureOutputs outputs(job, p.result.settings);
             a.coordinates.copyTo(outputs.coordinates());
             Writer console = Writer::discard();
-            outputs.write(p, a.format, a.compressed, currentIdentity(), console);
+            outputs.write(p.result, a.format, a.compressed, currentIdentity(), console);
         } catch (const Error& e) {
             failure = e.what();
         }
@@ -402,7 +403,7 @@ PYBIND11_MODULE(_varnelix, m) {
             return columns(bondsTable(a.pipeline->result));
         })
         .def_property_readonly("residues", [](const Analysed& a) {
-            a.pipeline->deriveResidues();
+            a.pipeline->result.deriveResidues();
             return columns(residuesTable(a.pipeline->result));
         })
         .def_property_readonly("water_bridges", [](const Analysed& a) {

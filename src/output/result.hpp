@@ -19,6 +19,28 @@ struct Result {
     InterfaceMap map;  // empty until laid out, for the outputs that draw it
     Warnings warnings;
     Settings settings;  // those of the run that found it
+
+    // What only some outputs show, made at most once, when the first of
+    // them asks: of a trajectory they are as many as the records.
+    void deriveResidues() {
+        if (residuesDerived_) return;
+        varnelix::deriveResidues(structure, lists, views);
+        residuesDerived_ = true;
+    }
+    void layoutMap() {
+        if (mapLaidOut_) return;
+        layoutInterfaceMap(structure, views, map);
+        mapLaidOut_ = true;
+    }
+    // The views were derived anew: the summaries and the map are to be made.
+    void viewsDerived() {
+        residuesDerived_ = mapLaidOut_ = false;
+        map = InterfaceMap{};
+    }
+
+private:
+    bool residuesDerived_ = false;
+    bool mapLaidOut_ = false;
 };
 
 }  // namespace varnelix

@@ -200,7 +200,7 @@ private:
                 if (cmd_.outputs.tsv) {
                     o.tables.push_back(std::move(records));
                     o.tables.push_back(bondsTable(p.result));
-                    p.deriveResidues();
+                    p.result.deriveResidues();
                     o.tables.push_back(residuesTable(p.result));
                     if (cmd_.settings.water) o.tables.push_back(waterTable(p.result));
                     if (cmd_.settings.chemistHydrogens) o.tables.push_back(flipsTable(p.result));

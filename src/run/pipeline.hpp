@@ -60,22 +60,7 @@ public:
         varnelix::deriveViews(result.structure, result.lists, std::move(bridges), result.views,
                               chemist ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen, chemist, false);
         result.views.flips = flips;
-        residuesDerived_ = mapLaidOut_ = false;
-        result.map = InterfaceMap{};
-    }
-    // The residue summaries of the views, once, for the outputs that show
-    // them: of a trajectory they are as many as the records.
-    void deriveResidues() {
-        if (residuesDerived_) return;
-        varnelix::deriveResidues(result.structure, result.lists, result.views);
-        residuesDerived_ = true;
-    }
-    // The picture of the interface, from the views: only the page and the
-    // SVG file draw it, and it holds a line per bond of every model.
-    void layoutMap() {
-        if (mapLaidOut_) return;
-        layoutInterfaceMap(result.structure, result.views, result.map);
-        mapLaidOut_ = true;
+        result.viewsDerived();
     }
     void writeCoordinateFile(Writer& out) {
         engine.writeCoordinates(out, result.structure, result.lists, result.serials);
@@ -92,8 +77,6 @@ private:
     Engine engine;
     Analysis analysis;
     FlipExamination flipExamination;
-    bool residuesDerived_ = false;
-    bool mapLaidOut_ = false;
     void sweepOnce() {
         const Settings& settings = result.settings;
         ResultLists& lists = result.lists;

@@ -216,70 +216,70 @@ StructureOutputs::StructureOutputs(const StructureJob& job, const Settings& sett
     if (job.outputs.svg) svg_.emplace(files_.open(job.names.svg));
 }
 
-void StructureOutputs::write(Pipeline& p, InputFormat format, bool compressed, const HeaderIdentity& who,
+void StructureOutputs::write(Result& r, InputFormat format, bool compressed, const HeaderIdentity& who,
                              Writer& console) {
     try {
         writeHeader(*report_, {job_.input, who.login, who.host, who.date});
         Line line;
-        for (std::int64_t k = 0; k < p.result.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
-        writeSections(*report_, console, p.result);
-        if (p.result.views.models > 1) {
-            console.put(line.clear().freeText("Models in the file").freeInt(p.result.views.models)
-                            .freeText(" HB present in at least half of them").freeInt(p.result.views.persistentBonds));
+        for (std::int64_t k = 0; k < r.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
+        writeSections(*report_, console, r);
+        if (r.views.models > 1) {
+            console.put(line.clear().freeText("Models in the file").freeInt(r.views.models)
+                            .freeText(" HB present in at least half of them").freeInt(r.views.persistentBonds));
         }
     } catch (const std::bad_alloc&) {
         throw Error("varnelix: " + job_.input + ": not enough memory for the structure (" +
-                    std::to_string(p.result.structure.summary.proteinAtoms + p.result.structure.summary.nucleicAtoms) +
+                    std::to_string(r.structure.summary.proteinAtoms + r.structure.summary.nucleicAtoms) +
                     " atoms read)");
     }
     coordinates_->close();
     report_->close();
-    if (tsv_ || json_ || html_) p.deriveResidues();
-    RunDescription run{job_.input, format, compressed, p.result.settings, {"report", "coordinates"}};
+    if (tsv_ || json_ || html_) r.deriveResidues();
+    RunDescription run{job_.input, format, compressed, r.settings, {"report", "coordinates"}};
     for (const auto& [on, name] : {std::pair{job_.outputs.tsv, "tsv"}, std::pair{job_.outputs.json, "json"},
                                    std::pair{job_.outputs.pymol, "pymol"}, std::pair{job_.outputs.html, "html"},
                                    std::pair{job_.outputs.svg, "svg"}}) {
         if (on) run.outputs.emplace_back(name);
     }
     if (tsv_) {
-        writeTsvTable(*tsv_, recordsTable(p.result));
+        writeTsvTable(*tsv_, recordsTable(r));
         tsv_->close();
-        writeTsvTable(*bondsTsv_, bondsTable(p.result));
+        writeTsvTable(*bondsTsv_, bondsTable(r));
         bondsTsv_->close();
-        writeTsvTable(*residuesTsv_, residuesTable(p.result));
+        writeTsvTable(*residuesTsv_, residuesTable(r));
         residuesTsv_->close();
         if (waterTsv_) {
-            writeTsvTable(*waterTsv_, waterTable(p.result));
+            writeTsvTable(*waterTsv_, waterTable(r));
             waterTsv_->close();
         }
         if (flipsTsv_) {
-            writeTsvTable(*flipsTsv_, flipsTable(p.result));
+            writeTsvTable(*flipsTsv_, flipsTable(r));
             flipsTsv_->close();
         }
         // Of an ensemble only, known once it is read.
-        if (p.result.views.models > 1) {
+        if (r.views.models > 1) {
             Writer persistence = files_.open(job_.names.persistence);
-            writeTsvTable(persistence, persistenceTable(p.result));
+            writeTsvTable(persistence, persistenceTable(r));
             persistence.close();
         }
     }
     if (json_) {
-        json_->text(jsonDocument(run, p.result));
+        json_->text(jsonDocument(run, r));
         json_->close();
     }
     if (pml_) {
-        writePymolScript(*pml_, fs::path(job_.names.coordinates).filename().string(), p.result);
+        writePymolScript(*pml_, fs::path(job_.names.coordinates).filename().string(), r);
         pml_->close();
     }
     // One picture of the interface for the file and the page.
-    if (html_ || svg_) p.layoutMap();
-    const std::string map = html_ || svg_ ? interfaceSvg(p.result) : std::string();
+    if (html_ || svg_) r.layoutMap();
+    const std::string map = html_ || svg_ ? interfaceSvg(r) : std::string();
     if (svg_) {
         svg_->text(map);
         svg_->close();
     }
     if (html_) {
-        writeHtmlReport(*html_, run, p.result, fileText(files_.temporaryOf(job_.names.coordinates)), map);
+        writeHtmlReport(*html_, run, r, fileText(files_.temporaryOf(job_.names.coordinates)), map);
         html_->close();
     }
     // The counts must reach standard output before the files are put in place.
@@ -297,16 +297,17 @@ ReadOptions readOptionsOf(const Settings& settings) {
     return options;
 }
 
-void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& name, bool stopsOnSignal,
-                      const NoteSink& note, const std::function<OpenedInput()>& reopen, Writer& coordinates) {
+Result& analyseStructure(Pipeline& p, const OpenedInput& input, const InputContext& context, Writer& coordinates) {
+    const std::string& name = context.name;
+    const NoteSink note = context.note ? context.note : [](const std::string&) {};
     auto stopIfAsked = [&] {
-        if (stopsOnSignal) stopIfSignalled(name.c_str());
+        if (context.stopsOnSignal) stopIfSignalled(name.c_str());
     };
     try {
         ReadOptions options = readOptionsOf(p.result.settings);
         // One model at a time, so that a trajectory needs the memory of one.
         options.byModel = true;
-        StructureReader reader(input, p.result.structure, options, reopen);
+        StructureReader reader(input, p.result.structure, options, context.reopen);
         reader.next();
         stopIfAsked();
         if (!reader.more()) {
@@ -332,6 +333,7 @@ void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& 
                     std::to_string(p.result.structure.summary.proteinAtoms + p.result.structure.summary.nucleicAtoms) +
                     " atoms read)");
     }
+    return p.result;
 }
 
 void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job, const HeaderIdentity& who,
@@ -339,9 +341,9 @@ void runStructure(Pipeline& p, const OpenedInput& input, const StructureJob& job
     // Every output is opened before any work, so that one that cannot be
     // made stops the run at once; none is put in place before all are whole.
     StructureOutputs outputs(job, p.result.settings);
-    analyseStructure(p, input, job.input, job.stopsOnSignal, note, [&job] { return openInputFile(job.input); },
+    analyseStructure(p, input, {job.input, job.stopsOnSignal, note, [&job] { return openInputFile(job.input); }},
                      outputs.coordinates());
-    outputs.write(p, input.format, input.compressed, who, console);
+    outputs.write(p.result, input.format, input.compressed, who, console);
 }
 
 }  // namespace varnelix

@@ -38,10 +38,10 @@ public:
     // The water table with --water, the flips table but under --compat 1.0
     // and 1.1.
     StructureOutputs(const StructureJob& job, const Settings& settings);
-    // Writes every output of the analysed pipeline but the coordinate file,
+    // Writes every output of the result but the coordinate file,
     // which the analysis wrote (the count lines to `console`), and puts
     // them all in place; raises Error.
-    void write(Pipeline& p, InputFormat format, bool compressed, const HeaderIdentity& who, Writer& console);
+    void write(Result& r, InputFormat format, bool compressed, const HeaderIdentity& who, Writer& console);
     // The coordinate file, which the analysis writes model by model.
     Writer& coordinates() { return *coordinates_; }
 
@@ -54,12 +54,20 @@ private:
 // What the reader is asked for by the settings of a run.
 ReadOptions readOptionsOf(const Settings& settings);
 
-// Reads `input` into the pipeline and analyses it: the records, the serials
-// of the coordinate file, written to `coordinates`, and the derived views.
-// Raises Error. A structure of several models is read, analysed and written
-// model by model (run/model_loop.hpp).
-void analyseStructure(Pipeline& p, const OpenedInput& input, const std::string& name, bool stopsOnSignal,
-                      const NoteSink& note, const std::function<OpenedInput()>& reopen, Writer& coordinates);
+// An input as the run speaks of it.
+struct InputContext {
+    std::string name;            // as messages name it
+    bool stopsOnSignal = false;  // a stop signal ends the run between its stages
+    NoteSink note;               // notes and warnings on what was read; none when empty
+    std::function<OpenedInput()> reopen;  // opens it again (mmCIF declaring modified residues late)
+};
+
+// The one run loop, the library's face: reads `input` into the pipeline's
+// result and analyses it, the records, the serials of the coordinate file
+// (written to `coordinates` as the models are read) and the derived views.
+// A structure of several models is read, analysed and written model by
+// model (run/model_loop.hpp). Returns the result; raises Error.
+Result& analyseStructure(Pipeline& p, const OpenedInput& input, const InputContext& context, Writer& coordinates);
 
 // Reads `input` into the pipeline, analyses it and writes its outputs; the
 // count lines go to `console`. Raises Error when the input cannot be read,

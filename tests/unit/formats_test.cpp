@@ -424,8 +424,8 @@ std::array<std::map<std::string, std::string>, 2> outputsWholeAndStreamed(const 
         Pipeline p(settings);
         StructureOutputs files(job, settings);
         if (streamed) {
-            analyseStructure(p, openInputFile(job.input), job.input, false, [](const std::string&) {},
-                             [&job] { return openInputFile(job.input); }, files.coordinates());
+            analyseStructure(p, openInputFile(job.input), {job.input, false, {}, [&job] { return openInputFile(job.input); }},
+                             files.coordinates());
         } else {
             readStructure(openInputFile(job.input), p.result.structure, readOptionsOf(settings));
             p.analyse();
@@ -434,7 +434,7 @@ std::array<std::map<std::string, std::string>, 2> outputsWholeAndStreamed(const 
             p.deriveViews();
         }
         Writer console = Writer::create((into / "console").string());
-        files.write(p, format, false, {"someone", "here", "Mon Dec 14 07:00:00 2026"}, console);
+        files.write(p.result, format, false, {"someone", "here", "Mon Dec 14 07:00:00 2026"}, console);
         console.close();
         for (const auto& entry : fs::directory_iterator(into))
             outputs[static_cast<std::size_t>(streamed)][entry.path().filename().string()] = slurp(entry.path());

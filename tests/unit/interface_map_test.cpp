@@ -32,7 +32,7 @@ std::unique_ptr<Pipeline> analysed(const std::string& pdb, bool water = false) {
     p->analyse();
     p->numberCoordinates();
     p->deriveViews();
-    p->layoutMap();
+    p->result.layoutMap();
     return p;
 }
 
@@ -321,7 +321,7 @@ TEST(InterfaceSvg, NamesAreTextNeverMarkup) {
     p->analyse();
     p->numberCoordinates();
     p->deriveViews();
-    p->layoutMap();
+    p->result.layoutMap();
     ASSERT_FALSE(p->result.map.bonds.empty());
     const std::string svg = interfaceSvg(p->result.structure, p->result.views, p->result.map);
     for (const char* markup : {"<script", "<img", "onerror=\""})
