@@ -4,7 +4,8 @@
 
 #include "analysis/protonation.hpp"
 #include "donors/protein_groups.hpp"
-#include "search/partners.hpp"
+#include "chemistry/residues.hpp"
+#include "donors/nucleic_groups.hpp"
 
 namespace varnelix {
 
@@ -52,19 +53,20 @@ bool isOneOf(Name3 atom, const Name3* names, int count) {
 enum class Polarity { kNone, kDonor, kAcceptor, kBoth };
 
 Polarity proteinPolarity(const Structure& s, int i) {
-    const AtomTable& p = s.protein;
-    const bool donor = proteinRoleOf(p.resName[i], p.atom[i], s.modifiedNames[p.modified[i]]).group != nullptr;
-    const bool acceptor = isProteinAcceptor(s, i);
-    return donor && acceptor ? Polarity::kBoth : donor ? Polarity::kDonor : acceptor ? Polarity::kAcceptor
-                                                                                     : Polarity::kNone;
+    const AtomRow a = proteinAtom(s, i);
+    const bool donor = a.donor != DonorGroup::kNone;
+    return donor && a.acceptor ? Polarity::kBoth : donor ? Polarity::kDonor : a.acceptor ? Polarity::kAcceptor
+                                                                                         : Polarity::kNone;
 }
 
 Polarity nucleicPolarity(const Structure& s, int j) {
     const AtomTable& n = s.nucleic;
     const char element = n.atom[j].c[0];
-    if ((element != 'N' && element != 'O') || !nucleicAtomCanBond(s, j)) return Polarity::kNone;
-    if (nucleicDonorGroupOf(s, j, false)) return Polarity::kDonor;
-    return nucleicHydroxylOf(n, j) ? Polarity::kBoth : Polarity::kAcceptor;
+    if (element != 'N' && element != 'O') return Polarity::kNone;
+    const AtomRow a = nucleicAtom(s, j);
+    if (!a.acceptor && a.donor == DonorGroup::kNone) return Polarity::kNone;
+    if (isBaseGroup(a.donor)) return Polarity::kDonor;
+    return nucleicHydroxylOf(n, j, a.donor) ? Polarity::kBoth : Polarity::kAcceptor;
 }
 
 bool sameResidue(const AtomTable& p, int a, int b) {

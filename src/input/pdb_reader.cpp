@@ -201,9 +201,12 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
         if (std::memcmp(line, "ATOM", 4) != 0) {
             if (std::memcmp(line, "HETATM", 6) == 0) {
                 ++summary.atomRecords;
-                if (options.water && isWater(line + 17)) {
+                char rightJustified[4];
+                const ResidueRule rule = classifyResidue(line + 17, trimmedField(line + 17, 4), options.water,
+                                                         options.version10, rightJustified).rule;
+                if (rule == ResidueRule::kWater) {
                     addWater(line);
-                } else if (residueKind(line + 17) == ResidueKind::kNone && (line[26] == ' ' || !options.version10)) {
+                } else if (rule != ResidueRule::kStandard && (line[26] == ' ' || !options.version10)) {
                     modifiedAtom(line);
                 }
             } else if (std::memcmp(line, "MODEL ", 6) == 0) {
@@ -219,34 +222,32 @@ void readPdb(ByteSource& in, Structure& s, const ReadOptions& options) {
             ++summary.insertionSkipped;
             continue;
         }
-        ResidueKind kind = residueKind(line + 17);
-        const char* resField = line + 17;
         char rightJustified[4];
-        if (kind == ResidueKind::kNone) {
-            if (isLeftJustifiedNucleotide(line + 17, &rightJustified)) {
-                ++summary.leftJustified;
-                if (options.version10) continue;
-                kind = ResidueKind::kNucleic;
-                resField = rightJustified;
-            } else if (options.water && isWater(line + 17)) {
-                addWater(line);
-                continue;
-            } else if (const SimulationName* sim = options.version10 ? nullptr : simulationName(trimmedField(line + 17, 4))) {
-                if (residueHydrogen(line, residueKind(sim->standard))) continue;
-                int resNo;
-                Vec3 pos;
-                readNumbers(line, source, lineNo, resNo, pos);
-                build.addSimulationNamed(*sim, line + 12, build.chain(std::string_view(line + 21, 1)), resNo, line[16],
-                                         pos, line[26]);
-                continue;
-            } else {
-                if (!modifiedAtom(line)) {
-                    build.unreadResidue(trimmedField(line + 17, 4), std::string_view(line + 21, 1),
-                                        std::string_view(line + 22, 4), line[26]);
-                }
-                continue;
+        const ResidueClass c =
+            classifyResidue(line + 17, trimmedField(line + 17, 4), options.water, options.version10, rightJustified);
+        if (c.rule == ResidueRule::kLeftJustified) {
+            ++summary.leftJustified;
+            if (options.version10) continue;
+        } else if (c.rule == ResidueRule::kWater) {
+            addWater(line);
+            continue;
+        } else if (c.rule == ResidueRule::kSimulation) {
+            if (residueHydrogen(line, c.kind)) continue;
+            int resNo;
+            Vec3 pos;
+            readNumbers(line, source, lineNo, resNo, pos);
+            build.addSimulationNamed(*c.simulation, line + 12, build.chain(std::string_view(line + 21, 1)), resNo,
+                                     line[16], pos, line[26]);
+            continue;
+        } else if (c.rule == ResidueRule::kOther) {
+            if (!modifiedAtom(line)) {
+                build.unreadResidue(trimmedField(line + 17, 4), std::string_view(line + 21, 1),
+                                    std::string_view(line + 22, 4), line[26]);
             }
+            continue;
         }
+        const ResidueKind kind = c.kind;
+        const char* resField = c.field;
         if (residueHydrogen(line, kind)) continue;
         int resNo;
         Vec3 pos;

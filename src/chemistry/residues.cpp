@@ -1,0 +1,374 @@
+#include "chemistry/residues.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace varnelix {
+
+namespace {
+
+using D = DonorGroup;
+using M = NucleicMoiety;
+using G = Groove;
+
+enum Accepts { kNo, kAccepts, kHandsOff };
+
+// An atom of an amino acid. Acceptors are its oxygens, its sulphurs and
+// histidine's ring nitrogens; the ones that carry no hydrogen and stand
+// where a nucleic-acid donor may reach them are handed off to those.
+constexpr AtomRow aminoAtom(const char (&name)[4], ProteinPart part, D donor = D::kNone, Accepts a = kNo) {
+    AtomRow r;
+    r.name = Name3(name);
+    r.element = name[0];
+    r.part = part;
+    r.donor = donor;
+    r.acceptor = a != kNo;
+    r.handOff = a == kHandsOff;
+    return r;
+}
+constexpr AtomRow side(const char (&name)[4], D donor = D::kNone, Accepts a = kNo) {
+    return aminoAtom(name, ProteinPart::kSideChain, donor, a);
+}
+
+// An atom of a nucleotide: every nitrogen and oxygen accepts, but the
+// nitrogens that carry a hydrogen and the glycosidic one.
+constexpr AtomRow nucleotideAtom(const char (&name)[4], M moiety, G groove = G::kNone, D donor = D::kNone,
+                                 bool glycosidic = false) {
+    AtomRow r;
+    r.name = Name3(name);
+    r.element = name[0];
+    r.moiety = moiety;
+    r.groove = groove;
+    r.donor = donor;
+    r.glycosidic = glycosidic;
+    const bool polar = name[0] == 'N' || name[0] == 'O';
+    r.acceptor = polar && !glycosidic && !isBaseGroup(donor);
+    return r;
+}
+constexpr AtomRow baseAtom(const char (&name)[4], G groove = G::kNone, D donor = D::kNone) {
+    return nucleotideAtom(name, M::kBase, groove, donor);
+}
+constexpr AtomRow glycosidicNitrogen(const char (&name)[4]) {
+    return nucleotideAtom(name, M::kBase, G::kNone, D::kNone, true);
+}
+
+constexpr AtomRow kMainChain[] = {
+    aminoAtom("N  ", ProteinPart::kMainChain, D::kBackboneAmide),
+    aminoAtom("CA ", ProteinPart::kMainChain),
+    aminoAtom("C  ", ProteinPart::kMainChain),
+    aminoAtom("O  ", ProteinPart::kMainChain, D::kNone, kHandsOff),
+    aminoAtom("OXT", ProteinPart::kMainChain, D::kNone, kAccepts),
+};
+
+// Older files write the sugar's prime as an asterisk and the phosphate
+// oxygens as O1P, O2P, O3P. Only the primed hydroxyls donate.
+constexpr AtomRow kSugarPhosphate[] = {
+    nucleotideAtom("P  ", M::kPhosphate), nucleotideAtom("OP1", M::kPhosphate),
+    nucleotideAtom("OP2", M::kPhosphate), nucleotideAtom("OP3", M::kPhosphate),
+    nucleotideAtom("O1P", M::kPhosphate), nucleotideAtom("O2P", M::kPhosphate),
+    nucleotideAtom("O3P", M::kPhosphate), nucleotideAtom("O5'", M::kPhosphate, G::kNone, D::kHydroxyl5),
+    nucleotideAtom("O3'", M::kPhosphate, G::kNone, D::kHydroxyl3), nucleotideAtom("O5*", M::kPhosphate),
+    nucleotideAtom("O3*", M::kPhosphate),
+    nucleotideAtom("O4'", M::kSugar), nucleotideAtom("O2'", M::kSugar, G::kNone, D::kHydroxyl2),
+    nucleotideAtom("C1'", M::kSugar), nucleotideAtom("C2'", M::kSugar), nucleotideAtom("C3'", M::kSugar),
+    nucleotideAtom("C4'", M::kSugar), nucleotideAtom("C5'", M::kSugar),
+    nucleotideAtom("O4*", M::kSugar), nucleotideAtom("O2*", M::kSugar), nucleotideAtom("C1*", M::kSugar),
+    nucleotideAtom("C2*", M::kSugar), nucleotideAtom("C3*", M::kSugar), nucleotideAtom("C4*", M::kSugar),
+    nucleotideAtom("C5*", M::kSugar),
+};
+
+constexpr AtomRow kAla[] = {side("CB ")};
+constexpr AtomRow kVal[] = {side("CB "), side("CG1"), side("CG2")};
+constexpr AtomRow kLeu[] = {side("CB "), side("CG "), side("CD1"), side("CD2")};
+constexpr AtomRow kIle[] = {side("CB "), side("CG1"), side("CG2"), side("CD1")};
+constexpr AtomRow kMet[] = {side("CB "), side("CG "), side("SD ", D::kNone, kAccepts), side("CE ")};
+// The ring closes on the main-chain nitrogen, which carries no hydrogen.
+constexpr AtomRow kPro[] = {aminoAtom("N  ", ProteinPart::kMainChain), side("CB "), side("CG "), side("CD ")};
+constexpr AtomRow kPhe[] = {side("CB "), side("CG "), side("CD1"), side("CD2"), side("CE1"), side("CE2"), side("CZ ")};
+constexpr AtomRow kTrp[] = {side("CB "),  side("CG "),  side("CD1"), side("CD2"), side("NE1", D::kTrpNe1),
+                            side("CE2"), side("CE3"), side("CZ2"), side("CZ3"), side("CH2")};
+constexpr AtomRow kSer[] = {side("CB "), side("OG ", D::kSerHydroxyl, kAccepts)};
+constexpr AtomRow kThr[] = {side("CB "), side("OG1", D::kThrHydroxyl, kAccepts), side("CG2")};
+constexpr AtomRow kAsn[] = {side("CB "), side("CG "), side("OD1", D::kNone, kHandsOff), side("ND2", D::kAsnAmide)};
+constexpr AtomRow kGln[] = {side("CB "), side("CG "), side("CD "), side("OE1", D::kNone, kHandsOff),
+                            side("NE2", D::kGlnAmide)};
+constexpr AtomRow kTyr[] = {side("CB "), side("CG "), side("CD1"), side("CD2"), side("CE1"), side("CE2"),
+                            side("CZ "), side("OH ", D::kTyrHydroxyl, kAccepts)};
+constexpr AtomRow kLys[] = {side("CB "), side("CG "), side("CD "), side("CE "), side("NZ ", D::kLysAmine)};
+constexpr AtomRow kCys[] = {side("CB "), side("SG ", D::kCysThiol, kAccepts)};
+constexpr AtomRow kArg[] = {side("CB "), side("CG "), side("CD "), side("NE ", D::kArgNe), side("CZ "),
+                            side("NH1", D::kArgNh1), side("NH2", D::kArgNh2)};
+constexpr AtomRow kHis[] = {side("CB "), side("CG "), side("ND1", D::kHisNd1, kAccepts), side("CD2"), side("CE1"),
+                            side("NE2", D::kHisNe2, kAccepts)};
+constexpr AtomRow kAsp[] = {side("CB "), side("CG "), side("OD1", D::kNone, kHandsOff),
+                            side("OD2", D::kNone, kHandsOff)};
+constexpr AtomRow kGlu[] = {side("CB "), side("CG "), side("CD "), side("OE1", D::kNone, kHandsOff),
+                            side("OE2", D::kNone, kHandsOff)};
+
+constexpr AtomRow kAdenine[] = {
+    glycosidicNitrogen("N9 "), baseAtom("C8 "), baseAtom("N7 ", G::kMajor), baseAtom("C5 "), baseAtom("C6 "),
+    baseAtom("N6 ", G::kMajor, D::kAdenineAmino), baseAtom("N1 ", G::kPairingEdge), baseAtom("C2 "),
+    baseAtom("N3 ", G::kMinor), baseAtom("C4 ")};
+constexpr AtomRow kGuanine[] = {
+    glycosidicNitrogen("N9 "), baseAtom("C8 "), baseAtom("N7 ", G::kMajor), baseAtom("C5 "), baseAtom("C6 "),
+    baseAtom("O6 ", G::kMajor), baseAtom("N1 ", G::kPairingEdge, D::kGuanineImino), baseAtom("C2 "),
+    baseAtom("N2 ", G::kMinor, D::kGuanineAmino), baseAtom("N3 ", G::kMinor), baseAtom("C4 ")};
+constexpr AtomRow kCytosine[] = {
+    glycosidicNitrogen("N1 "), baseAtom("C2 "), baseAtom("O2 ", G::kMinor), baseAtom("N3 ", G::kPairingEdge),
+    baseAtom("C4 "), baseAtom("N4 ", G::kMajor, D::kCytosineAmino), baseAtom("C5 "), baseAtom("C6 ")};
+constexpr AtomRow kThymine[] = {
+    glycosidicNitrogen("N1 "), baseAtom("C2 "), baseAtom("O2 ", G::kMinor),
+    baseAtom("N3 ", G::kPairingEdge, D::kUracilImino), baseAtom("C4 "), baseAtom("O4 ", G::kMajor),
+    baseAtom("C5 "), baseAtom("C7 "), baseAtom("C5M"), baseAtom("C6 ")};
+constexpr AtomRow kUracil[] = {
+    glycosidicNitrogen("N1 "), baseAtom("C2 "), baseAtom("O2 ", G::kMinor),
+    baseAtom("N3 ", G::kPairingEdge, D::kUracilImino), baseAtom("C4 "), baseAtom("O4 ", G::kMajor),
+    baseAtom("C5 "), baseAtom("C6 ")};
+
+constexpr ResidueRow amino(const char (&name)[4], std::span<const AtomRow> sideChain) {
+    return {Name3(name), ResidueKind::kProtein, ' ', sideChain, kMainChain};
+}
+constexpr ResidueRow nucleotide(const char (&name)[4], std::span<const AtomRow> base) {
+    return {Name3(name), ResidueKind::kNucleic, name[2], base, kSugarPhosphate};
+}
+constexpr ResidueRow water(const char (&name)[4]) { return {Name3(name), ResidueKind::kWater, ' ', {}, {}}; }
+
+constexpr ResidueRow kResidues[] = {
+    amino("GLY", {}), amino("ALA", kAla), amino("VAL", kVal), amino("LEU", kLeu), amino("ILE", kIle),
+    amino("MET", kMet), amino("PRO", kPro), amino("PHE", kPhe), amino("TRP", kTrp), amino("SER", kSer),
+    amino("THR", kThr), amino("ASN", kAsn), amino("GLN", kGln), amino("TYR", kTyr), amino("LYS", kLys),
+    amino("CYS", kCys), amino("ARG", kArg), amino("HIS", kHis), amino("ASP", kAsp), amino("GLU", kGlu),
+    nucleotide("DA ", kAdenine), nucleotide(" A ", kAdenine), nucleotide("DG ", kGuanine),
+    nucleotide(" G ", kGuanine), nucleotide("DC ", kCytosine), nucleotide(" C ", kCytosine),
+    nucleotide("DT ", kThymine), nucleotide(" T ", kThymine), nucleotide(" U ", kUracil),
+    // Read only on request (--water).
+    water("HOH"), water("WAT"), water("DOD"), water("H2O"),
+};
+
+// Which histidine nitrogen carries the hydrogen: the other accepts, the
+// one that carries it does not (HIP carries both); a cysteine of a
+// disulfide or a thiolate carries none.
+constexpr AtomChange kDeltaHistidine[] = {{"NE2", D::kNone, true, false}, {"ND1", D::kHisNd1, false, false}};
+constexpr AtomChange kEpsilonHistidine[] = {{"ND1", D::kNone, true, false}, {"NE2", D::kHisNe2, false, false}};
+constexpr AtomChange kCharged[] = {{"ND1", D::kHisNd1, false, false}, {"NE2", D::kHisNe2, false, false}};
+constexpr AtomChange kNoThiolHydrogen[] = {{"SG ", D::kNone, true, false}};
+// Pseudouridine bonds its base through C5, and its N1 carries a hydrogen:
+// an imino group scanned like uracil's N3.
+constexpr AtomChange kPseudouridine[] = {{"N1 ", D::kPseudouridineImino, false, false}};
+
+constexpr VariantRow simulation(std::string_view name, const char* standard, std::span<const AtomChange> changes = {}) {
+    return {name, standard, true, false, changes};
+}
+// "CHARMM" names a nucleotide alike in DNA and RNA.
+constexpr VariantRow charmm(std::string_view name, const char* dna) { return {name, dna, true, true, {}}; }
+constexpr VariantRow modified(std::string_view name, const char* parent, std::span<const AtomChange> changes) {
+    return {name, parent, false, false, changes};
+}
+
+// The names of AMBER, CHARMM and GROMACS, and the modified residues read as
+// their parents with rules of their own.
+constexpr VariantRow kVariants[] = {
+    simulation("HID", "HIS ", kDeltaHistidine), simulation("HSD", "HIS ", kDeltaHistidine),
+    simulation("HIE", "HIS ", kEpsilonHistidine), simulation("HSE", "HIS ", kEpsilonHistidine),
+    simulation("HIP", "HIS ", kCharged), simulation("HSP", "HIS ", kCharged),
+    simulation("CYX", "CYS ", kNoThiolHydrogen), simulation("CYM", "CYS ", kNoThiolHydrogen),
+    simulation("LYN", "LYS "), simulation("ASH", "ASP "), simulation("GLH", "GLU "),
+    simulation("DA5", " DA "), simulation("DA3", " DA "), simulation("DAN", " DA "),
+    simulation("DT5", " DT "), simulation("DT3", " DT "), simulation("DTN", " DT "),
+    simulation("DG5", " DG "), simulation("DG3", " DG "), simulation("DGN", " DG "),
+    simulation("DC5", " DC "), simulation("DC3", " DC "), simulation("DCN", " DC "),
+    simulation("RA", "  A "), simulation("RA5", "  A "), simulation("RA3", "  A "), simulation("RAN", "  A "),
+    simulation("RU", "  U "), simulation("RU5", "  U "), simulation("RU3", "  U "), simulation("RUN", "  U "),
+    simulation("RG", "  G "), simulation("RG5", "  G "), simulation("RG3", "  G "), simulation("RGN", "  G "),
+    simulation("RC", "  C "), simulation("RC5", "  C "), simulation("RC3", "  C "), simulation("RCN", "  C "),
+    simulation("A5", "  A "), simulation("A3", "  A "), simulation("AN", "  A "),
+    simulation("U5", "  U "), simulation("U3", "  U "), simulation("UN", "  U "),
+    simulation("G5", "  G "), simulation("G3", "  G "), simulation("GN", "  G "),
+    simulation("C5", "  C "), simulation("C3", "  C "), simulation("CN", "  C "),
+    charmm("ADE", " DA "), charmm("GUA", " DG "), charmm("CYT", " DC "), charmm("THY", " DT "),
+    simulation("URA", "  U "),
+    modified("PSU", "  U ", kPseudouridine), modified("P2U", "  U ", kPseudouridine),
+};
+
+constexpr std::uint32_t keyOf(Name3 n) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[0])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[1])) << 8 |
+           static_cast<unsigned char>(n.c[2]);
+}
+
+struct Keyed {
+    std::uint32_t key;
+    std::uint8_t row;
+};
+constexpr std::size_t kResidueCount = std::size(kResidues);
+
+// The rows by name, sorted, for a binary search.
+constexpr std::array<Keyed, kResidueCount> kByName = [] {
+    std::array<Keyed, kResidueCount> a{};
+    for (std::size_t k = 0; k < kResidueCount; ++k) a[k] = {keyOf(kResidues[k].name), static_cast<std::uint8_t>(k)};
+    std::sort(a.begin(), a.end(), [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
+    return a;
+}();
+
+constexpr bool namesDistinct() {
+    for (std::size_t k = 1; k < kResidueCount; ++k)
+        if (kByName[k - 1].key == kByName[k].key) return false;
+    return true;
+}
+static_assert(namesDistinct());
+
+const AtomRow* findAtom(std::span<const AtomRow> atoms, Name3 atom) {
+    for (const AtomRow& a : atoms)
+        if (a.name == atom) return &a;
+    return nullptr;
+}
+
+AtomRow unlistedAtom(ResidueKind kind, Name3 atom) {
+    AtomRow r;
+    r.name = atom;
+    r.element = atom.c[0];
+    const char e = atom.c[0];
+    if (kind == ResidueKind::kProtein) {
+        r.part = ProteinPart::kSideChain;
+        r.acceptor = e == 'O' || e == 'S' || atom == Name3("ND1");
+    } else if (kind == ResidueKind::kNucleic) {
+        r.moiety = NucleicMoiety::kBase;
+        r.acceptor = e != 'C' && e != 'H' && !(atom == Name3("P  "));
+    }
+    return r;
+}
+
+}  // namespace
+
+std::span<const ResidueRow> residueRows() { return kResidues; }
+std::span<const VariantRow> variantRows() { return kVariants; }
+
+const ResidueRow* residueRow(Name3 tableName) {
+    const std::uint32_t key = keyOf(tableName);
+    const auto it = std::lower_bound(kByName.begin(), kByName.end(), key,
+                                     [](const Keyed& k, std::uint32_t v) { return k.key < v; });
+    return it != kByName.end() && it->key == key ? &kResidues[it->row] : nullptr;
+}
+
+const ResidueRow* standardResidueOfField(const char* field) {
+    const ResidueRow* r = residueRow(Name3::from(field));
+    if (r && r->kind == ResidueKind::kProtein) return r;
+    r = residueRow(Name3::from(field + 1));
+    return r && r->kind == ResidueKind::kNucleic ? r : nullptr;
+}
+
+ResidueKind residueKindOfField(const char* field) {
+    const ResidueRow* r = standardResidueOfField(field);
+    return r ? r->kind : ResidueKind::kNone;
+}
+
+bool isWaterField(const char* field) {
+    const ResidueRow* r = residueRow(Name3::from(field));
+    return r && r->kind == ResidueKind::kWater;
+}
+
+const VariantRow* variantRow(std::string_view name) {
+    if (name.empty()) return nullptr;
+    for (const VariantRow& v : kVariants)
+        if (v.name == name) return &v;
+    return nullptr;
+}
+
+const VariantRow* simulationName(std::string_view name) {
+    const VariantRow* v = variantRow(name);
+    return v && v->simulationName ? v : nullptr;
+}
+
+AtomRow atomRow(const ResidueRow* residue, ResidueKind kind, Name3 atom, const VariantRow* variant) {
+    const AtomRow* found = nullptr;
+    if (residue) {
+        found = findAtom(residue->own, atom);
+        if (!found) found = findAtom(residue->shared, atom);
+    } else {
+        found = findAtom(kind == ResidueKind::kProtein ? std::span<const AtomRow>(kMainChain)
+                         : kind == ResidueKind::kNucleic ? std::span<const AtomRow>(kSugarPhosphate)
+                                                        : std::span<const AtomRow>(),
+                         atom);
+    }
+    AtomRow r = found ? *found : unlistedAtom(kind, atom);
+    if (variant && residue && standardResidueOfField(variant->standard) == residue) {
+        for (const AtomChange& c : variant->changes) {
+            if (!(c.atom == atom)) continue;
+            r.donor = c.donor;
+            r.acceptor = c.acceptor;
+            r.glycosidic = c.glycosidic;
+        }
+    }
+    return r;
+}
+
+AtomRow proteinAtom(const Structure& s, int i) {
+    const AtomTable& p = s.protein;
+    return atomRow(residueRow(p.resName[i]), ResidueKind::kProtein, p.atom[i],
+                   p.modified[i] ? variantRow(s.modifiedNames[p.modified[i]]) : nullptr);
+}
+
+AtomRow nucleicAtom(const Structure& s, int j, bool version10) {
+    const AtomTable& n = s.nucleic;
+    return atomRow(residueRow(n.resName[j]), ResidueKind::kNucleic, n.atom[j],
+                   n.modified[j] && !version10 ? variantRow(s.modifiedNames[n.modified[j]]) : nullptr);
+}
+
+bool isStandardAtom(Name3 residue, Name3 atom) {
+    const ResidueRow* r = residueRow(residue);
+    return r && (findAtom(r->own, atom) || findAtom(r->shared, atom));
+}
+
+bool isProteinAcceptor(Name3 atom, Name3 residue, std::string_view variant) {
+    return atomRow(residueRow(residue), ResidueKind::kProtein, atom, variantRow(variant)).acceptor;
+}
+
+bool isGlycosidicNitrogen(Name3 atom, Name3 residue) {
+    return atomRow(residueRow(residue), ResidueKind::kNucleic, atom).glycosidic;
+}
+
+bool isAminoAcid(std::string_view name) {
+    if (name.size() != 3) return false;
+    const ResidueRow* r = residueRow(Name3::from(name.data()));
+    return r && r->kind == ResidueKind::kProtein;
+}
+
+bool isNucleotide(std::string_view name) {
+    if (name.size() != 3) return false;
+    const ResidueRow* r = residueRow(Name3::from(name.data()));
+    return r && r->kind == ResidueKind::kNucleic;
+}
+
+namespace {
+
+// Consecutive atoms share their residue: its rows are looked up once.
+void assignRoles(std::vector<AtomRole>& roles, const Structure& s, const AtomTable& t, ResidueKind kind,
+                 bool variants) {
+    roles.resize(static_cast<std::size_t>(t.count));
+    Name3 name;
+    std::uint16_t modified = 0;
+    const ResidueRow* residue = nullptr;
+    const VariantRow* variant = nullptr;
+    bool first = true;
+    for (int i = 0; i < t.count; ++i) {
+        if (first || !(t.resName[i] == name) || t.modified[i] != modified) {
+            first = false;
+            name = t.resName[i];
+            modified = t.modified[i];
+            residue = residueRow(name);
+            variant = modified && variants ? variantRow(s.modifiedNames[modified]) : nullptr;
+        }
+        const AtomRow a = atomRow(residue, kind, t.atom[i], variant);
+        roles[static_cast<std::size_t>(i)] = {a.donor, a.acceptor, a.handOff, a.glycosidic};
+    }
+}
+
+}  // namespace
+
+void AtomRoles::assign(const Structure& s, bool version10) {
+    assignRoles(protein, s, s.protein, ResidueKind::kProtein, true);
+    assignRoles(nucleic, s, s.nucleic, ResidueKind::kNucleic, !version10);
+}
+
+}  // namespace varnelix
