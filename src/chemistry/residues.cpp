@@ -130,7 +130,7 @@ constexpr ResidueRow amino(const char (&name)[4], std::span<const AtomRow> sideC
     return {Name3(name), ResidueKind::kProtein, ' ', sideChain, kMainChain};
 }
 constexpr ResidueRow nucleotide(const char (&name)[4], std::span<const AtomRow> base) {
-    return {Name3(name), ResidueKind::kNucleic, name[2], base, kSugarPhosphate};
+    return {Name3(name), ResidueKind::kNucleic, name[1], base, kSugarPhosphate};
 }
 constexpr ResidueRow water(const char (&name)[4]) { return {Name3(name), ResidueKind::kWater, ' ', {}, {}}; }
 
