@@ -36,11 +36,6 @@ const FlipRule* flipRuleOf(Name3 residue) {
     return nullptr;
 }
 
-bool isBackbone(Name3 atom) {
-    return atom == Name3("N  ") || atom == Name3("CA ") || atom == Name3("C  ") || atom == Name3("O  ") ||
-           atom == Name3("OXT");
-}
-
 bool isOneOf(Name3 atom, const Name3* names, int count) {
     for (int k = 0; k < count; ++k)
         if (names[k] == atom) return true;
@@ -123,7 +118,7 @@ bool FlipExamination::find(const Structure& s) {
         if (!rule) continue;
         bool near = false;
         for (int k = first; k < end && !near; ++k)
-            near = !isBackbone(p.atom[k]) && nucleic_->within(p.pos[k], p.model[k]).count > 0;
+            near = !isMainChainAtom(p.atom[k]) && nucleic_->within(p.pos[k], p.model[k]).count > 0;
         if (!near) continue;
         Residue r;
         r.first = first;

@@ -197,26 +197,80 @@ constexpr std::uint32_t keyOf(Name3 n) {
            static_cast<unsigned char>(n.c[2]);
 }
 
-struct Keyed {
-    std::uint32_t key;
-    std::uint8_t row;
-};
 constexpr std::size_t kResidueCount = std::size(kResidues);
+static_assert(kResidueCount < 255);
 
-// The rows by name, sorted, for a binary search.
-constexpr std::array<Keyed, kResidueCount> kByName = [] {
-    std::array<Keyed, kResidueCount> a{};
-    for (std::size_t k = 0; k < kResidueCount; ++k) a[k] = {keyOf(kResidues[k].name), static_cast<std::uint8_t>(k)};
-    std::sort(a.begin(), a.end(), [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
-    return a;
+// Open addressing over 32-bit keys, filled at compile time: a lookup per
+// atom is a multiplication and a probe or two.
+template <std::size_t Bits>
+struct KeyTable {
+    static constexpr std::size_t kSize = std::size_t{1} << Bits;
+    static constexpr std::uint16_t kEmpty = 0xffff;
+    std::array<std::uint32_t, kSize> key{};
+    std::array<std::uint16_t, kSize> value{};
+
+    static constexpr std::size_t slotOf(std::uint32_t k) { return (k * 0x9E3779B1u) >> (32 - Bits); }
+    // False when the key is there already.
+    constexpr bool insert(std::uint32_t k, std::uint16_t v) {
+        for (std::size_t at = slotOf(k);; at = (at + 1) & (kSize - 1)) {
+            if (value[at] == kEmpty) {
+                key[at] = k;
+                value[at] = v;
+                return true;
+            }
+            if (key[at] == k) return false;
+        }
+    }
+    constexpr std::uint16_t find(std::uint32_t k) const {
+        for (std::size_t at = slotOf(k);; at = (at + 1) & (kSize - 1)) {
+            if (value[at] == kEmpty || key[at] == k) return value[at];
+        }
+    }
+    constexpr KeyTable() { value.fill(kEmpty); }
+};
+
+// The residues by name; every name once.
+constexpr KeyTable<7> kResidueByName = [] {
+    KeyTable<7> t;
+    for (std::size_t r = 0; r < kResidueCount; ++r)
+        if (!t.insert(keyOf(kResidues[r].name), static_cast<std::uint16_t>(r))) throw "a residue name twice";
+    return t;
 }();
 
-constexpr bool namesDistinct() {
-    for (std::size_t k = 1; k < kResidueCount; ++k)
-        if (kByName[k - 1].key == kByName[k].key) return false;
-    return true;
+// Every listed atom by residue row and name: the side chain or base first,
+// so that its atoms stand for the shared ones of the same name (proline's N).
+// The value is an index into kListed.
+constexpr std::uint32_t atomKey(std::size_t row, Name3 atom) {
+    return static_cast<std::uint32_t>(row) << 24 | keyOf(atom);
 }
-static_assert(namesDistinct());
+constexpr std::size_t kListedCount = [] {
+    std::size_t n = 0;
+    for (const ResidueRow& r : kResidues) n += r.own.size() + r.shared.size();
+    return n;
+}();
+struct Listed {
+    KeyTable<11> byName;
+    std::array<const AtomRow*, kListedCount> atom{};
+    std::array<AtomRole, kListedCount> role{};
+};
+constexpr Listed kListed = [] {
+    Listed l;
+    std::size_t n = 0;
+    auto add = [&](std::size_t r, const AtomRow& a) {
+        if (!l.byName.insert(atomKey(r, a.name), static_cast<std::uint16_t>(n))) return false;
+        l.atom[n] = &a;
+        l.role[n] = {a.donor, a.acceptor, a.handOff, a.glycosidic};
+        ++n;
+        return true;
+    };
+    for (std::size_t r = 0; r < kResidueCount; ++r) {
+        for (const AtomRow& a : kResidues[r].own)
+            if (!add(r, a)) throw "an atom twice";
+        for (const AtomRow& a : kResidues[r].shared) add(r, a);
+    }
+    if (2 * n > l.byName.kSize) throw "the atom table is over half full";
+    return l;
+}();
 
 const AtomRow* findAtom(std::span<const AtomRow> atoms, Name3 atom) {
     for (const AtomRow& a : atoms)
@@ -245,11 +299,22 @@ std::span<const ResidueRow> residueRows() { return kResidues; }
 std::span<const VariantRow> variantRows() { return kVariants; }
 
 const ResidueRow* residueRow(Name3 tableName) {
-    const std::uint32_t key = keyOf(tableName);
-    const auto it = std::lower_bound(kByName.begin(), kByName.end(), key,
-                                     [](const Keyed& k, std::uint32_t v) { return k.key < v; });
-    return it != kByName.end() && it->key == key ? &kResidues[it->row] : nullptr;
+    const std::uint16_t r = kResidueByName.find(keyOf(tableName));
+    return r == kResidueByName.kEmpty ? nullptr : &kResidues[r];
 }
+
+namespace {
+
+std::uint16_t listedIndex(const ResidueRow& residue, Name3 atom) {
+    return kListed.byName.find(atomKey(static_cast<std::size_t>(&residue - kResidues), atom));
+}
+
+const AtomRow* listedAtom(const ResidueRow& residue, Name3 atom) {
+    const std::uint16_t k = listedIndex(residue, atom);
+    return k == kListed.byName.kEmpty ? nullptr : kListed.atom[k];
+}
+
+}  // namespace
 
 const ResidueRow* standardResidueOfField(const char* field) {
     const ResidueRow* r = residueRow(Name3::from(field));
@@ -283,8 +348,7 @@ const VariantRow* simulationName(std::string_view name) {
 AtomRow atomRow(const ResidueRow* residue, ResidueKind kind, Name3 atom, const VariantRow* variant) {
     const AtomRow* found = nullptr;
     if (residue) {
-        found = findAtom(residue->own, atom);
-        if (!found) found = findAtom(residue->shared, atom);
+        found = listedAtom(*residue, atom);
     } else {
         found = findAtom(kind == ResidueKind::kProtein ? std::span<const AtomRow>(kMainChain)
                          : kind == ResidueKind::kNucleic ? std::span<const AtomRow>(kSugarPhosphate)
@@ -315,9 +379,11 @@ AtomRow nucleicAtom(const Structure& s, int j, bool version10) {
                    n.modified[j] && !version10 ? variantRow(s.modifiedNames[n.modified[j]]) : nullptr);
 }
 
+bool isMainChainAtom(Name3 atom) { return findAtom(kMainChain, atom) != nullptr; }
+
 bool isStandardAtom(Name3 residue, Name3 atom) {
     const ResidueRow* r = residueRow(residue);
-    return r && (findAtom(r->own, atom) || findAtom(r->shared, atom));
+    return r && listedAtom(*r, atom);
 }
 
 bool isProteinAcceptor(Name3 atom, Name3 residue, std::string_view variant) {
@@ -358,6 +424,13 @@ void assignRoles(std::vector<AtomRole>& roles, const Structure& s, const AtomTab
             modified = t.modified[i];
             residue = residueRow(name);
             variant = modified && variants ? variantRow(s.modifiedNames[modified]) : nullptr;
+        }
+        // The common case, an atom the residue lists read without a variant,
+        // is one probe of the table.
+        const std::uint16_t k = residue && !variant ? listedIndex(*residue, t.atom[i]) : kListed.byName.kEmpty;
+        if (k != kListed.byName.kEmpty) {
+            roles[static_cast<std::size_t>(i)] = kListed.role[k];
+            continue;
         }
         const AtomRow a = atomRow(residue, kind, t.atom[i], variant);
         roles[static_cast<std::size_t>(i)] = {a.donor, a.acceptor, a.handOff, a.glycosidic};

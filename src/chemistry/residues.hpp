@@ -110,6 +110,8 @@ AtomRow atomRow(const ResidueRow* residue, ResidueKind kind, Name3 atom, const V
 AtomRow proteinAtom(const Structure& s, int i);
 AtomRow nucleicAtom(const Structure& s, int j, bool version10 = false);
 
+// Whether `atom` is of the main chain of an amino acid.
+bool isMainChainAtom(Name3 atom);
 // Whether `atom` is a heavy atom that the standard residue `residue` lists.
 bool isStandardAtom(Name3 residue, Name3 atom);
 // Rules of the tables the tests and the tools check by name alone.
@@ -122,10 +124,11 @@ bool isNucleotide(std::string_view name);  // as columns 19-21 hold it
 // that the sweep reads a byte or two per atom.
 struct AtomRole {
     DonorGroup donor = DonorGroup::kNone;
-    bool acceptor = false;
-    bool handOff = false;
-    bool glycosidic = false;
+    bool acceptor : 1 = false;
+    bool handOff : 1 = false;
+    bool glycosidic : 1 = false;
 };
+static_assert(sizeof(AtomRole) == 2);
 struct AtomRoles {
     std::vector<AtomRole> protein, nucleic;
     void assign(const Structure& s, bool version10);

@@ -9,7 +9,9 @@ Groove grooveOf(Name3 residue, Name3 atom) {
     return r ? atomRow(r, ResidueKind::kNucleic, atom).groove : Groove::kNone;
 }
 
-ProteinPart proteinPartOf(Name3 atom) { return atomRow(nullptr, ResidueKind::kProtein, atom).part; }
+ProteinPart proteinPartOf(Name3 atom) {
+    return isMainChainAtom(atom) ? ProteinPart::kMainChain : ProteinPart::kSideChain;
+}
 
 std::string_view nameOf(NucleicMoiety m) {
     switch (m) {

@@ -68,7 +68,9 @@ TEST(ResidueDictionary, NucleotidesHaveOneGlycosidicNitrogenAndDonorsThatDoNotAc
                 glycosidic += a.glycosidic;
                 EXPECT_FALSE(isBaseGroup(a.donor) && a.acceptor) << text(r.name) << " " << text(a.name);
                 EXPECT_FALSE(a.glycosidic && a.acceptor) << text(r.name) << " " << text(a.name);
-                if (a.moiety == NucleicMoiety::kBase) EXPECT_NE(r.base, ' ');
+                if (a.moiety == NucleicMoiety::kBase) {
+                    EXPECT_NE(r.base, ' ') << text(r.name);
+                }
             }
         }
         EXPECT_EQ(glycosidic, 1) << text(r.name);
