@@ -237,6 +237,21 @@ constexpr KeyTable<7> kResidueByName = [] {
     return t;
 }();
 
+// The variants by name; a name of more than three characters is none.
+constexpr std::uint32_t nameKey(std::string_view name) {
+    std::uint32_t k = 0;
+    for (char c : name) k = k << 8 | static_cast<unsigned char>(c);
+    return k;
+}
+constexpr KeyTable<7> kVariantByName = [] {
+    KeyTable<7> t;
+    for (std::size_t v = 0; v < std::size(kVariants); ++v) {
+        if (kVariants[v].name.empty() || kVariants[v].name.size() > 3) throw "a variant name of 1 to 3 characters";
+        if (!t.insert(nameKey(kVariants[v].name), static_cast<std::uint16_t>(v))) throw "a variant name twice";
+    }
+    return t;
+}();
+
 // Every listed atom by residue row and name: the side chain or base first,
 // so that its atoms stand for the shared ones of the same name (proline's N).
 // The value is an index into kListed.
@@ -334,10 +349,9 @@ bool isWaterField(const char* field) {
 }
 
 const VariantRow* variantRow(std::string_view name) {
-    if (name.empty()) return nullptr;
-    for (const VariantRow& v : kVariants)
-        if (v.name == name) return &v;
-    return nullptr;
+    if (name.empty() || name.size() > 3) return nullptr;
+    const std::uint16_t v = kVariantByName.find(nameKey(name));
+    return v != kVariantByName.kEmpty && kVariants[v].name == name ? &kVariants[v] : nullptr;
 }
 
 const VariantRow* simulationName(std::string_view name) {
