@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chemistry/residues.hpp"
 #include "structure/atoms.hpp"
 
 namespace varnelix::bench {

@@ -5,6 +5,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text/writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/numbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/escape.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chemistry/residues.cpp
   ${CMAKE_CURRENT_LIST_DIR}/structure/builder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/structure/storage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/pdb_reader.cpp
@@ -13,7 +14,6 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/geometry/kernel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/geometry/scan.cpp
   ${CMAKE_CURRENT_LIST_DIR}/donors/donor_modelling.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/donors/standard_atoms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/donors/protein_groups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/donors/nucleic_groups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/donors/input_hydrogens.cpp

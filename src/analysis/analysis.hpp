@@ -3,11 +3,28 @@
 // table order; donor atoms get their hydrogens modelled and scored against
 // their candidate acceptors, acceptor atoms are offered to the nucleic-acid
 // donors near them. Fills the result lists.
+#include <vector>
+
+#include "chemistry/residues.hpp"
 #include "donors/input_hydrogens.hpp"
+#include "donors/nucleic_groups.hpp"
 #include "search/partners.hpp"
 #include "structure/settings.hpp"
 
 namespace varnelix {
+
+// The nucleic-acid donors within reach of a protein atom, in table order:
+// the amino and imino groups of the bases and, when asked for, the sugar
+// hydroxyls. The storage is kept from one atom to the next.
+struct NearDonors {
+    struct Donor {
+        int atom;
+        float dist;
+        const NucleicGroup* group;        // a base's amino or imino group
+        const NucleicHydroxyl* hydroxyl;  // or a sugar hydroxyl
+    };
+    std::vector<Donor> donors;
+};
 
 // Everything the sweep reads and writes, allocated once for the run.
 struct Analysis {
@@ -15,16 +32,21 @@ struct Analysis {
              IndexFactory makeIndex = makeGridIndex)
         : structure(s), settings(set), search(makeIndex), modelling(s, lists, warnings) {}
 
-    // Indexes the tables for the search and takes the cut-offs and the donor
-    // set from the settings; called once after reading.
+    // Looks up what every atom does, indexes the atoms that can take part
+    // for the search and takes the cut-offs and the donor set from the
+    // settings; called once after reading.
     void prepare();
     bool proteinPass() const { return settings.proteinProtein && structure.chainCount > 1; }
-    // The partners of protein atom i; its candidates land in `candidates`,
-    // the nucleic-acid donors near it in `nearDonors`.
-    int findPartners(int i) { return search.find(i, candidates, nearDonors); }
+    // The partners of protein atom i: its candidate acceptors (the ten
+    // nearest, the nearest first; protein atoms of other chains with -PP)
+    // land in `candidates`, the nucleic-acid donors near it in
+    // `nearDonors`. Returns the number of candidates.
+    int findPartners(int i);
 
     const Structure& structure;
     const Settings& settings;
+    AtomRoles roles;                // of both tables, from the residue dictionary
+    std::vector<char> indexed;      // per atom of the table being indexed
     PartnerSearch search;
     DonorModelling modelling;
     InputHydrogens inputHydrogens;  // the file's, given to their donors (--hydrogens input)

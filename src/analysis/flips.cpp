@@ -4,7 +4,8 @@
 
 #include "analysis/protonation.hpp"
 #include "donors/protein_groups.hpp"
-#include "search/partners.hpp"
+#include "chemistry/residues.hpp"
+#include "donors/nucleic_groups.hpp"
 
 namespace varnelix {
 
@@ -35,11 +36,6 @@ const FlipRule* flipRuleOf(Name3 residue) {
     return nullptr;
 }
 
-bool isBackbone(Name3 atom) {
-    return atom == Name3("N  ") || atom == Name3("CA ") || atom == Name3("C  ") || atom == Name3("O  ") ||
-           atom == Name3("OXT");
-}
-
 bool isOneOf(Name3 atom, const Name3* names, int count) {
     for (int k = 0; k < count; ++k)
         if (names[k] == atom) return true;
@@ -52,19 +48,20 @@ bool isOneOf(Name3 atom, const Name3* names, int count) {
 enum class Polarity { kNone, kDonor, kAcceptor, kBoth };
 
 Polarity proteinPolarity(const Structure& s, int i) {
-    const AtomTable& p = s.protein;
-    const bool donor = proteinRoleOf(p.resName[i], p.atom[i], s.modifiedNames[p.modified[i]]).group != nullptr;
-    const bool acceptor = isProteinAcceptor(s, i);
-    return donor && acceptor ? Polarity::kBoth : donor ? Polarity::kDonor : acceptor ? Polarity::kAcceptor
-                                                                                     : Polarity::kNone;
+    const AtomRow a = proteinAtom(s, i);
+    const bool donor = a.donor != DonorGroup::kNone;
+    return donor && a.acceptor ? Polarity::kBoth : donor ? Polarity::kDonor : a.acceptor ? Polarity::kAcceptor
+                                                                                         : Polarity::kNone;
 }
 
 Polarity nucleicPolarity(const Structure& s, int j) {
     const AtomTable& n = s.nucleic;
     const char element = n.atom[j].c[0];
-    if ((element != 'N' && element != 'O') || !nucleicAtomCanBond(s, j)) return Polarity::kNone;
-    if (nucleicDonorGroupOf(s, j, false)) return Polarity::kDonor;
-    return nucleicHydroxylOf(n, j) ? Polarity::kBoth : Polarity::kAcceptor;
+    if (element != 'N' && element != 'O') return Polarity::kNone;
+    const AtomRow a = nucleicAtom(s, j);
+    if (!a.acceptor && a.donor == DonorGroup::kNone) return Polarity::kNone;
+    if (isBaseGroup(a.donor)) return Polarity::kDonor;
+    return nucleicHydroxylOf(n, j, a.donor) ? Polarity::kBoth : Polarity::kAcceptor;
 }
 
 bool sameResidue(const AtomTable& p, int a, int b) {
@@ -121,7 +118,7 @@ bool FlipExamination::find(const Structure& s) {
         if (!rule) continue;
         bool near = false;
         for (int k = first; k < end && !near; ++k)
-            near = !isBackbone(p.atom[k]) && nucleic_->within(p.pos[k], p.model[k]).count > 0;
+            near = !isMainChainAtom(p.atom[k]) && nucleic_->within(p.pos[k], p.model[k]).count > 0;
         if (!near) continue;
         Residue r;
         r.first = first;

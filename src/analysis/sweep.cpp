@@ -13,7 +13,53 @@ void Analysis::prepare() {
     modelling.lists.nucleicHydroxyls = settings.allDonors;
     modelling.lists.hydrogenSource = settings.inputHydrogens;
     inputHydrogens.prepare(structure, settings.inputHydrogens);
-    search.prepare(structure, settings.maxDonorAcceptor, proteinPass(), settings.allDonors, settings.version10Records);
+    roles.assign(structure, settings.version10Records);
+    // Version 1.0 took a glycosidic nitrogen for an acceptor.
+    const bool glycosidicAccepts = settings.version10Records;
+    indexed.resize(roles.nucleic.size());
+    for (std::size_t j = 0; j < indexed.size(); ++j) {
+        const AtomRole& r = roles.nucleic[j];
+        indexed[j] = r.acceptor || r.donor != DonorGroup::kNone || (glycosidicAccepts && r.glycosidic);
+    }
+    search.indexNucleic(structure, settings.maxDonorAcceptor, indexed);
+    if (proteinPass()) {
+        indexed.resize(roles.protein.size());
+        for (std::size_t k = 0; k < indexed.size(); ++k) indexed[k] = roles.protein[k].acceptor;
+        search.indexProtein(structure, settings.maxDonorAcceptor, indexed);
+    }
+}
+
+int Analysis::findPartners(int i) {
+    const AtomTable& p = structure.protein;
+    Candidates& c = candidates;
+    c.count = 0;
+    nearDonors.donors.clear();
+    const NeighbourIndex::Hits near = search.nucleicNear(i);
+    for (int h = 0; h < near.count; ++h) {
+        const int j = near.hit[h].atom;
+        const float d = near.hit[h].dist;
+        const DonorGroup donor = roles.nucleic[static_cast<std::size_t>(j)].donor;
+        if (isBaseGroup(donor)) {
+            nearDonors.donors.push_back({j, d, nucleicGroup(donor), nullptr});
+            continue;
+        }
+        // A hydroxyl's oxygen donates and stays a candidate acceptor.
+        if (settings.allDonors && isHydroxylGroup(donor)) {
+            if (const NucleicHydroxyl* g = nucleicHydroxylOf(structure.nucleic, j, donor))
+                nearDonors.donors.push_back({j, d, nullptr, g});
+        }
+        c.add(d, j, Table::kNucleic);
+    }
+    if (proteinPass()) {
+        // With -PP, the acceptors of the other chains.
+        const NeighbourIndex::Hits other = search.proteinNear(i);
+        for (int h = 0; h < other.count; ++h) {
+            const int k = other.hit[h].atom;
+            if (p.chainIndex[k] != p.chainIndex[i]) c.add(other.hit[h].dist, k, Table::kProtein);
+        }
+    }
+    c.nearestToFront();
+    return c.count;
 }
 
 namespace {
@@ -23,7 +69,7 @@ namespace {
 // bases), the hydroxyls only with --all-donors.
 void modelNucleicDonorsNear(Analysis& a, int i) {
     if (a.nearDonors.donors.empty()) return;
-    const bool accepts = isProteinAcceptor(a.structure, i);
+    const bool accepts = a.roles.protein[static_cast<std::size_t>(i)].acceptor;
     const bool bases = accepts || a.settings.version10Records;
     const bool hydroxyls = accepts && a.settings.allDonors;
     DonorModelling& m = a.modelling;
@@ -47,8 +93,7 @@ void sweep(Analysis& a) {
     // says; version 1.0 offered them only without it.
     const bool handOffs = !a.settings.version10Records || !a.settings.proteinProtein;
     for (int i = 0; i < p.count; ++i) {
-        const ProteinRole role =
-            proteinRoleOf(p.resName[i], p.atom[i], a.structure.modifiedNames[p.modified[i]]);
+        const ProteinRole role = proteinRoleOf(a.roles.protein[static_cast<std::size_t>(i)]);
         if (!role.group && !(role.handOff && handOffs)) continue;
         const int candidates = a.findPartners(i);
         modelNucleicDonorsNear(a, i);

@@ -2,17 +2,13 @@
 // Where a bond lands: the part of the nucleotide an atom belongs to
 // (phosphate, sugar, base), the edge of a base it stands on (major groove,
 // minor groove, pairing edge) and the part of an amino acid (main chain,
-// side chain). One constexpr table each; a modified residue read as its
-// parent takes its parent's classes, for it holds its parent's name.
+// side chain), as the residue dictionary says; a modified residue read as
+// its parent takes its parent's classes, for it holds its parent's name.
 #include <string_view>
 
-#include "structure/atoms.hpp"
+#include "chemistry/residues.hpp"
 
 namespace varnelix {
-
-enum class NucleicMoiety : unsigned char { kNone, kPhosphate, kSugar, kBase };
-enum class Groove : unsigned char { kNone, kMajor, kMinor, kPairingEdge };
-enum class ProteinPart : unsigned char { kNone, kMainChain, kSideChain };
 
 // By the names the nucleic-acid table holds ("DG ", " A "; "O5'", "N7 ").
 NucleicMoiety nucleicMoietyOf(Name3 atom);

@@ -7,6 +7,8 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "chemistry/residues.hpp"
+
 namespace varnelix {
 
 namespace {
@@ -39,9 +41,8 @@ ResidueKey residueKey(const AtomTable& t, int i) {
 
 // The one-letter base of a nucleotide name ("DG " G, " U " U); ' ' for none.
 char baseLetter(Name3 name) {
-    for (int k = 2; k >= 0; --k)
-        if (name.c[k] != ' ') return name.c[k];
-    return ' ';
+    const ResidueRow* r = residueRow(name);
+    return r ? r->base : ' ';
 }
 bool isPurine(char b) { return b == 'A' || b == 'G'; }
 bool isPyrimidine(char b) { return b == 'C' || b == 'T' || b == 'U'; }

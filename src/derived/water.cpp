@@ -1,7 +1,6 @@
 #include "derived/water.hpp"
 
-#include "donors/protein_groups.hpp"
-#include "search/partners.hpp"
+#include "chemistry/residues.hpp"
 
 namespace varnelix {
 
@@ -9,19 +8,18 @@ std::vector<WaterBridge> findWaterBridges(const Structure& s, float cutoff, bool
     std::vector<WaterBridge> bridges;
     const AtomTable& w = s.water;
     if (w.count == 0 || s.protein.count == 0 || s.nucleic.count == 0) return bridges;
-    // The atoms that can take part: donors of the donor tables and acceptors
-    // by the acceptor rules.
+    // The atoms that can take part: donors and acceptors, as the residue
+    // dictionary makes them.
+    AtomRoles roles;
+    roles.assign(s, false);
     std::vector<char> eligible(static_cast<std::size_t>(s.protein.count));
-    for (int i = 0; i < s.protein.count; ++i) {
-        const Name3 res = s.protein.resName[i], atom = s.protein.atom[i];
-        const std::string& variant = s.modifiedNames[s.protein.modified[i]];
-        eligible[static_cast<std::size_t>(i)] =
-            proteinRoleOf(res, atom, variant).group != nullptr || isProteinAcceptor(s, i);
-    }
+    for (std::size_t i = 0; i < eligible.size(); ++i)
+        eligible[i] = roles.protein[i].donor != DonorGroup::kNone || roles.protein[i].acceptor;
     const auto protein = makeIndex();
     protein->build(s.protein, cutoff, eligible);
     eligible.assign(static_cast<std::size_t>(s.nucleic.count), 0);
-    for (int j = 0; j < s.nucleic.count; ++j) eligible[static_cast<std::size_t>(j)] = nucleicAtomCanBond(s, j);
+    for (std::size_t j = 0; j < eligible.size(); ++j)
+        eligible[j] = roles.nucleic[j].donor != DonorGroup::kNone || roles.nucleic[j].acceptor;
     const auto nucleic = makeIndex();
     nucleic->build(s.nucleic, cutoff, eligible);
 

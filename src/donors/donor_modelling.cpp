@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "donors/standard_atoms.hpp"
+#include "chemistry/residues.hpp"
 
 namespace varnelix {
 

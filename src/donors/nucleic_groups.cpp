@@ -1,38 +1,26 @@
 #include "donors/nucleic_groups.hpp"
 
-#include <string_view>
+#include <iterator>
 
 namespace varnelix {
 
 namespace {
 
-// The amino hydrogen cis to N1 is H61 of adenine and H21 of guanine, as the
-// PDB names them; the one cis to N3 is cytosine's H41.
+// In the order of the base keys of DonorGroup. The amino hydrogen cis to N1
+// is H61 of adenine and H21 of guanine, as the PDB names them; the one cis
+// to N3 is cytosine's H41. Pseudouridine's N1 is scanned like uracil's N3.
 constexpr NucleicGroup kNucleicGroups[] = {
-    {"N2 ", {"DG ", " G "}, 2, {"C2 ", "N3 ", 1.0f, 121.5f, 31}, 2,
-     {{" H22", -30.0f, 0.0f, " H21"}, {" H21", 150.0f, 180.0f, " H22"}}},
-    {"N1 ", {"DG ", " G "}, 2, {"C2 ", "N3 ", 1.01f, 117.0f, 31}, 1, {{" H1 ", 150.0f, 180.0f}}},
-    {"N3 ", {"DT ", " T ", " U "}, 3, {"C2 ", "N1 ", 1.01f, 115.4f, 31}, 1, {{" H3 ", 150.0f, 180.0f}}},
-    {"N4 ", {"DC ", " C "}, 2, {"C4 ", "N3 ", 1.0f, 121.5f, 31}, 2, {{" H41", -30.0f, 0.0f}, {" H42", 150.0f, 180.0f}}},
-    {"N6 ", {"DA ", " A "}, 2, {"C6 ", "C5 ", 1.0f, 121.5f, 31}, 2,
-     {{" H62", -30.0f, 0.0f, " H61"}, {" H61", 150.0f, 180.0f, " H62"}}},
+    {"N2 ", {"C2 ", "N3 ", 1.0f, 121.5f, 31}, 2, {{" H22", -30.0f, 0.0f, " H21"}, {" H21", 150.0f, 180.0f, " H22"}}},
+    {"N1 ", {"C2 ", "N3 ", 1.01f, 117.0f, 31}, 1, {{" H1 ", 150.0f, 180.0f}}},
+    {"N3 ", {"C2 ", "N1 ", 1.01f, 115.4f, 31}, 1, {{" H3 ", 150.0f, 180.0f}}},
+    {"N4 ", {"C4 ", "N3 ", 1.0f, 121.5f, 31}, 2, {{" H41", -30.0f, 0.0f}, {" H42", 150.0f, 180.0f}}},
+    {"N6 ", {"C6 ", "C5 ", 1.0f, 121.5f, 31}, 2, {{" H62", -30.0f, 0.0f, " H61"}, {" H61", 150.0f, 180.0f, " H62"}}},
+    {"N1 ", {"C2 ", "N3 ", 1.01f, 115.4f, 31}, 1, {{" H1 ", 150.0f, 180.0f}}},
 };
+static_assert(std::size(kNucleicGroups) ==
+              static_cast<std::size_t>(DonorGroup::kPseudouridineImino) - static_cast<std::size_t>(DonorGroup::kGuanineAmino) + 1);
 
-// Pseudouridine (read as U with --modified) bonds its base through C5, and
-// its N1 carries a hydrogen: an imino group scanned like uracil's N3.
-constexpr NucleicGroup kPseudouridineImino = {
-    "N1 ", {" U ", "   ", "   "}, 1, {"C2 ", "N3 ", 1.01f, 115.4f, 31}, 1, {{" H1 ", 150.0f, 180.0f}}};
-constexpr std::string_view kPseudouridines[] = {"PSU", "P2U"};
-
-// N9 of a purine, N1 of a pyrimidine: bonded to C1', their lone pair in
-// the ring.
-constexpr NucleicGroup kGlycosidic[] = {
-    {"N9 ", {"DA ", " A ", "   "}, 2, {}, 0, {}},
-    {"N9 ", {"DG ", " G ", "   "}, 2, {}, 0, {}},
-    {"N1 ", {"DC ", " C ", "   "}, 2, {}, 0, {}},
-    {"N1 ", {"DT ", " T ", " U "}, 3, {}, 0, {}},
-};
-
+// In the order of the hydroxyl keys of DonorGroup.
 constexpr NucleicHydroxyl kHydroxyls[] = {
     {"O2'", {"C2'", "C1'", 0.96f, 106.0f, 181}, EsterPhosphate::kNone, {"HO2'", 0.0f, 0.0f}},
     {"O5'", {"C5'", "C4'", 0.96f, 106.0f, 181}, EsterPhosphate::kOwnResidue, {"HO5'", 0.0f, 0.0f}},
@@ -82,32 +70,14 @@ void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const Grou
 
 }  // namespace
 
-const NucleicGroup* nucleicGroupOf(Name3 atom, Name3 residue) {
-    for (const NucleicGroup& g : kNucleicGroups) {
-        if (!(g.donor == atom)) continue;
-        for (int r = 0; r < g.residueCount; ++r)
-            if (g.residues[r] == residue) return &g;
-    }
-    return nullptr;
+const NucleicGroup* nucleicGroup(DonorGroup g) {
+    if (!isBaseGroup(g)) return nullptr;
+    return &kNucleicGroups[static_cast<int>(g) - static_cast<int>(DonorGroup::kGuanineAmino)];
 }
 
-const NucleicGroup* nucleicDonorGroupOf(const Structure& s, int j, bool version10) {
-    const AtomTable& n = s.nucleic;
-    if (!version10 && n.modified[j] != 0 && n.atom[j] == kPseudouridineImino.donor) {
-        const std::string& name = s.modifiedNames[n.modified[j]];
-        for (std::string_view psu : kPseudouridines)
-            if (name == psu) return &kPseudouridineImino;
-    }
-    return nucleicGroupOf(n.atom[j], n.resName[j]);
-}
-
-bool isGlycosidicNitrogen(Name3 atom, Name3 residue) {
-    for (const NucleicGroup& g : kGlycosidic) {
-        if (!(g.donor == atom)) continue;
-        for (int r = 0; r < g.residueCount; ++r)
-            if (g.residues[r] == residue) return true;
-    }
-    return false;
+const NucleicHydroxyl* nucleicHydroxyl(DonorGroup g) {
+    if (!isHydroxylGroup(g)) return nullptr;
+    return &kHydroxyls[static_cast<int>(g) - static_cast<int>(DonorGroup::kHydroxyl2)];
 }
 
 void modelNucleicDonor(DonorModelling& m, const NucleicGroup& g, int j, int i, float d) {
@@ -115,14 +85,13 @@ void modelNucleicDonor(DonorModelling& m, const NucleicGroup& g, int j, int i, f
                            m.lists.nonplanarNucleic);
 }
 
-const NucleicHydroxyl* nucleicHydroxylOf(const AtomTable& n, int j) {
-    for (const NucleicHydroxyl& g : kHydroxyls) {
-        if (!(g.donor == n.atom[j])) continue;
-        switch (g.ester) {
-            case EsterPhosphate::kNone: return &g;
-            case EsterPhosphate::kOwnResidue: return hasPhosphorus(n, j, 0) ? nullptr : &g;
-            case EsterPhosphate::kNextResidue: return hasPhosphorus(n, j, 1) ? nullptr : &g;
-        }
+const NucleicHydroxyl* nucleicHydroxylOf(const AtomTable& n, int j, DonorGroup key) {
+    const NucleicHydroxyl* g = nucleicHydroxyl(key);
+    if (!g) return nullptr;
+    switch (g->ester) {
+        case EsterPhosphate::kNone: return g;
+        case EsterPhosphate::kOwnResidue: return hasPhosphorus(n, j, 0) ? nullptr : g;
+        case EsterPhosphate::kNextResidue: return hasPhosphorus(n, j, 1) ? nullptr : g;
     }
     return nullptr;
 }

@@ -2,8 +2,7 @@
 // The donor groups of the nucleic acid, modelled against one protein atom at
 // a time as the partner search meets them: the amino and imino hydrogens of
 // the bases and, with --all-donors, the hydroxyls of the sugars.
-#include <array>
-
+#include "chemistry/residues.hpp"
 #include "donors/donor_modelling.hpp"
 
 namespace varnelix {
@@ -12,24 +11,18 @@ namespace varnelix {
 // positions either side of it.
 inline constexpr int kNucleicWindow = 30;
 
-// Hydrogens on `donor` of one of `residues`, every reference atom in the
-// donor's residue.
+// Hydrogens on `donor`, every reference atom in the donor's residue; which
+// residues carry it the dictionary says.
 struct NucleicGroup {
     Name3 donor;
-    std::array<Name3, 3> residues;
-    int residueCount;
     GroupGeometry geometry;
     int hydrogenCount;
     HydrogenRow h[2];
 };
 
-// The group whose donor is this atom of this residue; null for none.
-const NucleicGroup* nucleicGroupOf(Name3 atom, Name3 residue);
-// The group of nucleic-acid atom j: by its atom and residue names, and (but
-// with the rules of version 1.0) the N1 of a pseudouridine read as U.
-const NucleicGroup* nucleicDonorGroupOf(const Structure& s, int j, bool version10);
-// N9 of a purine or N1 of a pyrimidine, which accepts nothing.
-bool isGlycosidicNitrogen(Name3 atom, Name3 residue);
+// The geometry row of a base's amino or imino group; null for a key of
+// none or of another kind.
+const NucleicGroup* nucleicGroup(DonorGroup g);
 
 // Models the hydrogens of nucleic-acid donor j against protein atom i, at
 // donor-acceptor distance d; records go to the nucleic-acid lists.
@@ -52,10 +45,12 @@ struct NucleicHydroxyl {
     HydrogenRow h;
 };
 
-// The hydroxyl whose oxygen is nucleic-acid atom j, or null: also null for
-// an O5' or O3' whose phosphate is there, found in j's chain and model among
-// the same neighbours as the reference atoms.
-const NucleicHydroxyl* nucleicHydroxylOf(const AtomTable& n, int j);
+// The geometry row of a sugar hydroxyl; null for a key of another kind.
+const NucleicHydroxyl* nucleicHydroxyl(DonorGroup g);
+// The hydroxyl of key `key` whose oxygen is nucleic-acid atom j, or null:
+// also null for an O5' or O3' whose phosphate is there, found in j's chain
+// and model among the same neighbours as the reference atoms.
+const NucleicHydroxyl* nucleicHydroxylOf(const AtomTable& n, int j, DonorGroup key);
 
 // Models the hydrogen of hydroxyl j against protein atom i, at donor-acceptor
 // distance d; records go to the list of rotatable nucleic-acid groups.

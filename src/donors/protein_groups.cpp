@@ -1,5 +1,7 @@
 #include "donors/protein_groups.hpp"
 
+#include <iterator>
+
 namespace varnelix {
 
 enum class Planar {
@@ -27,12 +29,6 @@ constexpr int kRing = 11;       // -10 to +10
 constexpr int kFullTurn = 181;  // 0 to 360
 constexpr RefAtom kNoExtra{};
 
-enum GroupId {
-    kAmideAsn, kAmideGln, kGuanidiniumNh1, kGuanidiniumNh2,
-    kSerine, kThreonine, kTyrosine, kCysteine, kLysine,
-    kHisNd1, kHisNe2, kTrpNe1, kArgNe, kBackbone, kTerminalAmine,
-};
-
 constexpr ProteinGroup kGroups[] = {
     {"ND2", {"CG ", "CB ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HD21", -30.0f, 0.0f}, {"HD22", 150.0f, 180.0f}}},
     {"NE2", {"CD ", "CG ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HE21", -30.0f, 0.0f}, {"HE22", 150.0f, 180.0f}}},
@@ -54,56 +50,24 @@ constexpr ProteinGroup kGroups[] = {
     {"N  ", {"CA ", "C  ", 1.0f, 120.0f, kFullTurn}, Planar::kNone, kNoExtra, 40, 1, {{" H1 ", 0.0f, 0.0f}}},
 };
 
-constexpr int kHandOff = -1;
-constexpr int kNoHydrogen = -2;  // a variant's atom that carries none
+// In the order of the protein keys of DonorGroup, the terminal amine last.
+constexpr int kTerminalAmine = static_cast<int>(DonorGroup::kBackboneAmide);
+static_assert(std::size(kGroups) == kTerminalAmine + 1);
 
-// Side-chain atoms by residue; the backbone N and O are dispatched after them.
-struct SideChainRow {
-    Name3 residue, atom;
-    int action;               // a group, a hand-off of an acceptor atom, or no role
-    std::string_view variant;  // the file's name of the residue for this row only; empty for any
-};
-
-constexpr SideChainRow kSideChain[] = {
-    // Variants named by simulation packages, before the rows of their parent:
-    // the histidine nitrogen without a hydrogen, the cysteine of a disulfide
-    // or a thiolate. HIP/HSP carry both histidine hydrogens, as HIS does.
-    {"HIS", "NE2", kNoHydrogen, "HID"}, {"HIS", "NE2", kNoHydrogen, "HSD"},
-    {"HIS", "ND1", kNoHydrogen, "HIE"}, {"HIS", "ND1", kNoHydrogen, "HSE"},
-    {"CYS", "SG ", kNoHydrogen, "CYX"}, {"CYS", "SG ", kNoHydrogen, "CYM"},
-    {"ASN", "OD1", kHandOff, {}},       {"ASN", "ND2", kAmideAsn, {}},      {"SER", "OG ", kSerine, {}},
-    {"THR", "OG1", kThreonine, {}},     {"GLN", "OE1", kHandOff, {}},       {"GLN", "NE2", kAmideGln, {}},
-    {"TYR", "OH ", kTyrosine, {}},      {"CYS", "SG ", kCysteine, {}},      {"LYS", "NZ ", kLysine, {}},
-    {"ARG", "NH1", kGuanidiniumNh1, {}}, {"ARG", "NH2", kGuanidiniumNh2, {}}, {"ARG", "NE ", kArgNe, {}},
-    {"HIS", "ND1", kHisNd1, {}},        {"HIS", "NE2", kHisNe2, {}},        {"ASP", "OD1", kHandOff, {}},
-    {"ASP", "OD2", kHandOff, {}},       {"GLU", "OE1", kHandOff, {}},       {"GLU", "OE2", kHandOff, {}},
-    {"TRP", "NE1", kTrpNe1, {}},
-};
-
-// Every side-chain row names the donor atom of the group it runs, and no
-// side-chain row is a backbone atom, so an atom has one role at most.
-constexpr bool rowsMatchGroups() {
-    for (const SideChainRow& row : kSideChain) {
-        if (row.action >= 0 && !(kGroups[row.action].donor == row.atom)) return false;
-        if (row.atom == Name3("N  ") || row.atom == Name3("O  ")) return false;
-    }
-    return kGroups[kBackbone].donor == Name3("N  ");
-}
-static_assert(rowsMatchGroups());
+constexpr int rowOf(DonorGroup g) { return static_cast<int>(g) - static_cast<int>(DonorGroup::kAsnAmide); }
+constexpr const ProteinGroup& kBackbone = kGroups[rowOf(DonorGroup::kBackboneAmide)];
 
 }  // namespace
 
+const ProteinGroup* proteinGroup(DonorGroup g) { return isProteinGroup(g) ? &kGroups[rowOf(g)] : nullptr; }
+
+Name3 donorAtomOf(const ProteinGroup& g) { return g.donor; }
+
+ProteinRole proteinRoleOf(const AtomRole& r) { return {proteinGroup(r.donor), r.handOff}; }
+
 ProteinRole proteinRoleOf(Name3 residue, Name3 atom, std::string_view variant) {
-    for (const SideChainRow& row : kSideChain) {
-        if (!(row.residue == residue && row.atom == atom)) continue;
-        if (!row.variant.empty() && row.variant != variant) continue;
-        if (row.action == kNoHydrogen) return {};
-        if (row.action == kHandOff) return {nullptr, true};
-        return {&kGroups[row.action], false};
-    }
-    if (atom == Name3("N  ") && !(residue == Name3("PRO"))) return {&kGroups[kBackbone], false};
-    if (atom == Name3("O  ")) return {nullptr, true};
-    return {};
+    const AtomRow a = atomRow(residueRow(residue), ResidueKind::kProtein, atom, variantRow(variant));
+    return {proteinGroup(a.donor), a.handOff};
 }
 
 namespace {
@@ -112,7 +76,7 @@ namespace {
 // chain start) is an amine with --all-donors and no donor without; null
 // for none.
 const ProteinGroup* groupAt(const DonorModelling& m, const ProteinGroup& group, int i) {
-    if (&group != &kGroups[kBackbone] || findRefAtom(m.structure.protein, i, group.window, group.extra, m.chemist) >= 0)
+    if (&group != &kBackbone || findRefAtom(m.structure.protein, i, group.window, group.extra, m.chemist) >= 0)
         return &group;
     return m.allDonors ? &kGroups[kTerminalAmine] : nullptr;
 }

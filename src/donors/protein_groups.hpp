@@ -5,6 +5,7 @@
 // atoms that only hand themselves to the nucleic-acid donors near them.
 #include <string_view>
 
+#include "chemistry/residues.hpp"
 #include "donors/donor_modelling.hpp"
 
 namespace varnelix {
@@ -16,8 +17,13 @@ struct ProteinRole {
     const ProteinGroup* group = nullptr;  // a donor: its group
     bool handOff = false;                 // an acceptor offered to nucleic-acid donors
 };
+// The geometry row of a protein donor group; null for a key of none or of
+// the nucleic acid.
+const ProteinGroup* proteinGroup(DonorGroup g);
+Name3 donorAtomOf(const ProteinGroup& g);
+ProteinRole proteinRoleOf(const AtomRole& r);
 // `variant` is the file's name of a residue read as `residue` (HID for HIS),
-// empty for none: its rows of the tables come first.
+// empty for none: the dictionary's changes for it apply.
 ProteinRole proteinRoleOf(Name3 residue, Name3 atom, std::string_view variant = {});
 
 // Models the hydrogens of protein donor i against its candidate acceptors.

@@ -50,15 +50,15 @@ public:
         // Right-justified in columns 18-20, column 21 blank.
         char resField[4];
         const bool named = !a.residue.empty() && residueField(a.residue, resField);
-        ResidueKind kind = named ? residueKind(resField) : ResidueKind::kNone;
-        if (kind == ResidueKind::kNone && named && water_ && isWater(resField)) kind = ResidueKind::kWater;
-        const SimulationName* sim = kind == ResidueKind::kNone && !version10_ ? simulationName(a.residue) : nullptr;
-        if (sim && atomRecord) {
+        char rightJustified[4];
+        const ResidueClass c = classifyResidue(named ? resField : nullptr, a.residue, water_, version10_, rightJustified);
+        const ResidueKind kind = c.rule == ResidueRule::kSimulation ? ResidueKind::kNone : c.kind;
+        if (c.rule == ResidueRule::kSimulation && atomRecord) {
             char nameField[4];
             int resNo = 0;
             Vec3 pos;
-            if (!heavyAtom(a, nameField, resNo, pos, residueKind(sim->standard), insertion)) return true;
-            build_.addSimulationNamed(*sim, nameField, build_.chain(a.chain), resNo,
+            if (!heavyAtom(a, nameField, resNo, pos, c.kind, insertion)) return true;
+            build_.addSimulationNamed(*c.simulation, nameField, build_.chain(a.chain), resNo,
                                       a.altLoc.empty() ? ' ' : a.altLoc[0], pos, insertion);
             return true;
         }

@@ -176,9 +176,12 @@ private:
         if (std::memcmp(line, "ATOM", 4) != 0) {
             if (std::memcmp(line, "HETATM", 6) == 0) {
                 ++summary_.atomRecords;
-                if (options_.water && isWater(line + 17)) {
+                char rightJustified[4];
+                const ResidueRule rule = classifyResidue(line + 17, trimmedField(line + 17, 4), options_.water,
+                                                         options_.version10, rightJustified).rule;
+                if (rule == ResidueRule::kWater) {
                     addWater(line);
-                } else if (residueKind(line + 17) == ResidueKind::kNone && (line[26] == ' ' || !options_.version10)) {
+                } else if (rule != ResidueRule::kStandard && (line[26] == ' ' || !options_.version10)) {
                     modifiedAtom(line);
                 }
             } else if (std::memcmp(line, "MODEL ", 6) == 0) {
@@ -194,39 +197,34 @@ private:
             ++summary_.insertionSkipped;
             return;
         }
-        ResidueKind kind = residueKind(line + 17);
-        const char* resField = line + 17;
         char rightJustified[4];
-        if (kind == ResidueKind::kNone) {
-            if (isLeftJustifiedNucleotide(line + 17, &rightJustified)) {
-                ++summary_.leftJustified;
-                if (options_.version10) return;
-                kind = ResidueKind::kNucleic;
-                resField = rightJustified;
-            } else if (options_.water && isWater(line + 17)) {
-                addWater(line);
-                return;
-            } else if (const SimulationName* sim =
-                           options_.version10 ? nullptr : simulationName(trimmedField(line + 17, 4))) {
-                if (residueHydrogen(line, residueKind(sim->standard))) return;
-                int resNo;
-                Vec3 pos;
-                readNumbers(line, source_, lineNo_, resNo, pos);
-                build_.addSimulationNamed(*sim, line + 12, chainOf(line), resNo, line[16], pos, line[26]);
-                return;
-            } else {
-                if (!modifiedAtom(line)) {
-                    build_.unreadResidue(trimmedField(line + 17, 4), std::string_view(line + 21, 1),
-                                         std::string_view(line + 22, 4), line[26]);
-                }
-                return;
+        const ResidueClass c =
+            classifyResidue(line + 17, trimmedField(line + 17, 4), options_.water, options_.version10, rightJustified);
+        if (c.rule == ResidueRule::kLeftJustified) {
+            ++summary_.leftJustified;
+            if (options_.version10) return;
+        } else if (c.rule == ResidueRule::kWater) {
+            addWater(line);
+            return;
+        } else if (c.rule == ResidueRule::kSimulation) {
+            if (residueHydrogen(line, c.kind)) return;
+            int resNo;
+            Vec3 pos;
+            readNumbers(line, source_, lineNo_, resNo, pos);
+            build_.addSimulationNamed(*c.simulation, line + 12, chainOf(line), resNo, line[16], pos, line[26]);
+            return;
+        } else if (c.rule == ResidueRule::kOther) {
+            if (!modifiedAtom(line)) {
+                build_.unreadResidue(trimmedField(line + 17, 4), std::string_view(line + 21, 1),
+                                     std::string_view(line + 22, 4), line[26]);
             }
+            return;
         }
-        if (residueHydrogen(line, kind)) return;
+        if (residueHydrogen(line, c.kind)) return;
         int resNo;
         Vec3 pos;
         readNumbers(line, source_, lineNo_, resNo, pos);
-        build_.add(kind, resField, line + 12, chainOf(line), resNo, line[16], pos, 0, line[26]);
+        build_.add(c.kind, c.field, line + 12, chainOf(line), resNo, line[16], pos, 0, line[26]);
     }
 
     int chainOf(const char* line) { return build_.chain(std::string_view(line + 21, 1)); }

@@ -174,8 +174,4 @@ struct Structure {
     void prepare(std::size_t atoms, std::size_t reserved = static_cast<std::size_t>(-1));
 };
 
-// Residue-name recognition, exposed for the tests.
-bool isAminoAcid(std::string_view name);
-bool isNucleotide(std::string_view name);
-
 }  // namespace varnelix

@@ -21,16 +21,45 @@ constexpr std::string_view kShortNames = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijkl
 
 }  // namespace
 
-bool isAminoAcid(std::string_view name) { return name.size() == 3 && among(kAminoAcids, name.data()); }
-bool isNucleotide(std::string_view name) { return name.size() == 3 && among(kNucleotides, name.data()); }
-
 bool isLeftJustifiedNucleotide(const char* field, char (*rightJustified)[4]) {
     if (field[0] == ' ' || field[2] != ' ' || field[3] != ' ') return false;
     // Columns 18-21 of the name right-justified: " DA " for "DA", "  A " for "A".
     const char right[4] = {' ', field[1] == ' ' ? ' ' : field[0], field[1] == ' ' ? field[0] : field[1], ' '};
-    if (!among(kNucleotides, right + 1)) return false;
+    if (!isNucleotide(std::string_view(right + 1, 3))) return false;
     if (rightJustified) std::memcpy(*rightJustified, right, 4);
     return true;
+}
+
+ResidueClass classifyResidue(const char* field, std::string_view name, bool water, bool version10,
+                             char (&rightJustified)[4]) {
+    ResidueClass c;
+    if (field) {
+        if (const ResidueRow* r = standardResidueOfField(field)) {
+            c.rule = ResidueRule::kStandard;
+            c.kind = r->kind;
+            c.field = field;
+            return c;
+        }
+        if (isLeftJustifiedNucleotide(field, &rightJustified)) {
+            c.rule = ResidueRule::kLeftJustified;
+            c.kind = ResidueKind::kNucleic;
+            c.field = rightJustified;
+            return c;
+        }
+        if (water && isWaterField(field)) {
+            c.rule = ResidueRule::kWater;
+            c.kind = ResidueKind::kWater;
+            c.field = field;
+            return c;
+        }
+    }
+    if (const VariantRow* sim = version10 ? nullptr : simulationName(name)) {
+        c.rule = ResidueRule::kSimulation;
+        c.kind = residueKindOfField(sim->standard);
+        c.field = sim->standard;
+        c.simulation = sim;
+    }
+    return c;
 }
 
 bool residueField(std::string_view name, char (&field)[4]) {
@@ -44,7 +73,7 @@ void ModifiedResidues::declare(std::string_view chain, int number, char insertio
                                std::string_view parent) {
     Entry e;
     e.name = std::string(name);
-    if (residueField(parent, e.parentField)) e.kind = residueKind(e.parentField);
+    if (residueField(parent, e.parentField)) e.kind = residueKindOfField(e.parentField);
     const auto key = std::make_tuple(std::string(chain), number, insertion);
     const auto [it, added] = entries_.try_emplace(key, e);
     if (added) {
@@ -125,10 +154,10 @@ void StructureBuilder::unreadResidue(std::string_view name, std::string_view cha
     names.emplace_back(std::string(name), 1);
 }
 
-void StructureBuilder::addSimulationNamed(const SimulationName& n, const char* nameField, int chainAt, int resNo,
+void StructureBuilder::addSimulationNamed(const VariantRow& n, const char* nameField, int chainAt, int resNo,
                                           char alt, Vec3 pos, char insertion) {
-    const std::size_t row = static_cast<std::size_t>(&n - kSimulationNames);
-    if (simulationNameAt_.empty()) simulationNameAt_.assign(std::size(kSimulationNames), 0);
+    const std::size_t row = static_cast<std::size_t>(&n - variantRows().data());
+    if (simulationNameAt_.empty()) simulationNameAt_.assign(variantRows().size(), 0);
     if (simulationNameAt_[row] == 0) {
         const std::string name(n.name);
         const auto at = std::find(s_.modifiedNames.begin(), s_.modifiedNames.end(), name);
@@ -147,7 +176,7 @@ void StructureBuilder::addSimulationNamed(const SimulationName& n, const char* n
         if (it == names.end()) names.emplace_back(label, 1);
         else ++it->second;
     }
-    add(residueKind(n.standard), n.standard, nameField, chainAt, resNo, alt, pos, simulationNameAt_[row], insertion);
+    add(residueKindOfField(n.standard), n.standard, nameField, chainAt, resNo, alt, pos, simulationNameAt_[row], insertion);
 }
 
 void StructureBuilder::addModified(ModifiedResidues::Entry& e, const char* nameField, int chainAt, int resNo, char alt,
@@ -196,7 +225,7 @@ void StructureBuilder::finishAtoms() {
         while (end < n.count && n.res[end] == n.res[i] && n.insertion[end] == n.insertion[i] &&
                n.chainIndex[end] == n.chainIndex[i] && n.model[end] == n.model[i] && n.resName[end] == n.resName[i])
             ++end;
-        const SimulationName* sim = n.modified[i] ? simulationName(s_.modifiedNames[n.modified[i]]) : nullptr;
+        const VariantRow* sim = n.modified[i] ? variantRow(s_.modifiedNames[n.modified[i]]) : nullptr;
         if (sim && sim->byRiboseOxygen) {
             bool ribose = false;
             for (int k = i; k < end; ++k) ribose = ribose || n.atom[k] == Name3("O2'") || n.atom[k] == Name3("O2*");

@@ -13,74 +13,34 @@
 #include <unordered_set>
 #include <vector>
 
+#include "chemistry/residues.hpp"
 #include "structure/atoms.hpp"
 
 namespace varnelix {
 
-enum class ResidueKind { kNone, kProtein, kNucleic, kWater };
-
-inline constexpr std::array<Name3, 20> kAminoAcids = {
-    "GLY", "ALA", "VAL", "LEU", "ILE", "MET", "PRO", "PHE", "TRP", "SER",
-    "THR", "ASN", "GLN", "TYR", "LYS", "CYS", "ARG", "HIS", "ASP", "GLU"};
-
-// As columns 19-21 hold them.
-inline constexpr std::array<Name3, 9> kNucleotides = {
-    "DA ", " A ", "DT ", " T ", "DG ", " G ", "DC ", " C ", " U "};
-
-template <std::size_t N>
-bool among(const std::array<Name3, N>& names, const char* p) {
-    for (const Name3& n : names)
-        if (std::memcmp(n.c, p, 3) == 0) return true;
-    return false;
-}
-
-// Water, as columns 18-20 hold it; read only on request (--water).
-inline constexpr std::array<Name3, 4> kWaters = {"HOH", "WAT", "DOD", "H2O"};
-inline bool isWater(const char* field18to20) { return among(kWaters, field18to20); }
-
-// A residue name that simulation packages write (AMBER, CHARMM, GROMACS):
-// the standard residue it is read as, as columns 18-21 hold it ("CHARMM"
-// nucleotide names are read as DNA, then as RNA where the residue holds
-// O2'). The rules of its variant (which histidine nitrogen carries the
-// hydrogen, a cysteine without one) are rows of the donor tables, keyed by
-// the name kept in Structure::modifiedNames.
-struct SimulationName {
-    std::string_view name;
-    const char* standard;  // columns 18-21
-    bool byRiboseOxygen;   // DNA without O2', RNA with
+// Which rule reads a residue, decided from its name alone.
+enum class ResidueRule : unsigned char {
+    kStandard,       // a row of the dictionary, read as it is
+    kLeftJustified,  // a nucleotide name written from column 18 (PDB)
+    kWater,          // with --water
+    kSimulation,     // a simulation package's name, read as its standard residue
+    kOther,          // modified when the file declares it so, else unread
 };
-inline constexpr SimulationName kSimulationNames[] = {
-    {"HID", "HIS ", false}, {"HSD", "HIS ", false}, {"HIE", "HIS ", false}, {"HSE", "HIS ", false},
-    {"HIP", "HIS ", false}, {"HSP", "HIS ", false}, {"CYX", "CYS ", false}, {"CYM", "CYS ", false},
-    {"LYN", "LYS ", false}, {"ASH", "ASP ", false}, {"GLH", "GLU ", false},
-    {"DA5", " DA ", false}, {"DA3", " DA ", false}, {"DAN", " DA ", false},
-    {"DT5", " DT ", false}, {"DT3", " DT ", false}, {"DTN", " DT ", false},
-    {"DG5", " DG ", false}, {"DG3", " DG ", false}, {"DGN", " DG ", false},
-    {"DC5", " DC ", false}, {"DC3", " DC ", false}, {"DCN", " DC ", false},
-    {"RA", "  A ", false},  {"RA5", "  A ", false}, {"RA3", "  A ", false}, {"RAN", "  A ", false},
-    {"RU", "  U ", false},  {"RU5", "  U ", false}, {"RU3", "  U ", false}, {"RUN", "  U ", false},
-    {"RG", "  G ", false},  {"RG5", "  G ", false}, {"RG3", "  G ", false}, {"RGN", "  G ", false},
-    {"RC", "  C ", false},  {"RC5", "  C ", false}, {"RC3", "  C ", false}, {"RCN", "  C ", false},
-    {"A5", "  A ", false},  {"A3", "  A ", false},  {"AN", "  A ", false},
-    {"U5", "  U ", false},  {"U3", "  U ", false},  {"UN", "  U ", false},
-    {"G5", "  G ", false},  {"G3", "  G ", false},  {"GN", "  G ", false},
-    {"C5", "  C ", false},  {"C3", "  C ", false},  {"CN", "  C ", false},
-    {"ADE", " DA ", true},  {"GUA", " DG ", true},  {"CYT", " DC ", true},  {"THY", " DT ", true},
-    {"URA", "  U ", false},
+struct ResidueClass {
+    ResidueRule rule = ResidueRule::kOther;
+    ResidueKind kind = ResidueKind::kNone;  // of the residue it is read as
+    const char* field = nullptr;           // that residue's name, columns 18-21
+    const VariantRow* simulation = nullptr;
 };
-inline const SimulationName* simulationName(std::string_view name) {
-    for (const SimulationName& n : kSimulationNames)
-        if (n.name == name) return &n;
-    return nullptr;
-}
+// The one classification both readers apply. `field` is the residue name
+// as columns 18-21 hold it (null when the name does not fit them), `name`
+// that name without blanks; `water` and `version10` are the run's options
+// (version 1.0 read no simulation names). `rightJustified` receives a
+// left-justified nucleotide's name as the rule expects it, and `field`
+// points into it then.
+ResidueClass classifyResidue(const char* field, std::string_view name, bool water, bool version10,
+                             char (&rightJustified)[4]);
 
-// `field` is the residue name as PDB columns 18-21 hold it (right-justified
-// in 18-20, column 21 blank).
-inline ResidueKind residueKind(const char* field) {
-    if (among(kAminoAcids, field)) return ResidueKind::kProtein;
-    if (among(kNucleotides, field + 1)) return ResidueKind::kNucleic;
-    return ResidueKind::kNone;
-}
 // A nucleotide name written from column 18 ("DA ", "A  ", column 21 blank),
 // which the residue-name rule passes over. `field18to21` is columns 18-21;
 // `rightJustified`, when given, receives the name as the rule expects it.
@@ -197,7 +157,7 @@ public:
 
     // An atom of a residue named as simulation packages name it, read as
     // its standard residue; the name is kept beside it and noted.
-    void addSimulationNamed(const SimulationName& n, const char* nameField, int chainAt, int resNo, char alt,
+    void addSimulationNamed(const VariantRow& n, const char* nameField, int chainAt, int resNo, char alt,
                             Vec3 pos, char insertion);
 
     // An atom on an ATOM record of a residue whose name no table knows: its
@@ -224,7 +184,7 @@ private:
     std::unordered_map<std::string, int> chainByName_;
     std::unordered_set<std::string> unreadResidues_;
     std::unordered_set<std::string> simulationResidues_;
-    std::vector<std::uint16_t> simulationNameAt_;  // per entry of kSimulationNames, into Structure::modifiedNames; 0: none yet
+    std::vector<std::uint16_t> simulationNameAt_;  // per variant row, into Structure::modifiedNames; 0: none yet
     int lastChain_ = -1;
     int lastProteinChain_ = -1;
     int modelNumber_ = 1;  // of the atoms that follow; 1 until a file says otherwise

@@ -1,0 +1,136 @@
+// The residue dictionary: its rows agree with the donor geometry rows they
+// key, every variant names a standard residue, and the one classification
+// the readers share picks the rule each kind of residue name needs.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "chemistry/residues.hpp"
+#include "donors/nucleic_groups.hpp"
+#include "donors/protein_groups.hpp"
+#include "structure/builder.hpp"
+
+namespace varnelix {
+namespace {
+
+// The atom a donor key's geometry row places hydrogens on; blank for a key
+// without a row of the side it is used on.
+Name3 donorAtomOfKey(DonorGroup g, ResidueKind kind) {
+    if (kind == ResidueKind::kProtein) {
+        const ProteinGroup* p = proteinGroup(g);
+        return p ? donorAtomOf(*p) : Name3();
+    }
+    if (const NucleicGroup* b = nucleicGroup(g)) return b->donor;
+    if (const NucleicHydroxyl* h = nucleicHydroxyl(g)) return h->donor;
+    return Name3();
+}
+
+std::string text(Name3 n) { return std::string(n.view()); }
+
+TEST(ResidueDictionary, EveryDonorKeyNamesAGeometryRowForItsOwnAtom) {
+    std::set<DonorGroup> used;
+    for (const ResidueRow& r : residueRows()) {
+        for (const auto* atoms : {&r.own, &r.shared}) {
+            std::set<std::string> names;
+            for (const AtomRow& a : *atoms) {
+                EXPECT_TRUE(names.insert(text(a.name)).second) << text(r.name) << " lists " << text(a.name) << " twice";
+                if (a.donor == DonorGroup::kNone) continue;
+                used.insert(a.donor);
+                EXPECT_EQ(text(donorAtomOfKey(a.donor, r.kind)), text(a.name)) << text(r.name) << " " << text(a.name);
+            }
+        }
+    }
+    for (const VariantRow& v : variantRows()) {
+        const ResidueRow* standard = standardResidueOfField(v.standard);
+        ASSERT_NE(standard, nullptr) << v.name << " is read as " << v.standard << ", which no row holds";
+        for (const AtomChange& c : v.changes) {
+            const bool listed = isStandardAtom(standard->name, c.atom);
+            EXPECT_TRUE(listed) << v.name << " changes " << text(c.atom) << ", which its standard residue lacks";
+            if (c.donor == DonorGroup::kNone) continue;
+            used.insert(c.donor);
+            EXPECT_EQ(text(donorAtomOfKey(c.donor, standard->kind)), text(c.atom)) << v.name;
+        }
+    }
+    // A geometry row no residue reaches is a rule lost from the dictionary.
+    for (int k = 1; k < kDonorGroupCount; ++k)
+        EXPECT_TRUE(used.count(static_cast<DonorGroup>(k))) << "donor group " << k << " is keyed by no atom";
+}
+
+TEST(ResidueDictionary, NucleotidesHaveOneGlycosidicNitrogenAndDonorsThatDoNotAccept) {
+    int nucleotides = 0;
+    for (const ResidueRow& r : residueRows()) {
+        if (r.kind != ResidueKind::kNucleic) continue;
+        ++nucleotides;
+        int glycosidic = 0;
+        for (const auto* atoms : {&r.own, &r.shared}) {
+            for (const AtomRow& a : *atoms) {
+                glycosidic += a.glycosidic;
+                EXPECT_FALSE(isBaseGroup(a.donor) && a.acceptor) << text(r.name) << " " << text(a.name);
+                EXPECT_FALSE(a.glycosidic && a.acceptor) << text(r.name) << " " << text(a.name);
+                if (a.moiety == NucleicMoiety::kBase) {
+                    EXPECT_NE(r.base, ' ') << text(r.name);
+                }
+            }
+        }
+        EXPECT_EQ(glycosidic, 1) << text(r.name);
+    }
+    EXPECT_EQ(nucleotides, 9);
+}
+
+// Names both readers meet, as columns 18-21 hold them.
+TEST(ResidueDictionary, ClassificationPicksTheRuleOfEachName) {
+    const struct {
+        const char* field;  // null: the name does not fit the columns
+        const char* name;
+        bool water, version10;
+        ResidueRule rule;
+        ResidueKind kind;
+        const char* readAs;  // columns 18-21 of the residue it is read as
+    } cases[] = {
+        {"ALA ", "ALA", false, false, ResidueRule::kStandard, ResidueKind::kProtein, "ALA "},
+        {" DA ", "DA", false, false, ResidueRule::kStandard, ResidueKind::kNucleic, " DA "},
+        {"  U ", "U", false, false, ResidueRule::kStandard, ResidueKind::kNucleic, "  U "},
+        {"DA  ", "DA", false, false, ResidueRule::kLeftJustified, ResidueKind::kNucleic, " DA "},
+        {"G   ", "G", false, false, ResidueRule::kLeftJustified, ResidueKind::kNucleic, "  G "},
+        {"HOH ", "HOH", true, false, ResidueRule::kWater, ResidueKind::kWater, "HOH "},
+        {"HOH ", "HOH", false, false, ResidueRule::kOther, ResidueKind::kNone, nullptr},
+        {"HID ", "HID", false, false, ResidueRule::kSimulation, ResidueKind::kProtein, "HIS "},
+        {" RA5", "RA5", false, false, ResidueRule::kSimulation, ResidueKind::kNucleic, "  A "},
+        {nullptr, "RA5", false, false, ResidueRule::kSimulation, ResidueKind::kNucleic, "  A "},
+        {"HID ", "HID", false, true, ResidueRule::kOther, ResidueKind::kNone, nullptr},
+        // Read as its parent only when the file declares it modified.
+        {"PSU ", "PSU", false, false, ResidueRule::kOther, ResidueKind::kNone, nullptr},
+        {"MSE ", "MSE", true, false, ResidueRule::kOther, ResidueKind::kNone, nullptr},
+    };
+    for (const auto& c : cases) {
+        char rightJustified[4];
+        const ResidueClass r = classifyResidue(c.field, c.name, c.water, c.version10, rightJustified);
+        EXPECT_EQ(r.rule, c.rule) << c.name;
+        EXPECT_EQ(r.kind, c.kind) << c.name;
+        EXPECT_EQ(r.field ? std::string(r.field, 4) : std::string("null"), c.readAs ? c.readAs : "null") << c.name;
+    }
+}
+
+// An atom no row lists, of a modified residue read as its parent, keeps the
+// rules by name: selenomethionine's selenium accepts as a sulphur does.
+TEST(ResidueDictionary, UnlistedAtomsTakeTheRulesByName) {
+    const ResidueRow* met = residueRow(Name3("MET"));
+    const ResidueRow* u = residueRow(Name3(" U "));
+    ASSERT_TRUE(met && u);
+    EXPECT_TRUE(atomRow(met, ResidueKind::kProtein, Name3("SE "), nullptr).acceptor);
+    EXPECT_FALSE(atomRow(met, ResidueKind::kProtein, Name3("CE1"), nullptr).acceptor);
+    EXPECT_EQ(atomRow(met, ResidueKind::kProtein, Name3("SE "), nullptr).part, ProteinPart::kSideChain);
+    const AtomRow f = atomRow(u, ResidueKind::kNucleic, Name3("F5 "), nullptr);
+    EXPECT_TRUE(f.acceptor);
+    EXPECT_EQ(f.moiety, NucleicMoiety::kBase);
+    EXPECT_FALSE(atomRow(u, ResidueKind::kNucleic, Name3("C5A"), nullptr).acceptor);
+    // Pseudouridine's N1 carries a hydrogen, uracil's is glycosidic.
+    const AtomRow n1 = atomRow(u, ResidueKind::kNucleic, Name3("N1 "), variantRow("PSU"));
+    EXPECT_EQ(n1.donor, DonorGroup::kPseudouridineImino);
+    EXPECT_FALSE(n1.glycosidic);
+    EXPECT_TRUE(atomRow(u, ResidueKind::kNucleic, Name3("N1 "), nullptr).glycosidic);
+}
+
+}  // namespace
+}  // namespace varnelix
