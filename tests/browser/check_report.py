@@ -159,18 +159,23 @@ def check_console_and_network(driver, page_url):
 
 
 def wait_ready(driver, timeout):
-    """Waits for the page script to finish; called once the page has loaded,
-    by when the page script has run its first part."""
+    """Waits for the page script to finish. Its first part runs before the
+    document is complete; a page without its mark once the document is
+    complete never ran it (the driver may hand the page back before that on
+    a busy machine, so the document's own state decides, not the return)."""
     deadline = time.time() + timeout
     while time.time() < deadline:
-        state = driver.execute_script("return document.body && document.body.getAttribute('data-ready')")
+        state, loaded = driver.execute_script(
+            "return [document.body && document.body.getAttribute('data-ready'), document.readyState === 'complete']")
         if state == "true":
             return
-        if state in (None, "error"):
+        if (state is None and loaded) or state == "error":
             pwned = driver.execute_script("return typeof window.__pwned === 'undefined' ? null : String(window.__pwned)")
             ran = "; a script from the data ran (window.__pwned = %s)" % pwned if pwned is not None else ""
             if state is None:
-                raise Failure("the page script did not run (did a value end the data element early?)" + ran)
+                errors = [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
+                said = "; the console said:\n  " + "\n  ".join(errors) if errors else ""
+                raise Failure("the page script did not run (did a value end the data element early?)" + ran + said)
             raise Failure("the page cannot read its data (%s)%s" % (
                 driver.execute_script("return document.getElementById('subtitle').textContent"), ran))
         time.sleep(0.05)
