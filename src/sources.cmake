@@ -6,8 +6,9 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text/numbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/escape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chemistry/residues.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/structure/builder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/structure/atoms.cpp
   ${CMAKE_CURRENT_LIST_DIR}/structure/storage.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/input/builder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/pdb_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/mmcif_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/read_structure.cpp

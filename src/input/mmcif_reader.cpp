@@ -11,7 +11,7 @@
 
 #include "input/cif_atom_site.hpp"
 #include "input/model_input.hpp"
-#include "structure/builder.hpp"
+#include "input/builder.hpp"
 #include "text/error.hpp"
 
 namespace varnelix {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "input/model_input.hpp"
-#include "structure/builder.hpp"
+#include "input/builder.hpp"
 #include "text/error.hpp"
 #include "text/format.hpp"
 

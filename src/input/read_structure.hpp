@@ -1,6 +1,6 @@
 #pragma once
 // Reads a structure into the atom tables, from either format; every rule of
-// what is kept is the builder's (structure/builder.hpp).
+// what is kept is the builder's (input/builder.hpp).
 #include <functional>
 #include <memory>
 

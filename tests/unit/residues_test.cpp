@@ -9,7 +9,7 @@
 #include "chemistry/residues.hpp"
 #include "donors/nucleic_groups.hpp"
 #include "donors/protein_groups.hpp"
-#include "structure/builder.hpp"
+#include "input/builder.hpp"
 
 namespace varnelix {
 namespace {
