@@ -1,11 +1,28 @@
 #include "search/neighbour_search.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace varnelix {
 
 std::unique_ptr<NeighbourIndex> makeGridIndex() { return std::make_unique<GridIndex>(); }
+
+namespace {
+
+// The next double below (`up` false) or above a finite one, as std::nextafter
+// gives it, without the library call that six times a query made costly.
+double nextDouble(double v, bool up) {
+    if (!std::isfinite(v)) return std::nextafter(v, up ? HUGE_VAL : -HUGE_VAL);
+    if (v == 0.0) return up ? std::numeric_limits<double>::denorm_min() : -std::numeric_limits<double>::denorm_min();
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    // Away from zero the magnitude grows by one unit in the last place.
+    return std::bit_cast<double>((v > 0.0) == up ? bits + 1 : bits - 1);
+}
+
+}  // namespace
 
 // Cell bookkeeping is done in double: it only decides which atoms are looked
 // at, never a distance, and it must stay monotone for coordinates of any size.
@@ -92,8 +109,8 @@ NeighbourIndex::Hits GridIndex::within(Vec3 p, int model) const {
     const double v[3] = {p.x, p.y, p.z};
     int from[3], to[3];
     for (int a = 0; a < 3; ++a) {
-        from[a] = cellOf(std::nextafter(v[a] - reach_, -HUGE_VAL), a);
-        to[a] = cellOf(std::nextafter(v[a] + reach_, HUGE_VAL), a);
+        from[a] = cellOf(nextDouble(v[a] - reach_, false), a);
+        to[a] = cellOf(nextDouble(v[a] + reach_, true), a);
     }
     for (int cz = from[2]; cz <= to[2]; ++cz)
         for (int cy = from[1]; cy <= to[1]; ++cy) {
