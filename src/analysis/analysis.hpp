@@ -54,6 +54,7 @@ struct Analysis {
     NearDonors nearDonors;  // of the current protein atom
 };
 
-void sweep(Analysis& a);
+// Every protein atom, or with `only` the atoms it lists (ascending).
+void sweep(Analysis& a, const std::vector<int>* only = nullptr);
 
 }  // namespace varnelix

@@ -193,6 +193,23 @@ void FlipExamination::count(const Structure& s, const ResultLists& lists, bool t
     }
 }
 
+void FlipExamination::neighbourhood(const Structure& s, float reach, std::vector<int>& out) {
+    const AtomTable& p = s.protein;
+    if (!protein_) protein_ = makeIndex_();
+    visit_.assign(static_cast<std::size_t>(p.count), 1);
+    protein_->build(p, reach, visit_);
+    std::vector<char>& visit = visit_;  // the index read it only while it was built
+    visit.assign(static_cast<std::size_t>(p.count), 0);
+    for (const int i : atoms_) {
+        const NeighbourIndex::Hits near = protein_->within(p.pos[i], p.model[i]);
+        for (int h = 0; h < near.count; ++h) visit[static_cast<std::size_t>(near.hit[h].atom)] = 1;
+        visit[static_cast<std::size_t>(i)] = 1;
+    }
+    out.clear();
+    for (int i = 0; i < p.count; ++i)
+        if (visit[static_cast<std::size_t>(i)]) out.push_back(i);
+}
+
 void FlipExamination::place(Structure& s, bool turnAll) const {
     for (const Residue& r : residues_)
         for (int k = r.turned; k < r.turnedEnd; ++k) {

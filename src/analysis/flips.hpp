@@ -33,6 +33,10 @@ public:
     // Counts the bonds and like-atom contacts of every residue examined in
     // the records of the orientation the tables hold now.
     void count(const Structure& s, const ResultLists& lists, bool turned);
+    // The protein atoms whose visit by the sweep can make or change a record
+    // that count() reads: those within `reach` of an examined residue's
+    // nitrogens and oxygens where the tables hold them now, ascending.
+    void neighbourhood(const Structure& s, float reach, std::vector<int>& out);
     // Sets each examined residue's atoms to its turned positions (every one,
     // or only the flip candidates) and the others to the deposited ones.
     void place(Structure& s, bool turnAll) const;
@@ -57,7 +61,9 @@ private:
     };
     IndexFactory makeIndex_;
     std::unique_ptr<NeighbourIndex> nucleic_;  // every nucleic-acid atom, within 4.0 A
+    std::unique_ptr<NeighbourIndex> protein_;  // every protein atom, for neighbourhood()
     std::vector<char> eligible_;  // every nucleic-acid atom, for the index
+    std::vector<char> visit_;     // per protein atom, for neighbourhood()
     std::vector<Residue> residues_;
     std::vector<int> atoms_;
     std::vector<TurnedAtom> turned_;

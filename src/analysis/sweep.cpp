@@ -87,12 +87,14 @@ void modelNucleicDonorsNear(Analysis& a, int i) {
 
 }  // namespace
 
-void sweep(Analysis& a) {
+void sweep(Analysis& a, const std::vector<int>* only) {
     const AtomTable& p = a.structure.protein;
     // Acceptor atoms are offered to the nucleic-acid donors whatever -PP
     // says; version 1.0 offered them only without it.
     const bool handOffs = !a.settings.version10Records || !a.settings.proteinProtein;
-    for (int i = 0; i < p.count; ++i) {
+    const int visits = only ? static_cast<int>(only->size()) : p.count;
+    for (int v = 0; v < visits; ++v) {
+        const int i = only ? (*only)[static_cast<std::size_t>(v)] : v;
         const ProteinRole role = proteinRoleOf(a.roles.protein[static_cast<std::size_t>(i)]);
         if (!role.group && !(role.handOff && handOffs)) continue;
         const int candidates = a.findPartners(i);

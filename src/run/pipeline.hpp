@@ -11,13 +11,15 @@
 
 namespace varnelix {
 
-// The search index and the coordinate writer of a run. The program uses the
-// grid and the donor-ordered writer; the tests and the benchmark put their
-// literal references in their place.
+// The search index and the coordinate writer of a run, and how much of the
+// protein the flip examination sweeps turned. The program uses the grid, the
+// donor-ordered writer and the neighbourhood of the examined residues; the
+// tests and the benchmark put their literal references in their place.
 struct Engine {
     IndexFactory makeIndex = makeGridIndex;
     void (*writeCoordinates)(Writer&, const Structure&, const ResultLists&, const CoordinateSerials&) =
         writeCoordinateFile;
+    bool wholeTurnedSweep = false;
 };
 
 class Pipeline {
@@ -77,7 +79,8 @@ private:
     Engine engine;
     Analysis analysis;
     FlipExamination flipExamination;
-    void sweepOnce() {
+    std::vector<int> turnedVisits_;  // the protein atoms the turned sweep visits
+    void sweepOnce(const std::vector<int>* only = nullptr) {
         const Settings& settings = result.settings;
         ResultLists& lists = result.lists;
         lists.reset();
@@ -86,10 +89,15 @@ private:
         result.warnings = Warnings{};
         if (result.structure.protein.count < 1) return;
         analysis.prepare();
-        sweep(analysis);
+        sweep(analysis, only);
     }
-    // The whole analysis again with every examined residue turned, so that
-    // every rule of the sweep applies to both orientations alike.
+    // The analysis again with every examined residue turned, so that every
+    // rule of the sweep applies to both orientations alike. Only the atoms
+    // whose records the counts read are visited: those within reach of the
+    // examined nitrogens and oxygens, and of the histidines whose states
+    // decide those records (a ring nitrogen in reach has its partners within
+    // twice the cut-off and the other nitrogen's 2.2 A further). Records the
+    // outputs show come from a sweep of every atom.
     void examineFlips() {
         FlipExamination& f = flipExamination;
         Structure& structure = result.structure;
@@ -100,11 +108,16 @@ private:
         ResultLists deposited = std::move(lists);
         const Warnings depositedWarnings = warnings;
         f.place(structure, true);
-        sweepOnce();
+        if (engine.wholeTurnedSweep) {
+            sweepOnce();
+        } else {
+            f.neighbourhood(structure, 2.0f * result.settings.maxDonorAcceptor + 2.5f, turnedVisits_);
+            sweepOnce(&turnedVisits_);
+        }
         f.count(structure, lists, true);
         const int candidates = f.decide();
         if (result.settings.applyFlips && candidates > 0) {
-            if (candidates < f.examined()) {
+            if (candidates < f.examined() || !engine.wholeTurnedSweep) {
                 f.place(structure, false);
                 sweepOnce();
             }

@@ -24,6 +24,7 @@
 #include "analysis/analysis.hpp"
 #include "donors/protein_groups.hpp"
 #include "input/read_structure.hpp"
+#include "run/pipeline.hpp"
 #include "reference.hpp"
 #include "text/format.hpp"
 #include "support.hpp"
@@ -180,6 +181,68 @@ TEST(SearchEquivalence, RealComplexes) {
             if (HasFatalFailure()) return;
         }
     }
+}
+
+// The flip examination sweeps the turned structure only around the examined
+// residues; its rows, and the records and histidine states a run keeps,
+// equal those of sweeping every atom turned. -PP brings histidines of other
+// chains into the counts, a wide cut-off their partners from further away.
+TEST(FlipSweepEquivalence, RealComplexes) {
+    struct Case {
+        const char* label;
+        bool proteinProtein, apply, allDonors;
+        float maxDonorAcceptor;
+    };
+    constexpr Case kCases[] = {
+        {"default", false, false, false, 3.5f},
+        {"-PP", true, false, false, 3.5f},
+        {"--flips apply", false, true, false, 3.5f},
+        {"-PP --flips apply --all-donors", true, true, true, 3.5f},
+        {"-PP -NH 6", true, false, false, 6.0f},
+    };
+    long rows = 0, turned = 0;
+    for (const fs::path& f : complexes()) {
+        for (const Case& c : kCases) {
+            const std::string where = f.filename().string() + " " + c.label;
+            Settings set;
+            set.proteinProtein = c.proteinProtein;
+            set.applyFlips = c.apply;
+            set.allDonors = c.allDonors;
+            set.maxDonorAcceptor = c.maxDonorAcceptor;
+            Engine whole;
+            whole.wholeTurnedSweep = true;
+            auto near = std::make_unique<Pipeline>(set);
+            auto every = std::make_unique<Pipeline>(set, whole);
+            for (Pipeline* p : {near.get(), every.get()}) {
+                readStructureFile(f.string(), p->result.structure);
+                p->analyse();
+            }
+            expectSameLists(near->result.lists, every->result.lists, where);
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(near->result.warnings.cosTheta, every->result.warnings.cosTheta) << where;
+            ASSERT_EQ(near->flips.size(), every->flips.size()) << where;
+            for (std::size_t k = 0; k < near->flips.size(); ++k) {
+                const FlipRow& a = near->flips[k];
+                const FlipRow& b = every->flips[k];
+                EXPECT_TRUE(a.chain == b.chain && a.residue == b.residue && a.number == b.number &&
+                            a.insertion == b.insertion && a.bondsDeposited == b.bondsDeposited &&
+                            a.likeDeposited == b.likeDeposited && a.bondsTurned == b.bondsTurned &&
+                            a.likeTurned == b.likeTurned && a.flip == b.flip && a.analysedTurned == b.analysedTurned)
+                    << where << ", " << a.residue << " " << a.number << " " << a.chain << ": turned bonds "
+                    << a.bondsTurned << " against " << b.bondsTurned << ", like contacts " << a.likeTurned
+                    << " against " << b.likeTurned;
+                turned += a.bondsTurned;
+            }
+            rows += static_cast<long>(near->flips.size());
+            const auto& h = near->result.lists.histidines;
+            const auto& g = every->result.lists.histidines;
+            ASSERT_EQ(h.size(), g.size()) << where;
+            for (std::size_t k = 0; k < h.size(); ++k)
+                EXPECT_TRUE(h[k].res == g[k].res && h[k].state == g[k].state && h[k].tie == g[k].tie) << where;
+        }
+    }
+    EXPECT_GT(rows, 50);   // residues examined across the complexes
+    EXPECT_GT(turned, 0);  // and bonds counted turned
 }
 
 // Eleven copies of the largest complex fill the reader's line limit; the
