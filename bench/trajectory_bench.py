@@ -4,8 +4,10 @@ largest complex), each frame a MODEL block with every atom moved a little,
 as a simulation writes them. Runs varnelix on one frame and on all of them
 and prints the wall time per frame, their ratio and the peak memory of
 each run. Then the peak memory of all the frames against a tenth of them,
-from the command line and from Python's analyse(path): read model by model,
-a trajectory should need about the memory of a shorter one.
+from the command line and from Python's analyse(path), for that system and
+for the largest complex alone: read model by model, a trajectory needs
+about the memory of a shorter one and what its records hold (the records
+of the larger system, twice as many a frame, are most of its figure).
 
     trajectory_bench.py VARNELIX COMPLEXES_DIR [frames] [runs]
 
@@ -25,15 +27,15 @@ import time
 TARGET_ATOMS = 20000
 
 
-def system(folder):
+def system(folder, target=TARGET_ATOMS):
     """ATOM records of copies of the complex with the most atoms, 150 A apart,
-    up to about TARGET_ATOMS atoms."""
+    up to about `target` atoms (at least one copy)."""
     def atoms_of(path):
         with open(path, encoding="latin-1") as f:
             return [l.rstrip("\n") for l in f if l.startswith("ATOM  ")]
     complexes = [os.path.join(folder, n) for n in sorted(os.listdir(folder)) if n.endswith(".pdb")]
     atoms = max((atoms_of(p) for p in complexes), key=len)
-    copies = max(1, round(TARGET_ATOMS / len(atoms)))
+    copies = max(1, round(target / len(atoms)))
     lines = []
     for k in range(copies):
         shift = (150.0 * k, 0.0, 0.0)
@@ -89,18 +91,18 @@ def peak_ratio(label, fewer, more, frames_fewer, frames_more):
           (label, frames_fewer, fewer, frames_more, more, more / fewer))
 
 
-def written(folder, frames, path):
+def written(folder, frames, path, target=TARGET_ATOMS):
     """Writes the trajectory from a process of its own and returns its atoms
     a frame. A child's peak memory counts what it had before it started the
     program, its parent's: this script stays as small as it started."""
-    out = subprocess.run([sys.executable, os.path.abspath(__file__), "--write", folder, str(frames), path],
-                         check=True, stdout=subprocess.PIPE, text=True).stdout
+    out = subprocess.run([sys.executable, os.path.abspath(__file__), "--write", folder, str(frames), path,
+                          str(target)], check=True, stdout=subprocess.PIPE, text=True).stdout
     return int(out)
 
 
 def main():
-    if len(sys.argv) == 5 and sys.argv[1] == "--write":
-        lines = system(sys.argv[2])
+    if len(sys.argv) == 6 and sys.argv[1] == "--write":
+        lines = system(sys.argv[2], int(sys.argv[5]))
         write_frames(lines, int(sys.argv[3]), sys.argv[4])
         print(len(lines))
         return
@@ -127,15 +129,21 @@ def main():
 
         # Peak memory against a tenth of the frames: the medians of the runs.
         tenth = max(1, frames // 10)
-        written(folder, tenth, os.path.join(work, "tenth.pdb"))
-        fewer = statistics.median(m for _, m in (run(binary, ["tenth.pdb"], work) for _ in range(runs)))
-        more = statistics.median(m for _, m in many)
-        print("peak memory of %d frames against %d, medians of %d runs" % (frames, tenth, runs))
-        peak_ratio("command line", fewer, more, tenth, frames)
         env = python_env(binary)
-        if env is None:
-            print("  Python analyse: the varnelix package does not import; left out")
-        else:
+        for target in (TARGET_ATOMS, 0):
+            system_atoms = written(folder, tenth, os.path.join(work, "tenth.pdb"), target)
+            if target != TARGET_ATOMS:
+                written(folder, frames, os.path.join(work, "all.pdb"), target)
+                many = [run(binary, ["all.pdb"], work) for _ in range(runs)]
+            fewer = statistics.median(m for _, m in (run(binary, ["tenth.pdb"], work) for _ in range(runs)))
+            more = statistics.median(m for _, m in many)
+            print("peak memory of %d frames against %d, %d atoms a frame, medians of %d runs" %
+                  (frames, tenth, system_atoms, runs))
+            peak_ratio("command line", fewer, more, tenth, frames)
+            if env is None:
+                print("  Python analyse: the varnelix package does not import; left out")
+                continue
+
             def analysed(name):
                 return statistics.median(
                     run(sys.executable, ["-c", ANALYSE, name], work, env)[1] for _ in range(runs))

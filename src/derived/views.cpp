@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <numeric>
 #include <set>
 #include <tuple>
-#include <unordered_map>
 
 #include "structure/sections.hpp"
 
@@ -21,12 +21,11 @@ struct BondKey {
     bool operator==(const BondKey& o) const {
         return donor == o.donor && acceptor == o.acceptor && hydrogen == o.hydrogen && tables == o.tables;
     }
-};
-struct BondKeyHash {
-    std::size_t operator()(const BondKey& k) const {
-        std::size_t h = static_cast<std::size_t>(k.donor) * 1000003u ^ static_cast<std::size_t>(k.acceptor) * 7919u;
-        for (char c : k.hydrogen.c) h = h * 31u + static_cast<unsigned char>(c);
-        return h ^ k.tables;
+    bool operator<(const BondKey& o) const {
+        if (donor != o.donor) return donor < o.donor;
+        if (acceptor != o.acceptor) return acceptor < o.acceptor;
+        if (tables != o.tables) return tables < o.tables;
+        return std::memcmp(hydrogen.c, o.hydrogen.c, sizeof hydrogen.c) < 0;
     }
 };
 
@@ -114,39 +113,63 @@ void sortResidues(std::vector<ResidueSummary>& residues) {
 // are made. Of a trajectory, each is as large as the records.
 void collectBonds(const Structure& s, const ResultLists& lists, std::vector<Bond>& bonds) {
     const auto all = lists.all();
-    std::unordered_map<BondKey, std::size_t, BondKeyHash> index;
-    auto keyOf = [](std::size_t n, const HBondRecord& r) {
+    // Records numbered across the lists in report order.
+    std::uint32_t first[7] = {0, 0, 0, 0, 0, 0, 0};
+    for (std::size_t n = 0; n < all.size(); ++n) first[n + 1] = first[n] + static_cast<std::uint32_t>(all[n]->count());
+    const std::uint32_t records = first[all.size()];
+    auto listOf = [&first, &all](std::uint32_t g) {
+        std::size_t n = 0;
+        while (g >= first[n + 1]) ++n;
+        return n;
+    };
+    auto keyOf = [&](std::uint32_t g) {
+        const std::size_t n = listOf(g);
+        const HBondRecord& r = (*all[n])[static_cast<int>(g - first[n])];
         return BondKey{r.donor, r.acceptor, r.name, tablesOf(kSectionRows[n].donors, r.acceptorTable)};
     };
-    for (std::size_t n = 0; n < all.size(); ++n)
-        for (int k = 0; k < all[n]->count(); ++k) index.try_emplace(keyOf(n, (*all[n])[k]), index.size());
-    bonds.reserve(index.size());
-    for (std::size_t n = 0; n < all.size(); ++n) {
-        const ResultList& l = *all[n];
+    // Records of one bond are found by sorting their numbers by key rather
+    // than through a hash table: eight bytes a record instead of a node, for
+    // a trajectory's records are many.
+    std::vector<std::uint32_t> bondOf(records);
+    {
+        std::vector<std::uint32_t> order(records);
+        std::iota(order.begin(), order.end(), 0u);
+        std::sort(order.begin(), order.end(), [&keyOf](std::uint32_t x, std::uint32_t y) {
+            const BondKey a = keyOf(x), b = keyOf(y);
+            return a == b ? x < y : a < b;
+        });
+        // Each record points at the first record of its bond.
+        for (std::size_t k = 0; k < order.size(); ++k)
+            bondOf[order[k]] = k > 0 && keyOf(order[k]) == keyOf(order[k - 1]) ? bondOf[order[k - 1]] : order[k];
+    }
+    // Bonds are numbered in order of their first record; a later record's
+    // first one is numbered before it is met.
+    std::uint32_t count = 0;
+    for (std::uint32_t g = 0; g < records; ++g) bondOf[g] = bondOf[g] == g ? count++ : bondOf[bondOf[g]];
+    bonds.reserve(count);
+    for (std::uint32_t g = 0; g < records; ++g) {
+        const std::size_t n = listOf(g);
+        const int k = static_cast<int>(g - first[n]);
+        const HBondRecord& r = (*all[n])[k];
         const SectionRow& row = kSectionRows[n];
-        for (int k = 0; k < l.count(); ++k) {
-            const HBondRecord& r = l[k];
-            const auto it = index.find(keyOf(n, r));
-            // Met in the same order as when numbered: a bond's first record.
-            if (it->second == bonds.size()) {
-                Bond b;
-                b.donorTable = row.donors;
-                b.donor = r.donor;
-                b.hydrogen = r.name;
-                b.acceptorTable = r.acceptorTable;
-                b.acceptor = r.acceptor;
-                b.classes = classesOf(s, row.donors, r.donor, r.acceptorTable, r.acceptor);
-                bonds.push_back(b);
-            }
-            Bond& b = bonds[it->second];
-            b.sections |= 1u << n;
-            if (row.kind == SectionKind::kPlanar) {
-                b.planarSection = static_cast<int>(n);
-                b.planarIndex = k;
-            } else {
-                b.bestSection = static_cast<int>(n);
-                b.bestIndex = k;
-            }
+        if (bondOf[g] == bonds.size()) {
+            Bond b;
+            b.donorTable = row.donors;
+            b.donor = r.donor;
+            b.hydrogen = r.name;
+            b.acceptorTable = r.acceptorTable;
+            b.acceptor = r.acceptor;
+            b.classes = classesOf(s, row.donors, r.donor, r.acceptorTable, r.acceptor);
+            bonds.push_back(b);
+        }
+        Bond& b = bonds[bondOf[g]];
+        b.sections |= 1u << n;
+        if (row.kind == SectionKind::kPlanar) {
+            b.planarSection = static_cast<int>(n);
+            b.planarIndex = k;
+        } else {
+            b.bestSection = static_cast<int>(n);
+            b.bestIndex = k;
         }
     }
 }
@@ -238,7 +261,7 @@ void attachHistidineStates(const Structure& s, const ResultLists& lists, std::ve
 // A bond of a contact, as one model has it.
 struct ContactGeometry {
     int model;
-    double dist, angle;
+    float dist, angle;  // as the records hold them; summed in double
 };
 
 // Across the models of an ensemble: each contact by its atoms' names. A

@@ -128,10 +128,9 @@ void ModelLoop::model() {
 void ModelLoop::finish() {
     Structure& s = p_.result.structure;
     s.hydrogens.clear();
+    // The kept atoms become the tables as they are: no second copy of them.
     for (int t = 0; t < 3; ++t) {
-        AtomTable& a = tableOf(s, t);
-        a.clear();
-        for (int i = 0; i < kept_[t].count; ++i) appendAtom(a, kept_[t], i, kept_[t].model[static_cast<std::size_t>(i)]);
+        tableOf(s, t) = std::move(kept_[t]);
         kept_[t] = AtomTable();
     }
     const auto from = lists_.all();

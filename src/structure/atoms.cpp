@@ -31,15 +31,15 @@ void AtomTable::reserve(std::size_t n) {
     insertion.reserve(n);
 }
 
-void AtomTable::release() {
-    *this = AtomTable(pos.get_allocator().arena);
+void AtomTable::release(Arena* arena) {
+    *this = AtomTable(arena);
 }
 
 void Structure::prepare(std::size_t atoms, std::size_t reserved) {
     clear();
-    protein.release();
-    nucleic.release();
-    water.release();
+    protein.release(&arena);
+    nucleic.release(&arena);
+    water.release(&arena);
     reserved = std::min(atoms, reserved);
     // A column that grows past its reserve doubles, leaving its old blocks
     // behind in the arena: under four times its final count in all.

@@ -61,7 +61,7 @@ struct AtomTable {
     LargeVector<char> insertion;    // the residue's insertion code, ' ' for none
 
     void clear();          // keeps the storage
-    void release();        // gives the storage back
+    void release(Arena* arena);  // gives the storage back; what grows next comes from `arena`
     void reserve(std::size_t n);
     void append(Vec3 p, int resNo, Name3 atomName, Name3 residue, int chainAt, int modelAt, char alt,
                 std::uint16_t modifiedAt = 0, char insertionCode = ' ') {

@@ -7,6 +7,7 @@
 // fit comes from the heap.
 #include <cstddef>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 namespace varnelix {
@@ -48,6 +49,10 @@ private:
 template <class T>
 struct ArenaAllocator {
     using value_type = T;
+    // A vector moved into another takes its storage along, whichever arena
+    // (or the heap) it came from: the kept atoms of a trajectory become the
+    // structure's tables without a second copy.
+    using propagate_on_container_move_assignment = std::true_type;
     explicit ArenaAllocator(Arena* arena = nullptr) noexcept : arena(arena) {}
     template <class U>
     ArenaAllocator(const ArenaAllocator<U>& o) noexcept : arena(o.arena) {}
