@@ -25,9 +25,11 @@ double nextDouble(double v, bool up) {
 }  // namespace
 
 // Cell bookkeeping is done in double: it only decides which atoms are looked
-// at, never a distance, and it must stay monotone for coordinates of any size.
+// at, never a distance, and it must stay monotone for coordinates of any size
+// (a product by a positive constant is, as a quotient is; no more is asked of
+// it, since a query scans the cells of both ends of its reach).
 int GridIndex::cellOf(double v, int axis) const {
-    double c = std::floor((v - origin_[axis]) / cell_);
+    double c = std::floor((v - origin_[axis]) * perCell_);
     if (!(c >= 0.0)) return 0;
     if (c >= dim_[axis] - 1) return dim_[axis] - 1;
     return static_cast<int>(c);
@@ -79,6 +81,7 @@ void GridIndex::build(const AtomTable& t, float cutoff, const std::vector<char>&
         // close to the reach; at least a little, so that this ends.
         cell_ *= std::max(1.05, std::cbrt(cells / budget));
     }
+    perCell_ = 1.0 / cell_;
     for (int a = 0; a < 3; ++a) {
         origin_[a] = lo[a];
         dim_[a] = static_cast<int>(dims[a]);
@@ -96,11 +99,18 @@ void GridIndex::build(const AtomTable& t, float cutoff, const std::vector<char>&
         return static_cast<std::size_t>(c);
     };
     // Counts become ends of the cells; filling each cell from its end, in
-    // descending table order, leaves the counts as the starts.
-    for (int m = 0; m < count; ++m) ++cellStart_[cellIndex(members_[m])];
+    // descending table order, leaves the counts as the starts. Each member's
+    // cell is worked out once, kept meanwhile where the hits of queries go.
+    for (int m = 0; m < count; ++m) {
+        const std::size_t c = cellIndex(members_[m]);
+        hits_[static_cast<std::size_t>(m)].atom = static_cast<int>(c);
+        ++cellStart_[c];
+    }
     for (std::size_t c = 1; c < ncells; ++c) cellStart_[c] += cellStart_[c - 1];
     cellStart_[ncells] = count;
-    for (int m = count - 1; m >= 0; --m) cellAtoms_[static_cast<std::size_t>(--cellStart_[cellIndex(members_[m])])] = members_[m];
+    for (int m = count - 1; m >= 0; --m)
+        cellAtoms_[static_cast<std::size_t>(--cellStart_[static_cast<std::size_t>(hits_[static_cast<std::size_t>(m)].atom)])] =
+            members_[m];
 }
 
 NeighbourIndex::Hits GridIndex::within(Vec3 p, int model) const {

@@ -55,6 +55,7 @@ private:
     mutable LargeVector<Hit> hits_{ArenaAllocator<Hit>(&arena_)};
     double origin_[3] = {0, 0, 0};
     double cell_ = 1.0;
+    double perCell_ = 1.0;  // 1 / cell_: a product where a quotient would cost more
     int dim_[4] = {1, 1, 1, 1};   // x, y, z and the models: a model is a block of cells of its own
 };
 
