@@ -220,6 +220,23 @@ def canvas_png(driver):
     return canvas.screenshot_as_png
 
 
+def when(probe, holds, guard=60):
+    """probe() once holds(value) is true, or as it is after `guard` seconds.
+    The view eases over a few hundred milliseconds and a loaded machine draws
+    later still: a check waits for what it expects, not for a time, and the
+    guard only ends a wait that would never end."""
+    deadline = time.monotonic() + guard
+    while True:
+        value = probe()
+        if holds(value) or time.monotonic() > deadline:
+            return value
+        time.sleep(0.05)
+
+
+def view_when(driver, holds):
+    return when(lambda: canvas_png(driver), holds)
+
+
 def save_screenshot(driver, path):
     width, height = driver.execute_script(
         "return [document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
@@ -340,8 +357,7 @@ def check_choosing(driver, records):
     row = driver.find_element(By.CSS_SELECTOR, '#records tbody tr[data-index="%d"]' % index)
     driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", row)
     row.click()
-    time.sleep(1.0)  # the view moves over 300 ms
-    after = canvas_png(driver)
+    after = view_when(driver, lambda png: differing_share(before, png) > 0.01)
     changed = differing_share(before, after)
     require(changed > 0.01, "choosing a row hardly changed the view (%.2f%% of pixels)" % (100 * changed))
     label = driver.find_element(By.ID, "selected-bond").text
@@ -362,21 +378,20 @@ def check_models(driver, data):
     before = canvas_png(driver)
     for model in models:
         require(choose_option(driver, "filter-model", model) >= 0, "no option for model %s" % model)
-        time.sleep(0.5)
         for selector, rows in (("#records tbody tr", data["records"]), ("#bonds tbody tr", data["bonds"]),
                                ("#residues tbody tr", data["residues"]),
                                ("#distance-angle circle.mark", data["records"])):
             expected = sum(1 for r in rows if str(r["model"]) == model)
-            shown = driver.execute_script(visible, selector)
+            shown = when(lambda: driver.execute_script(visible, selector), lambda n: n == expected)
             require(expected > 0 and shown == expected,
                     "model %s: %d of %s shown, %d expected" % (model, shown, selector, expected))
-        changed = differing_share(before, canvas_png(driver))
+        changed = differing_share(before, view_when(driver, lambda png: differing_share(before, png) > 0.002))
         require(changed > 0.002, "model %s alone leaves the 3-D view as it was (%.2f%%)" % (model, 100 * changed))
     choose_option(driver, "filter-model", "")
-    time.sleep(0.5)
-    require(driver.execute_script(visible, "#records tbody tr") == len(data["records"]),
-            "all models again does not show every record")
-    require(differing_share(before, canvas_png(driver)) < 0.0005, "all models again does not restore the view")
+    require(when(lambda: driver.execute_script(visible, "#records tbody tr"), lambda n: n == len(data["records"]))
+            == len(data["records"]), "all models again does not show every record")
+    require(differing_share(before, view_when(driver, lambda png: differing_share(before, png) < 0.0005)) < 0.0005,
+            "all models again does not restore the view")
     shares = driver.execute_script("""
         const heads = Array.from(document.querySelectorAll('#bonds thead th')).map(th => th.textContent);
         const at = heads.indexOf('In models');
@@ -417,11 +432,9 @@ def check_serials(data):
 def check_switches(driver):
     before = canvas_png(driver)
     driver.execute_script("document.querySelectorAll('#section-switches input').forEach(b => b.click())")
-    time.sleep(0.5)
-    hidden = canvas_png(driver)
+    hidden = view_when(driver, lambda png: differing_share(before, png) > 0.0005)
     driver.execute_script("document.querySelectorAll('#section-switches input').forEach(b => b.click())")
-    time.sleep(0.5)
-    shown = canvas_png(driver)
+    shown = view_when(driver, lambda png: differing_share(before, png) < 0.0005)
     require(differing_share(before, hidden) > 0.0005, "switching every section off leaves the view as it was")
     require(differing_share(before, shown) < 0.0005, "switching the sections on again does not restore the view")
 
@@ -479,12 +492,12 @@ def check_map(driver, data, args, timings):
     expected = sorted(i for l in bonds if l["box"] == box for i in records_of_bond[int(l["bond"])])
     before = canvas_png(driver)
     click('.residue[data-box="%s"]' % box)
-    time.sleep(1.0)
-    chosen = driver.execute_script("""
-        return Array.from(document.querySelectorAll('#records tbody tr.selected')).map(r => Number(r.dataset.index))""")
+    chosen = when(lambda: driver.execute_script("""
+        return Array.from(document.querySelectorAll('#records tbody tr.selected')).map(r => Number(r.dataset.index))"""),
+                  lambda rows: sorted(rows) == expected)
     require(sorted(chosen) == expected, "a click on box %s chose rows %r, not %r" % (box, sorted(chosen), expected))
-    require(args.no_view or differing_share(before, canvas_png(driver)) > 0.01,
-            "a click on a box did not change the 3-D view")
+    require(args.no_view or differing_share(before, view_when(driver, lambda png: differing_share(before, png) > 0.01))
+            > 0.01, "a click on a box did not change the 3-D view")
     require(driver.execute_script("return document.querySelectorAll('#interface-map .picked').length") >= 1 + counts[box],
             "the box and its lines are not marked")
     # A row of the table: its bond's line marked.

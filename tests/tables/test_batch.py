@@ -10,6 +10,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 
+import errno
 import os
 import pty
 import select
@@ -280,17 +281,43 @@ class BatchRuns(TempDirTest):
         self.assertRegex(seen, rb"\r2/2 done, 0 failed, [0-9.]+/s, [0-9]+ s left \r\x1b\[K$")
 
 
+def open_pipe_writer(path, p):
+    """A blocking descriptor writing into the named pipe once process p has it
+    open for reading (until then a writer that does not wait is refused); -1
+    if p ends first."""
+    deadline = time.monotonic() + RUN_TIMEOUT
+    while True:
+        try:
+            writer = os.open(path, os.O_WRONLY | os.O_NONBLOCK)
+        except OSError as e:
+            if e.errno != errno.ENXIO or time.monotonic() > deadline:
+                raise
+            if p.poll() is not None:
+                return -1
+            select.select([], [], [], 0.01)
+            continue
+        os.set_blocking(writer, True)
+        return writer
+
+
 class BatchInterrupt(TempDirTest):
     COPIES = 30
 
     def start(self, ignore_interrupt):
         """A batch of many copies of the largest complex, one at a time; returns
-        once the first structure is done and its line printed."""
+        once the first structure is done and its line printed. The second is a
+        named pipe, so the batch waits in it, however fast the machine, until
+        the caller has sent its signal and called release()."""
         source = os.path.join(COMPLEXES, "1Z9C.pdb")
         names = []
         for k in range(self.COPIES):
             names.append("c%02d.pdb" % k)
-            shutil.copy(source, self.path(names[-1]))
+            if os.path.lexists(self.path(names[-1])):
+                os.unlink(self.path(names[-1]))
+            if k == 1:
+                os.mkfifo(self.path(names[-1]))
+            else:
+                shutil.copy(source, self.path(names[-1]))
         disposition = signal.SIG_IGN if ignore_interrupt else signal.SIG_DFL
         # Unbuffered, so that the first line is read alone and communicate() gets the rest.
         p = subprocess.Popen([BINARY, "--tsv", "--jobs", "1", "--out-dir", "out", "--batch"] + names, cwd=self.tmp,
@@ -300,6 +327,14 @@ class BatchInterrupt(TempDirTest):
         first = p.stdout.readline()
         self.assertTrue(first.startswith(b"c00.pdb  HB "), first)
         return p, names, first
+
+    def release(self, p, names):
+        """Feeds the structure the batch waits for, unless the batch stopped
+        before it opened it."""
+        writer = open_pipe_writer(self.path(names[1]), p)
+        if writer >= 0:
+            with os.fdopen(writer, "wb") as w:
+                w.write(read_bytes(os.path.join(COMPLEXES, "1Z9C.pdb")))
 
     def reference(self):
         """The outputs of one single run of the complex, for whole-file checks."""
@@ -314,6 +349,7 @@ class BatchInterrupt(TempDirTest):
         reference = self.reference()
         p, names, first = self.start(ignore_interrupt=False)
         p.send_signal(signal.SIGINT)
+        self.release(p, names)
         rest, stderr = p.communicate(timeout=RUN_TIMEOUT)
         self.assertNotIn(b"Sanitizer", stderr)
         self.assertEqual(p.returncode, 130, stderr)
@@ -346,6 +382,7 @@ class BatchInterrupt(TempDirTest):
             with self.subTest(signal=sig):
                 p, names, first = self.start(ignore_interrupt=False)
                 p.send_signal(sig)
+                self.release(p, names)
                 rest, stderr = p.communicate(timeout=RUN_TIMEOUT)
                 self.assertEqual(p.returncode, status, stderr)
                 done = (first + rest).decode().splitlines()
@@ -385,6 +422,7 @@ class BatchInterrupt(TempDirTest):
     def test_ctrl_c_ignored_by_the_caller_stays_ignored(self):
         p, names, first = self.start(ignore_interrupt=True)
         p.send_signal(signal.SIGINT)
+        self.release(p, names)
         rest, stderr = p.communicate(timeout=RUN_TIMEOUT)
         self.assertEqual(p.returncode, 0, stderr)
         self.assertEqual(len((first + rest).splitlines()), len(names))
@@ -404,9 +442,13 @@ class SingleRunStop(TempDirTest):
                 p = subprocess.Popen([BINARY, "--tsv", "pipe.pdb"], cwd=self.tmp, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
                 self.addCleanup(lambda: p.poll() is None and p.kill())
-                time.sleep(0.3)  # in the open of the pipe, which waits for a writer
+                # The signal comes once the run has the pipe open for reading
+                # (its handlers are set before it opens its input): until then
+                # a writer that does not wait is refused.
+                writer = open_pipe_writer(self.path("pipe.pdb"), p)
+                self.assertGreaterEqual(writer, 0, "the run ended before it opened its input")
                 p.send_signal(sig)
-                with open(self.path("pipe.pdb"), "wb") as w:
+                with os.fdopen(writer, "wb") as w:
                     w.write(read_bytes(os.path.join(COMPLEXES, "3CRO.pdb")))
                 out, err = p.communicate(timeout=RUN_TIMEOUT)
                 self.assertEqual(p.returncode, status, err)
