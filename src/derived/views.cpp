@@ -163,12 +163,12 @@ void collectBonds(const Structure& s, const ResultLists& lists, std::vector<Bond
             bonds.push_back(b);
         }
         Bond& b = bonds[bondOf[g]];
-        b.sections |= 1u << n;
+        b.sections = static_cast<std::uint8_t>(b.sections | 1u << n);
         if (row.kind == SectionKind::kPlanar) {
-            b.planarSection = static_cast<int>(n);
+            b.planarSection = static_cast<std::int8_t>(n);
             b.planarIndex = k;
         } else {
-            b.bestSection = static_cast<int>(n);
+            b.bestSection = static_cast<std::int8_t>(n);
             b.bestIndex = k;
         }
     }

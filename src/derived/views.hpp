@@ -4,6 +4,7 @@
 // protein and the nucleic acid. Computed once from the tables and the
 // records, after the analysis (the residues when an output shows them);
 // every writer reads them.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,18 +15,21 @@ namespace varnelix {
 
 // One bond: one donor atom, one hydrogen, one acceptor atom (of one model,
 // the donor's), with the records the sections hold of it.
+// As many as the records of a trajectory: the small fields side by side.
 struct Bond {
     Table donorTable = Table::kProtein;
-    int donor = 0;
-    Name4 hydrogen;
     Table acceptorTable = Table::kNucleic;
-    int acceptor = 0;
     // Its records, as a section of the run and a place in it; -1 for none.
-    int planarSection = -1, planarIndex = -1;  // at the group's planar position, when it bonds there
-    int bestSection = -1, bestIndex = -1;      // at the best position of the scan or turn
-    unsigned sections = 0;                     // bit n: section n of the run holds a record of it
+    std::int8_t planarSection = -1;  // at the group's planar position, when it bonds there
+    std::int8_t bestSection = -1;    // at the best position of the scan or turn
+    std::uint8_t sections = 0;       // bit n: section n of the run holds a record of it
     BondClasses classes;
+    Name4 hydrogen;
+    int donor = 0;
+    int acceptor = 0;
+    int planarIndex = -1, bestIndex = -1;
 };
+static_assert(sizeof(Bond) <= 32);
 
 // A water oxygen within the donor-acceptor cut-off of a protein atom and a
 // nucleic-acid atom that can each take part in a hydrogen bond and, but

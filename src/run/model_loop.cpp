@@ -129,10 +129,17 @@ void ModelLoop::finish() {
     Structure& s = p_.result.structure;
     s.hydrogens.clear();
     // The kept atoms become the tables as they are: no second copy of them.
+    // What they and the serials grew into beyond their size goes back, a
+    // column at a time, before the views are derived beside them.
     for (int t = 0; t < 3; ++t) {
-        tableOf(s, t) = std::move(kept_[t]);
+        AtomTable& a = tableOf(s, t);
+        a = std::move(kept_[t]);
         kept_[t] = AtomTable();
+        a.shrink();
     }
+    serials_.protein.shrink_to_fit();
+    serials_.nucleic.shrink_to_fit();
+    for (std::vector<int>& v : serials_.hydrogen) v.shrink_to_fit();
     const auto from = lists_.all();
     const auto to = p_.result.lists.all();
     for (std::size_t n = 0; n < from.size(); ++n) {

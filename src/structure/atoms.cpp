@@ -31,6 +31,19 @@ void AtomTable::reserve(std::size_t n) {
     insertion.reserve(n);
 }
 
+void AtomTable::shrink() {
+    pos.shrink_to_fit();
+    res.shrink_to_fit();
+    atom.shrink_to_fit();
+    resName.shrink_to_fit();
+    chainIndex.shrink_to_fit();
+    chain.shrink_to_fit();
+    model.shrink_to_fit();
+    altLoc.shrink_to_fit();
+    modified.shrink_to_fit();
+    insertion.shrink_to_fit();
+}
+
 void AtomTable::release(Arena* arena) {
     *this = AtomTable(arena);
 }

@@ -63,6 +63,7 @@ struct AtomTable {
     void clear();          // keeps the storage
     void release(Arena* arena);  // gives the storage back; what grows next comes from `arena`
     void reserve(std::size_t n);
+    void shrink();         // gives back the room grown into beyond the atoms, a column at a time
     void append(Vec3 p, int resNo, Name3 atomName, Name3 residue, int chainAt, int modelAt, char alt,
                 std::uint16_t modifiedAt = 0, char insertionCode = ' ') {
         pos.push_back(p);
