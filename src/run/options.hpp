@@ -73,8 +73,9 @@ inline constexpr OptionRow kOptions[] = {
      "tables and plots; in a batch also `varnelix-index.html`."},
     {"--svg", "", Option::kSvg, OptionValue::kNone, "", "", "",
      "also write <stem>_HB.svg: the map of the interface, a picture for a figure",
-     "Also write `<stem>_HB.svg`, the 2-D map of the interface as a standalone picture; in a batch, one per "
-     "structure."},
+     "Also write `<stem>_HB.svg`, the 2-D map of the interface as a standalone picture: the nucleic acid as "
+     "ladders of base pairs, each protein residue that bonds a box beside the nucleotides it touches, a line per "
+     "bond to the phosphate, the sugar or the base's major- or minor-groove edge; in a batch, one per structure."},
     {"--modified", "", Option::kModified, OptionValue::kNone, "", "", "",
      "read the modified residues the file declares as their standard parents",
      "Read the modified residues the file declares (`MODRES`, `_pdbx_struct_mod_residue`) as their standard "
@@ -84,18 +85,22 @@ inline constexpr OptionRow kOptions[] = {
      "Also read the waters (HOH, WAT, DOD, H2O) and find those that bridge protein and nucleic acid."},
     {"--flips", "", Option::kFlips, OptionValue::kWords, "MODE", "report apply", "report",
      "report (default): name the amides and histidine rings the bonds favour turned; apply: analyse them turned",
-     "`report`: examine every asparagine, glutamine and histidine near the nucleic acid turned and name the flip "
-     "candidates; `apply`: analyse the candidates turned and write them turned into `<stem>_HB.pdb`. `apply` "
-     "not with `--compat 1.0` or `1.1`."},
+     "Every asparagine, glutamine and histidine with a side-chain atom within 4.0 Å of the nucleic acid is also "
+     "analysed with its amide or ring turned 180°; it is a flip candidate when turned it makes more bonds, or a "
+     "donor–donor or acceptor–acceptor contact fewer without a bond fewer. `report` names the candidates; "
+     "`apply` analyses them turned and writes them turned into `<stem>_HB.pdb`, not with `--compat 1.0` or "
+     "`1.1`."},
     {"--compat", "", Option::kCompat, OptionValue::kWords, "V", "1.0 1.1", "",
      "give the records of version V, 1.0 or 1.1 (see the README: what is counted as a hydrogen bond)",
      "Give the records of version `1.0` or `1.1` byte for byte (see *What is counted as a hydrogen bond* and "
      "`docs/compatibility.md`); the current version's number names the current rules."},
     {"--hydrogens", "", Option::kHydrogens, OptionValue::kWords, "H", "model input", "model",
      "model: model every donor's hydrogens [DEFAULT]; input: donors whose hydrogens the file gives bond through them",
-     "`model`: every donor's hydrogens are modelled; `input`: donors whose hydrogens the file gives (NMR "
-     "ensembles, neutron structures, simulation frames) bond through them as they stand, the others are "
-     "modelled. `input` not with `--compat 1.0` or `1.1`."},
+     "Where the donors' hydrogens come from. `model`: every donor's hydrogens are modelled; `input`: the "
+     "hydrogens of the file (H or D, by any naming; NMR ensembles, neutron structures, simulation frames, "
+     "protonated models) are kept, and every donor that has some bonds through them as they stand, one record "
+     "per hydrogen and acceptor, without a scan; donors without them are modelled. `input` not with "
+     "`--compat 1.0` or `1.1`."},
     {"--batch", "", Option::kBatch, OptionValue::kNone, "", "", "",
      "run every structure named (any number of them)",
      "Run every structure named, and the structure files of every folder named (see *Batch runs* in the guide)."},
