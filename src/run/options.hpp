@@ -91,7 +91,7 @@ inline constexpr OptionRow kOptions[] = {
      "`apply` analyses them turned and writes them turned into `<stem>_HB.pdb`, not with `--compat 1.0` or "
      "`1.1`."},
     {"--compat", "", Option::kCompat, OptionValue::kWords, "V", "1.0 1.1", "",
-     "give the records of version V, 1.0 or 1.1 (see the README: what is counted as a hydrogen bond)",
+     "give the records of version V, 1.0 or 1.1 (see the reference: what is counted as a hydrogen bond)",
      "Give the records of version `1.0` or `1.1` byte for byte (see *What is counted as a hydrogen bond* and "
      "`docs/compatibility.md`); the current version's number names the current rules."},
     {"--hydrogens", "", Option::kHydrogens, OptionValue::kWords, "H", "model input", "model",

@@ -11,7 +11,8 @@ import shlex
 import subprocess
 import sys
 
-import doc_examples
+sys.dont_write_bytecode = True  # keep the source tree clean
+import doc_examples  # noqa: E402
 
 
 def main():

@@ -9,7 +9,8 @@ import pathlib
 import re
 import sys
 
-import doc_examples
+sys.dont_write_bytecode = True  # keep the source tree clean
+import doc_examples  # noqa: E402
 
 LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)(?:\s+\"[^\"]*\")?\)")
 # Pages other branches are writing: a link to one passes while it is missing,
@@ -47,21 +48,26 @@ def main():
     root = pathlib.Path(sys.argv[1]).resolve()
     failures, checked = [], 0
     for path in doc_examples.documents(root):
-        for number, line in prose(path):
-            # Code spans hold no links.
-            for target in LINK.findall(re.sub(r"`[^`]*`", "", line)):
-                if re.match(r"^[a-z][a-z0-9+.-]*:", target):
-                    continue  # http:, mailto: and the like
-                checked += 1
-                where = "%s:%d: %s" % (path.relative_to(root), number, target)
-                name, _, fragment = target.partition("#")
-                file = (path.parent / name).resolve() if name else path
-                if not file.exists():
-                    if file.relative_to(root).as_posix() not in ALLOWED_MISSING:
-                        failures.append(where + ": no such file")
-                    continue
-                if fragment and file.suffix == ".md" and fragment not in anchors(file):
-                    failures.append(where + ": no heading with the anchor #" + fragment)
+        # The prose as one text, blocks blanked and code spans dropped, so
+        # that a link broken over two lines is found and its line still known.
+        lines = path.read_text(encoding="utf-8").splitlines()
+        kept = dict(prose(path))
+        text = "\n".join(re.sub(r"`[^`\n]*`", "", kept.get(n, "")) for n in range(1, len(lines) + 1))
+        for m in LINK.finditer(text):
+            target = m.group(1)
+            number = text.count("\n", 0, m.start()) + 1
+            if re.match(r"^[a-z][a-z0-9+.-]*:", target):
+                continue  # http:, mailto: and the like
+            checked += 1
+            where = "%s:%d: %s" % (path.relative_to(root), number, target)
+            name, _, fragment = target.partition("#")
+            file = (path.parent / name).resolve() if name else path
+            if not file.exists():
+                if file.relative_to(root).as_posix() not in ALLOWED_MISSING:
+                    failures.append(where + ": no such file")
+                continue
+            if fragment and file.suffix == ".md" and fragment not in anchors(file):
+                failures.append(where + ": no heading with the anchor #" + fragment)
     print("\n".join(failures))
     print("%d relative links checked, %d broken" % (checked, len(failures)))
     sys.exit(1 if failures or checked == 0 else 0)

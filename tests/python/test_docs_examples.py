@@ -18,6 +18,7 @@ pytest.importorskip("pandas")
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "docs"))
+sys.dont_write_bytecode = True  # keep the source tree clean
 import doc_examples  # noqa: E402
 
 BINARY = os.path.abspath(os.environ.get("VARNELIX", os.path.join(ROOT, "build", "varnelix")))
