@@ -54,7 +54,7 @@ inline constexpr OptionRow kOptions[] = {
     {"--all-donors", "", Option::kAllDonors, OptionValue::kNone, "", "", "",
      "also model the 2'-, 3'- and 5'-hydroxyls of nucleic acids and N-terminal amines",
      "Also model the 2'-, 3'- and 5'-hydroxyls of the sugars and the amines of chain starts: a sixth report "
-     "section, `rotatable_nucleic` (see *Donors*)."},
+     "section, `rotatable_nucleic`."},
     {"--tsv", "", Option::kTsv, OptionValue::kNone, "", "", "",
      "also write <stem>_HB.tsv: every record as a row of a table",
      "Also write `<stem>_HB.tsv` (every record), `<stem>_HB_bonds.tsv` (one row per bond), "
@@ -92,7 +92,7 @@ inline constexpr OptionRow kOptions[] = {
      "`1.1`."},
     {"--compat", "", Option::kCompat, OptionValue::kWords, "V", "1.0 1.1", "",
      "give the records of version V, 1.0 or 1.1 (see the reference: what is counted as a hydrogen bond)",
-     "Give the records of version `1.0` or `1.1` byte for byte (see *What is counted as a hydrogen bond* and "
+     "Give the records of version `1.0` or `1.1` byte for byte (see "
      "`docs/compatibility.md`); the current version's number names the current rules."},
     {"--hydrogens", "", Option::kHydrogens, OptionValue::kWords, "H", "model input", "model",
      "model: model every donor's hydrogens [DEFAULT]; input: donors whose hydrogens the file gives bond through them",
@@ -103,7 +103,7 @@ inline constexpr OptionRow kOptions[] = {
      "`--compat 1.0` or `1.1`."},
     {"--batch", "", Option::kBatch, OptionValue::kNone, "", "", "",
      "run every structure named (any number of them)",
-     "Run every structure named, and the structure files of every folder named (see *Batch runs* in the guide)."},
+     "Run every structure named, and the structure files of every folder named (see Batch runs in `docs/guide.md`)."},
     {"--from", "", Option::kFrom, OptionValue::kFile, "LIST", "", "",
      "take the structure names from LIST, one per line (- for standard input); a batch",
      "Read structure names from the file `LIST`, one per line (`-`: standard input; blank lines and a CR before "
