@@ -2,8 +2,10 @@
 """Every console example of README.md and docs/*.md (a line `$ varnelix ...`
 or `$ build/varnelix ...` in a fenced block, with the output shown under it)
 runs from the top of the repository with the built program, and the shown
-lines must stand in its standard output followed by its standard error, in
-order; a `...` line skips any number of lines.
+lines must stand in what it printed, in order; a `...` line skips any number
+of lines. Lines that begin `varnelix: ` (the notes, warnings and errors of
+standard error) are looked for in standard error, the others in standard
+output, so that an example shows them as a terminal does.
 
     console_examples.py VARNELIX SOURCE_DIR
 """
@@ -30,11 +32,11 @@ def main():
             run = subprocess.run([binary] + words[1:], cwd=root, capture_output=True, text=True, timeout=300)
             ran += 1
             printed = run.stdout.splitlines() + run.stderr.splitlines()
-            missing = doc_examples.missing_lines(shown, printed)
+            missing = doc_examples.missing_in_streams(shown, run.stdout, run.stderr)
             # The same lines with one digit changed must not pass: the
             # comparison is not one that any output satisfies.
             changed = doc_examples.with_a_digit_changed(shown)
-            if missing is None and changed and doc_examples.missing_lines(changed, printed) is None:
+            if missing is None and changed and doc_examples.missing_in_streams(changed, run.stdout, run.stderr) is None:
                 failures += 1
                 print("%s: `%s`: its output with a digit changed passes too" % (where, command))
             if missing is not None:

@@ -101,3 +101,13 @@ def with_a_digit_changed(shown):
             digit = str((int(m.group()) + 1) % 10)
             return shown[:k] + [line[:m.start()] + digit + line[m.end():]] + shown[k + 1:]
     return None
+
+
+def missing_in_streams(shown, stdout, stderr):
+    """missing_lines for a command's two streams: shown lines that begin
+    `varnelix: ` in standard error, the others in standard output; a `...`
+    skips in both."""
+    errors = [line for line in shown if line.startswith("varnelix: ") or line.strip() == SKIP]
+    output = [line for line in shown if not line.startswith("varnelix: ")]
+    missing = missing_lines(output, stdout.splitlines())
+    return missing if missing is not None else missing_lines(errors, stderr.splitlines())
