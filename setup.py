@@ -1,11 +1,13 @@
 """pip install . builds the native part of the Python module with CMake, from
 the same sources as the program (pybind11-dev, zlib and nlohmann/json from
 Debian's packages; offline: pip install --no-build-isolation .)."""
+import atexit
 import os
 import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
@@ -40,5 +42,12 @@ class CMakeBuild(build_ext):
         shutil.copy(os.path.join(built, native[0]), target)
 
 
+# What the build makes (the CMake build, the egg-info, the staged wheel) goes
+# to a folder of its own outside the clone, so that pip install . leaves the
+# source tree as it was, and never into the build/ of the project's CMake.
+SCRATCH = tempfile.mkdtemp(prefix="varnelix-pip-")
+atexit.register(shutil.rmtree, SCRATCH, True)
+
 setup(version=cmake_version(), ext_modules=[CMakeExtension("varnelix._varnelix")],
-      cmdclass={"build_ext": CMakeBuild})
+      cmdclass={"build_ext": CMakeBuild},
+      options={"egg_info": {"egg_base": SCRATCH}, "build": {"build_base": os.path.join(SCRATCH, "build")}})

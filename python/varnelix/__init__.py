@@ -11,7 +11,7 @@ same core as the command-line program:
     >>> bonds = result.to_pandas()["bonds"]
     >>> bonds[bonds.groove == "major"]
 
-See the README of varnelix for what every column means.
+See docs/reference.md of varnelix for what every column means.
 """
 import concurrent.futures
 import os
@@ -103,7 +103,7 @@ class Result:
         """Every table as a pandas DataFrame, keyed "records", "bonds",
         "residues", "water_bridges", "persistence" and "flips", with the
         columns of the TSV files and their types as pandas.read_csv gives
-        them (see the README)."""
+        them (see docs/reference.md)."""
         import pandas
 
         def frame(columns: Columns) -> object:

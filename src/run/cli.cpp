@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "output/web_assets.hpp"
+#include "run/options.hpp"
 #include "text/error.hpp"
 #include "text/format.hpp"
 #include "varnelix_version.hpp"
@@ -13,20 +14,6 @@ namespace varnelix {
 
 namespace {
 
-enum class Flag { kHB, kHA, kNH, kPP };
-
-struct FlagRow {
-    std::string_view spellings[4];
-    Flag flag;
-};
-
-constexpr FlagRow kFlags[] = {
-    {{"HB", "hb", "Hb", "hB"}, Flag::kHB},
-    {{"HA", "ha", "Ha", "hA"}, Flag::kHA},
-    {{"NH", "nh", "Nh", "nH"}, Flag::kNH},
-    {{"PP", "pp", "Pp", "pP"}, Flag::kPP},
-};
-
 // Characters 2 to 20 of the argument, trailing blanks dropped.
 std::string_view flagWord(std::string_view arg) {
     std::string_view word = arg.substr(1, 19);
@@ -34,21 +21,22 @@ std::string_view flagWord(std::string_view arg) {
     return word;
 }
 
-const FlagRow* findFlag(std::string_view word) {
-    for (const FlagRow& row : kFlags)
-        for (std::string_view s : row.spellings)
-            if (word == s) return &row;
+// A flag in any letter case: -HB, -hb, -Hb, -hB.
+const OptionRow* findFlag(std::string_view word) {
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    if (word.size() != 2) return nullptr;
+    for (const OptionRow& row : kOptions)
+        if (isFlag(row) && upper(word[0]) == row.name[1] && upper(word[1]) == row.name[2]) return &row;
     return nullptr;
 }
 
-float* valueOf(Flag f, Settings& s) {
+float* valueOf(Option f, Settings& s) {
     switch (f) {
-        case Flag::kHB: return &s.maxHydrogenAcceptor;
-        case Flag::kHA: return &s.minAngle;
-        case Flag::kNH: return &s.maxDonorAcceptor;
-        case Flag::kPP: return nullptr;
+        case Option::kHB: return &s.maxHydrogenAcceptor;
+        case Option::kHA: return &s.minAngle;
+        case Option::kNH: return &s.maxDonorAcceptor;
+        default: return nullptr;
     }
-    return nullptr;
 }
 
 CommandLine stop(CommandLine::Action action, int status, std::string diagnostic = {}) {
@@ -78,7 +66,7 @@ int switchValue(std::string_view text) {
 
 // Reads the value of a flag into `target`; what is wrong with it, or empty.
 // A value that begins with "," or "/" leaves the default.
-std::string checkValue(Flag flag, std::string_view text, float& target) {
+std::string checkValue(Option flag, std::string_view text, float& target) {
     float value = target;
     switch (readFreeReal(text.substr(0, 50), value)) {
         case FreeRead::kBad: return "is not a number";
@@ -90,7 +78,7 @@ std::string checkValue(Flag flag, std::string_view text, float& target) {
     at = text.find_first_of(" ,/", at);
     if (at != std::string_view::npos && text.find_first_not_of(' ', at) != std::string_view::npos)
         return "is not a number";
-    if (flag == Flag::kHA) {
+    if (flag == Option::kHA) {
         if (!(value >= 0.0f && value < 180.0f)) return "is out of range: an angle must be at least 0 and below 180";
     } else if (!(value > 0.0f)) {
         return "is out of range: a distance must be greater than 0";
@@ -116,70 +104,11 @@ constexpr std::string_view kUsage[] = {
     "[USAGE]: varnelix [-flags] filename",
     "Flags [optional]:",
     "",
-    " -HB [real]   Upper cut-off distance between modelled hydrogen atom and",
-    "              hydrogen bond acceptor [DEFAULT = 3.0]",
-    "",
-    " -HA [real]   Lower cut-off angle between HB donor, modelled hydrogen",
-    "              atom and HB acceptor [DEFAULT = 90.0]",
-    "",
-    " -NH [real]   Upper cut-off distance between HB donor (non-hydrogen)",
-    "              and HB acceptor [DEFAULT = 3.5]",
-    " -PP [bool] Whether protein-protein interaction is requested",
 };
 
-// One line each, after the usage text of --help.
-constexpr std::string_view kLongUsage[] = {
-    "",
-    "Long options:",
-    " --all-donors   also model the 2'-, 3'- and 5'-hydroxyls of nucleic acids and N-terminal amines",
-    " --tsv          also write <stem>_HB.tsv: every record as a row of a table",
-    " --json         also write <stem>_HB.json: the run, the structure and the records",
-    " --pymol        also write <stem>_HB.pml: a PyMOL script that shows the bonds",
-    " --html         also write <stem>_HB.html: a report with a 3-D view, a map of the interface and plots",
-    " --svg          also write <stem>_HB.svg: the map of the interface, a picture for a figure",
-    " --modified     read the modified residues the file declares as their standard parents",
-    " --water        also find the waters that bridge protein and nucleic acid",
-    " --flips MODE   report (default): name the amides and histidine rings the bonds favour turned; apply: analyse them turned",
-    " --compat V     give the records of version V, 1.0 or 1.1 (see the README: what is counted as a hydrogen bond)",
-    " --hydrogens H  model: model every donor's hydrogens [DEFAULT]; input: donors whose hydrogens the file gives bond through them",
-    " --batch        run every structure named (any number of them)",
-    " --from LIST    take the structure names from LIST, one per line (- for standard input); a batch",
-    " --jobs N       run N structures of a batch at once [DEFAULT = the number of cores]",
-    " --out-dir DIR  write every output into DIR, made when missing",
-    " --version      print the version",
-    " --verbose      with --version, also print the notices of the software varnelix carries",
-    " --help         print this text",
-};
-
-enum class LongOption {
-    kAllDonors, kTsv, kJson, kPymol, kHtml, kSvg, kModified, kWater, kFlips, kCompat, kHydrogens, kBatch, kFrom, kJobs,
-    kOutDir, kVersion,
-    kVerbose, kHelp
-};
-
-struct LongOptionRow {
-    std::string_view name;
-    LongOption option;
-    bool takesValue;
-};
-
-constexpr LongOptionRow kLongOptions[] = {
-    {"--all-donors", LongOption::kAllDonors, false},
-    {"--tsv", LongOption::kTsv, false},       {"--json", LongOption::kJson, false},
-    {"--pymol", LongOption::kPymol, false},   {"--html", LongOption::kHtml, false},
-    {"--svg", LongOption::kSvg, false},
-    {"--modified", LongOption::kModified, false}, {"--compat", LongOption::kCompat, true},
-    {"--water", LongOption::kWater, false},   {"--flips", LongOption::kFlips, true},
-    {"--hydrogens", LongOption::kHydrogens, true},
-    {"--batch", LongOption::kBatch, false},   {"--from", LongOption::kFrom, true},
-    {"--jobs", LongOption::kJobs, true},      {"--out-dir", LongOption::kOutDir, true},
-    {"--version", LongOption::kVersion, false}, {"--verbose", LongOption::kVerbose, false},
-    {"--help", LongOption::kHelp, false},
-};
-
-const LongOptionRow* findLongOption(std::string_view arg) {
-    for (const LongOptionRow& row : kLongOptions)
-        if (arg == row.name) return &row;
+const OptionRow* findLongOption(std::string_view arg) {
+    for (const OptionRow& row : kOptions)
+        if (!isFlag(row) && arg == row.name) return &row;
     return nullptr;
 }
 
@@ -196,7 +125,20 @@ bool isBatch(int argc, const char* const* argv) {
 void printLongUsage(Writer& out) {
     printUsage(out);
     Line line;
-    for (std::string_view text : kLongUsage) out.put(line.clear().lit(text));
+    out.put(line.clear());
+    out.put(line.clear().lit("Long options:"));
+    // The name and its value in 15 columns, the text after them.
+    for (const OptionRow& row : kOptions) {
+        if (isFlag(row)) continue;
+        std::size_t width = row.name.size();
+        line.clear().lit(" ").lit(row.name);
+        if (!row.placeholder.empty()) {
+            line.lit(" ").lit(row.placeholder);
+            width += 1 + row.placeholder.size();
+        }
+        line.x(width < 14 ? int(15 - width) : 1).lit(row.help);
+        out.put(line);
+    }
 }
 
 void printVersion(Writer& out, bool verbose) {
@@ -224,6 +166,17 @@ void printUsage(Writer& out) {
             line.lit(" (").lit(VARNELIX_BUILD_DATE).lit(")");
         out.put(line);
     }
+    // The flags' own lines, as the usage text has always shown them.
+    for (const OptionRow& row : kOptions) {
+        if (!isFlag(row)) continue;
+        std::string_view text = row.help;
+        while (true) {
+            const std::size_t end = text.find('\n');
+            out.put(line.clear().lit(text.substr(0, end)));
+            if (end == std::string_view::npos) break;
+            text.remove_prefix(end + 1);
+        }
+    }
 }
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -241,27 +194,28 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         const std::string_view arg = argv[i];
         const bool wasAfterProteinProtein = afterProteinProtein;
         afterProteinProtein = false;
-        if (const LongOptionRow* row = findLongOption(arg)) {
+        if (const OptionRow* row = findLongOption(arg)) {
             std::string value;
-            if (row->takesValue) {
+            if (row->value != OptionValue::kNone) {
                 if (i == n) return badArgument(std::string(arg) + " needs a value after it");
                 value = argv[++i];
             }
             switch (row->option) {
-                case LongOption::kAllDonors: c.settings.allDonors = true; break;
-                case LongOption::kTsv: c.outputs.tsv = true; break;
-                case LongOption::kJson: c.outputs.json = true; break;
-                case LongOption::kPymol: c.outputs.pymol = true; break;
-                case LongOption::kHtml: c.outputs.html = true; break;
-                case LongOption::kSvg: c.outputs.svg = true; break;
-                case LongOption::kModified: c.settings.readModified = true; break;
-                case LongOption::kWater: c.settings.water = true; break;
-                case LongOption::kFlips:
+                case Option::kHB: case Option::kHA: case Option::kNH: case Option::kPP: break;  // flags
+                case Option::kAllDonors: c.settings.allDonors = true; break;
+                case Option::kTsv: c.outputs.tsv = true; break;
+                case Option::kJson: c.outputs.json = true; break;
+                case Option::kPymol: c.outputs.pymol = true; break;
+                case Option::kHtml: c.outputs.html = true; break;
+                case Option::kSvg: c.outputs.svg = true; break;
+                case Option::kModified: c.settings.readModified = true; break;
+                case Option::kWater: c.settings.water = true; break;
+                case Option::kFlips:
                     if (value != "report" && value != "apply")
                         return badArgument("--flips: '" + value + "' is not one of report, apply");
                     c.settings.applyFlips = value == "apply";
                     break;
-                case LongOption::kCompat:
+                case Option::kCompat:
                     // The current version's rules may be named too.
                     if (value != "1.0" && value != "1.1" && value != VARNELIX_VERSION) {
                         return badArgument("--compat: '" + value + "' is not a version whose records varnelix "
@@ -270,22 +224,22 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                     c.settings.version10Records = value == "1.0";
                     c.settings.chemistHydrogens = value != "1.0" && value != "1.1";
                     break;
-                case LongOption::kHydrogens:
+                case Option::kHydrogens:
                     if (value != "model" && value != "input")
                         return badArgument("--hydrogens: '" + value + "' is not 'model' or 'input'");
                     c.settings.inputHydrogens = value == "input";
                     break;
-                case LongOption::kBatch: break;
-                case LongOption::kFrom: c.fromList = value; break;
-                case LongOption::kOutDir: c.outDir = value; break;
-                case LongOption::kVersion: {
+                case Option::kBatch: break;
+                case Option::kFrom: c.fromList = value; break;
+                case Option::kOutDir: c.outDir = value; break;
+                case Option::kVersion: {
                     CommandLine v = stop(Action::kVersion, kExitOk);
                     for (int k = 1; k <= n; ++k) v.verbose = v.verbose || std::string_view(argv[k]) == "--verbose";
                     return v;
                 }
-                case LongOption::kVerbose: c.verbose = true; break;
-                case LongOption::kHelp: return stop(Action::kLongUsage, kExitOk);
-                case LongOption::kJobs: {
+                case Option::kVerbose: c.verbose = true; break;
+                case Option::kHelp: return stop(Action::kLongUsage, kExitOk);
+                case Option::kJobs: {
                     int jobs = 0;
                     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
                     if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 1024)
@@ -297,9 +251,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         } else if (!arg.empty() && arg[0] == '-') {
             if (arg == "-h") return stop(Action::kLongUsage, kExitOk);
             const bool longForm = arg.rfind("--", 0) == 0;
-            const FlagRow* row = longForm ? nullptr : findFlag(flagWord(arg));
+            const OptionRow* row = longForm ? nullptr : findFlag(flagWord(arg));
             if (!row) return badArgument(std::string(longForm ? "unknown option '" : "unknown flag '") + std::string(arg) + "'");
-            float* target = valueOf(row->flag, c.settings);
+            float* target = valueOf(row->option, c.settings);
             if (!target) {
                 c.settings.proteinProtein = true;
                 // An explicit yes or no is taken; another argument after -PP
@@ -316,7 +270,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             }
             if (i == n) return badArgument(std::string(arg) + " needs a number after it");
             const std::string_view text = argv[++i];
-            const std::string what = checkValue(row->flag, text, *target);
+            const std::string what = checkValue(row->option, text, *target);
             if (!what.empty()) return badArgument(std::string(arg) + ": '" + std::string(text) + "' " + what);
         } else if (wasAfterProteinProtein) {
             // the value of -PP before it

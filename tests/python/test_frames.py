@@ -1,5 +1,5 @@
 """Result.to_pandas() against pandas.read_csv of the command line's TSV files
-(the README's recipe): equal DataFrames, dtypes and missing values included;
+(the reference's recipe): equal DataFrames, dtypes and missing values included;
 and the module's numbers unchanged by a comma-decimal locale.
 
     VARNELIX=build/varnelix PYTHONPATH=build/python /usr/bin/python3 -m pytest tests/python
@@ -24,7 +24,7 @@ SUFFIXES = {"records": "_HB.tsv", "bonds": "_HB_bonds.tsv", "residues": "_HB_res
 
 
 def read_csv(path):
-    """The README's recipe for reading a table."""
+    """The reference's recipe for reading a table."""
     return pandas.read_csv(path, sep="\t", quoting=csv.QUOTE_NONE, keep_default_na=False, na_values=[""])
 
 

@@ -29,7 +29,7 @@ TABLES = {"records": "_HB.tsv", "bonds": "_HB_bonds.tsv", "residues": "_HB_resid
 
 
 def unescape(cell):
-    """The text a TSV cell stands for (the escapes of the README)."""
+    """The text a TSV cell stands for (the escapes of docs/reference.md)."""
     out, k, raw = bytearray(), 0, cell.encode("utf-8")
     while k < len(raw):
         if raw[k:k + 1] != b"\\":

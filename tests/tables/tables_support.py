@@ -104,7 +104,7 @@ class TempDirTest(unittest.TestCase):
 # ---- reading the outputs
 
 def unescape_tsv(cell):
-    """The bytes a TSV cell stands for (the escapes of the README)."""
+    """The bytes a TSV cell stands for (the escapes of docs/reference.md)."""
     out = bytearray()
     raw = cell.encode("utf-8")
     k = 0

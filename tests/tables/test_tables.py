@@ -170,7 +170,7 @@ class HostileNames(TempDirTest):
                              self.ACCEPTORS[chain])
             for cell in row.values():  # nothing unescaped that a reader could trip on
                 self.assertFalse(any(ord(c) < 0x20 or ord(c) == 0x7f for c in cell), repr(cell))
-        # The escapes as the README documents them.
+        # The escapes as docs/reference.md documents them.
         self.assertEqual(rows[0]["donor_chain"], 'a\\t"b\\\\')
         self.assertEqual({r["acceptor_chain"] for r in rows}, {"n\\xff\\xfe\u00e9", "x\\ny"})
         self.assertEqual({r["acceptor_atom"] for r in rows}, {'O"\\\\', "O\\t\\xfe"})

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "run/cli.hpp"
+#include "run/options.hpp"
 #include "text/error.hpp"
 #include "varnelix_version.hpp"
 
@@ -99,6 +100,47 @@ TEST(CommandLine, BatchTakesEveryNameAndTheLongOptions) {
     EXPECT_TRUE(from.batch);
     EXPECT_EQ(from.fromList, "-");
     EXPECT_EQ(outputNames("data/1abc.cif.gz", "out").tsv, "out/1abc_HB.tsv");
+}
+
+// The documents and the completion offer what the option table says: every
+// option it names, with every value it lists (or a number, a file, a
+// folder), is one the parser runs, and every spelling in another letter case
+// of a flag is taken too.
+TEST(CommandLine, EveryOptionOfTheTableRunsWithTheValuesItLists) {
+    for (const OptionRow& row : kOptions) {
+        std::vector<std::string> values;
+        switch (row.value) {
+            case OptionValue::kNone: values.push_back(""); break;
+            case OptionValue::kNumber: values.push_back("2"); break;
+            case OptionValue::kFile: values.push_back("list.txt"); break;
+            case OptionValue::kFolder: values.push_back("out"); break;
+            case OptionValue::kWords:
+                for (std::size_t at = 0; at < row.words.size();) {
+                    std::size_t end = row.words.find(' ', at);
+                    if (end == std::string_view::npos) end = row.words.size();
+                    values.emplace_back(row.words.substr(at, end - at));
+                    at = end + 1;
+                }
+                break;
+        }
+        ASSERT_FALSE(values.empty()) << row.name;
+        std::vector<std::string> names{std::string(row.name)};
+        if (!row.alias.empty()) names.emplace_back(row.alias);
+        if (isFlag(row)) names.push_back({'-', char(row.name[1] + 32), row.name[2]});
+        for (const std::string& name : names) {
+            for (const std::string& value : values) {
+                std::vector<const char*> args{name.c_str()};
+                if (!value.empty()) args.push_back(value.c_str());
+                args.push_back("--batch");
+                args.push_back("x.pdb");
+                const CommandLine c = parse(args);
+                const Action expected = row.option == Option::kHelp      ? Action::kLongUsage
+                                        : row.option == Option::kVersion ? Action::kVersion
+                                                                         : Action::kRun;
+                EXPECT_EQ(c.action, expected) << name << " " << value << ": " << c.diagnostic;
+            }
+        }
+    }
 }
 
 TEST(CommandLine, AllDonorsIsALongOptionWithoutValue) {
