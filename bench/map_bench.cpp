@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         for (int k = 0; k < runs; ++k) {
             InterfaceMap map;
             const auto start = Clock::now();
-            layoutInterfaceMap(p->result.structure, p->result.views, map);
+            p->result.findPairs();
+            layoutInterfaceMap(p->result.structure, p->result.views, &p->result.pairs, map);
             const auto laid = Clock::now();
             bytes = interfaceSvg(p->result.structure, p->result.views, map).size();
             const auto written = Clock::now();

@@ -640,11 +640,24 @@ MapMark mapMarkOf(const BondClasses& c) {
     return MapMark::kBase;
 }
 
-void layoutInterfaceMap(const Structure& s, const DerivedViews& views, InterfaceMap& out) {
+void layoutInterfaceMap(const Structure& s, const DerivedViews& views, const std::vector<BasePair>* pairs,
+                        InterfaceMap& out) {
     out = InterfaceMap{};
     NucleotideIndex nucleotides;
     collectNucleotides(s.nucleic, nucleotides, out.nucleotides);
-    pairBases(nucleotides.edge, nucleotides.letter, out.nucleotides);
+    if (pairs) {
+        for (const BasePair& p : *pairs) {
+            const int a = nucleotides.ofAtom[static_cast<std::size_t>(p.a)], b = nucleotides.ofAtom[static_cast<std::size_t>(p.b)];
+            if (p.tertiary) {
+                out.tertiary.emplace_back(a, b);
+                continue;
+            }
+            out.nucleotides[static_cast<std::size_t>(a)].partner = b;
+            out.nucleotides[static_cast<std::size_t>(b)].partner = a;
+        }
+    } else {
+        pairBases(nucleotides.edge, nucleotides.letter, out.nucleotides);
+    }
     Strands strands;
     collectStrands(out.nucleotides, strands);
     std::vector<Stretch> stretches;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/base_pairs.hpp"
 #include "derived/views.hpp"
 
 namespace varnelix {
@@ -90,6 +91,7 @@ struct InterfaceMap {
     std::vector<MapLine> bonds;              // protein–nucleic-acid bonds, in the order of the bonds
     std::vector<MapLine> bridges;            // water bridges, in their order
     std::vector<MapLadder> ladders;
+    std::vector<std::pair<int, int>> tertiary;  // pairs besides the secondary structure, by nucleotide
     int stretches = 0;  // ladders before the least contacted were left out
     double width = 0, height = 0;
 };
@@ -106,9 +108,12 @@ inline constexpr int kMapRowsPerLadder = 40;
 // picture says so.
 inline constexpr int kMapMostLadders = 24;
 
-// Base pairs: complementary bases (A-T, A-U, G-C, G-U) whose purine N1 and
-// pyrimidine N3 lie within 3.3 Å, each base in its closest pair only. Then
-// the ladders and the boxes. Deterministic; near-linear in the residues.
-void layoutInterfaceMap(const Structure& s, const DerivedViews& views, InterfaceMap& out);
+// Base pairs: the secondary pairs of `pairs` (findBasePairs); without them
+// (--compat 1.0 and 1.1), complementary bases (A-T, A-U, G-C, G-U) whose
+// purine N1 and pyrimidine N3 lie within 3.3 Å, each base in its closest
+// pair only. Then the ladders and the boxes. Deterministic; near-linear in
+// the residues.
+void layoutInterfaceMap(const Structure& s, const DerivedViews& views, const std::vector<BasePair>* pairs,
+                        InterfaceMap& out);
 
 }  // namespace varnelix

@@ -22,9 +22,12 @@
 namespace varnelix {
 namespace {
 
-std::unique_ptr<Pipeline> analysed(const std::string& pdb, bool water = false) {
+// `nOneNThree`: the map's pairs of --compat 1.0 and 1.1, by the pairing-edge
+// atoms alone (the fixtures below hold nothing else).
+std::unique_ptr<Pipeline> analysed(const std::string& pdb, bool water = false, bool nOneNThree = false) {
     Settings settings;
     settings.water = water;
+    settings.chemistHydrogens = !nOneNThree;
     auto p = std::make_unique<Pipeline>(settings);
     ReadOptions options;
     options.water = water;
@@ -91,7 +94,7 @@ TEST(BasePairs, DuplexWithOverhangMismatchWobbleAndACloserCandidate) {
         pdb += atomLine(++serial, purine ? "N1" : "N3", b.residue, b.chain, b.number, b.x, 0, 3.4 * b.row);
         pdb += atomLine(++serial, "C4", b.residue, b.chain, b.number, b.x, 1.4, 3.4 * b.row);
     }
-    const auto p = analysed(pdb);
+    const auto p = analysed(pdb, false, true);
     const Structure& s = p->result.structure;
     const InterfaceMap& m = p->result.map;
 
@@ -134,7 +137,7 @@ TEST(BasePairs, AHairpinFoldsAtItsLoop) {
         const bool purine = b.residue[2] == 'A' || b.residue[2] == 'G';
         pdb += atomLine(++serial, purine ? "N1" : "N3", b.residue, 'H', b.number, b.x, 0, b.z);
     }
-    const auto p = analysed(pdb);
+    const auto p = analysed(pdb, false, true);
     ASSERT_EQ(p->result.map.ladders.size(), 1u);
     EXPECT_TRUE(p->result.map.ladders[0].folded);
     EXPECT_EQ(ladderRows(p->result.structure, p->result.map, 0),
@@ -235,7 +238,7 @@ void expectPromisesKept(const Pipeline& p, bool complete) {
     }
 
     InterfaceMap again;
-    layoutInterfaceMap(s, p.result.views, again);
+    layoutInterfaceMap(s, p.result.views, p.result.settings.chemistHydrogens ? &p.result.pairs : nullptr, again);
     EXPECT_EQ(interfaceSvg(s, p.result.views, again), interfaceSvg(s, p.result.views, m));
 }
 
