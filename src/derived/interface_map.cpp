@@ -257,15 +257,42 @@ struct Strands {
     std::vector<long> partner;               // the strand of its duplex, or -1
 };
 
-// Strands, then duplexes: each strand with the one it pairs with most.
-void collectStrands(const std::vector<MapNucleotide>& nucleotides, Strands& strands) {
+// The number and insertion code of a nucleotide, read or not.
+std::pair<int, char> numberOf(const Structure& s, const MapNucleotide& n) {
+    if (n.unread >= 0) {
+        const UnreadResidue& u = s.summary.unreadResidues[static_cast<std::size_t>(n.unread)];
+        return {u.number, u.insertion};
+    }
+    return {s.nucleic.res[n.atom], s.nucleic.insertion[n.atom]};
+}
+
+// Strands, then duplexes: each strand with the one it pairs with most. A
+// nucleotide not read goes before the first of its chain numbered after it.
+void collectStrands(const Structure& s, const std::vector<MapNucleotide>& nucleotides, Strands& strands) {
     std::map<int, std::size_t> strandOfChain;
     strands.ofNucleotide.resize(nucleotides.size());
+    std::vector<std::vector<int>> unread;  // per strand, in file order
     for (std::size_t n = 0; n < nucleotides.size(); ++n) {
         const auto [it, fresh] = strandOfChain.try_emplace(nucleotides[n].chain, strands.members.size());
-        if (fresh) strands.members.emplace_back();
-        strands.members[it->second].push_back(static_cast<int>(n));
+        if (fresh) {
+            strands.members.emplace_back();
+            unread.emplace_back();
+        }
+        (nucleotides[n].unread >= 0 ? unread : strands.members)[it->second].push_back(static_cast<int>(n));
         strands.ofNucleotide[n] = it->second;
+    }
+    for (std::size_t a = 0; a < unread.size(); ++a) {
+        if (unread[a].empty()) continue;
+        std::vector<int> merged;
+        std::size_t next = 0;
+        for (const int n : strands.members[a]) {
+            const auto at = numberOf(s, nucleotides[static_cast<std::size_t>(n)]);
+            while (next < unread[a].size() && numberOf(s, nucleotides[static_cast<std::size_t>(unread[a][next])]) < at)
+                merged.push_back(unread[a][next++]);
+            merged.push_back(n);
+        }
+        merged.insert(merged.end(), unread[a].begin() + static_cast<long>(next), unread[a].end());
+        strands.members[a] = std::move(merged);
     }
     std::map<std::pair<std::size_t, std::size_t>, int> pairsBetween;
     for (std::size_t n = 0; n < nucleotides.size(); ++n) {
@@ -299,19 +326,23 @@ struct Stretch {
 bool loneStrandRows(const Strands& strands, std::size_t a, const std::vector<MapNucleotide>& nucleotides,
                     std::vector<Row>& rows) {
     const std::vector<int>& strand = strands.members[a];
+    std::map<int, int> place;  // in the strand
+    for (std::size_t k = 0; k < strand.size(); ++k) place[strand[k]] = static_cast<int>(k);
     std::vector<int> middles;
     for (std::size_t k = 0; k < strand.size(); ++k) {
         const int p = nucleotides[static_cast<std::size_t>(strand[k])].partner;
-        if (p >= 0 && strands.ofNucleotide[static_cast<std::size_t>(p)] == a && p > strand[k]) middles.push_back(strand[k] + p);
+        if (p < 0 || strands.ofNucleotide[static_cast<std::size_t>(p)] != a) continue;
+        const int q = place.at(p);
+        if (q > static_cast<int>(k)) middles.push_back(static_cast<int>(k) + q);
     }
     if (middles.empty()) {
         for (int n : strand) rows.push_back({n, -1});
         return false;
     }
     std::nth_element(middles.begin(), middles.begin() + static_cast<long>(middles.size() / 2), middles.end());
-    const int fold = middles[middles.size() / 2] / 2;  // the last nucleotide of the left column
+    const int fold = middles[middles.size() / 2] / 2;  // the place of the last nucleotide of the left column
     std::vector<int> down, up;
-    for (int n : strand) (n <= fold ? down : up).push_back(n);
+    for (std::size_t k = 0; k < strand.size(); ++k) (static_cast<int>(k) <= fold ? down : up).push_back(strand[k]);
     rows = ladderRows(down, up, nucleotides);
     return true;
 }
@@ -385,6 +416,46 @@ void collectLines(const Structure& s, const DerivedViews& views, const std::vect
         line.besideBond = w.directBond;
         out.bridges.push_back(line);
     }
+}
+
+// The residues of the first model's chains of nucleic acid that were not
+// read, each a nucleotide of its own after those read.
+void addUnread(const Structure& s, std::vector<MapNucleotide>& nucleotides) {
+    if (nucleotides.empty()) return;
+    const int model = s.models[static_cast<std::size_t>(s.nucleic.model[0])];
+    std::map<std::string, int> chainOf;
+    for (const MapNucleotide& n : nucleotides) chainOf.emplace(s.chains[static_cast<std::size_t>(n.chain)].name, n.chain);
+    // A residue not declared a modified nucleotide stands in its chain's
+    // numbers (a ligand of the chain is numbered past them).
+    std::map<int, std::pair<int, int>> numbers;
+    for (const MapNucleotide& n : nucleotides) {
+        const int r = s.nucleic.res[n.atom];
+        const auto [it, fresh] = numbers.try_emplace(n.chain, r, r);
+        it->second = {std::min(it->second.first, r), std::max(it->second.second, r)};
+    }
+    const std::vector<UnreadResidue>& unread = s.summary.unreadResidues;
+    for (std::size_t u = 0; u < unread.size(); ++u) {
+        const UnreadResidue& r = unread[u];
+        const auto it = chainOf.find(r.chain);
+        if (r.model != model || it == chainOf.end()) continue;
+        const auto [first, last] = numbers.at(it->second);
+        if (!r.modifiedNucleotide && !(r.nucleotideAtoms && r.number > first && r.number < last)) continue;
+        MapNucleotide m;
+        m.atom = -1;
+        m.unread = static_cast<int>(u);
+        m.chain = it->second;
+        nucleotides.push_back(m);
+    }
+}
+
+// Neighbours of a strand whose numbers leave residues out: a break.
+void findBreaks(const Structure& s, const Strands& strands, InterfaceMap& out) {
+    for (const std::vector<int>& strand : strands.members)
+        for (std::size_t k = 1; k < strand.size(); ++k) {
+            const auto before = numberOf(s, out.nucleotides[static_cast<std::size_t>(strand[k - 1])]);
+            const auto after = numberOf(s, out.nucleotides[static_cast<std::size_t>(strand[k])]);
+            if (after.first - before.first > 1) out.breaks.emplace_back(strand[k - 1], strand[k]);
+        }
 }
 
 // Too many stretches: the most contacted, in their order.
@@ -658,8 +729,11 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, const std
     } else {
         pairBases(nucleotides.edge, nucleotides.letter, out.nucleotides);
     }
+    out.structurePairs = pairs != nullptr;
+    if (pairs) addUnread(s, out.nucleotides);
     Strands strands;
-    collectStrands(out.nucleotides, strands);
+    collectStrands(s, out.nucleotides, strands);
+    if (pairs) findBreaks(s, strands, out);
     std::vector<Stretch> stretches;
     collectStretches(strands, out.nucleotides, stretches);
     out.stretches = static_cast<int>(stretches.size());

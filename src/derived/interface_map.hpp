@@ -45,9 +45,11 @@ struct MapRect {
     double x = 0, y = 0, width = 0, height = 0;
 };
 
-// A nucleotide: one per residue, the same residue of every model one.
+// A nucleotide: one per residue, the same residue of every model one; or
+// one that was not read, in its place.
 struct MapNucleotide {
-    int atom = 0;     // its first atom in the nucleic-acid table
+    int atom = 0;     // its first atom in the nucleic-acid table; -1 for one not read
+    int unread = -1;  // one not read: into ReadSummary::unreadResidues
     int chain = 0;    // index into Structure::chains
     int partner = -1; // the nucleotide its base pairs with, or -1
     int ladder = -1;  // where it is drawn; -1 when its stretch is left out
@@ -86,13 +88,15 @@ struct MapLadder {
 };
 
 struct InterfaceMap {
-    std::vector<MapNucleotide> nucleotides;  // by chain, in file order
+    std::vector<MapNucleotide> nucleotides;  // by chain, in file order; then those not read
     std::vector<MapResidue> residues;        // in order of first bond
     std::vector<MapLine> bonds;              // protein–nucleic-acid bonds, in the order of the bonds
     std::vector<MapLine> bridges;            // water bridges, in their order
     std::vector<MapLadder> ladders;
     std::vector<std::pair<int, int>> tertiary;  // pairs besides the secondary structure, by nucleotide
+    std::vector<std::pair<int, int>> breaks;    // neighbours in a chain with residues missing between them
     int stretches = 0;  // ladders before the least contacted were left out
+    bool structurePairs = false;  // pairs from the bases' bonds, every nucleotide in place (not the map of --compat)
     double width = 0, height = 0;
 };
 
@@ -108,11 +112,13 @@ inline constexpr int kMapRowsPerLadder = 40;
 // picture says so.
 inline constexpr int kMapMostLadders = 24;
 
-// Base pairs: the secondary pairs of `pairs` (findBasePairs); without them
-// (--compat 1.0 and 1.1), complementary bases (A-T, A-U, G-C, G-U) whose
-// purine N1 and pyrimidine N3 lie within 3.3 Å, each base in its closest
-// pair only. Then the ladders and the boxes. Deterministic; near-linear in
-// the residues.
+// Base pairs: the secondary pairs of `pairs` (findBasePairs), every
+// nucleotide of a chain in its place (those not read too) and its breaks
+// marked; without them (the map of --compat 1.0 and 1.1), complementary
+// bases (A-T, A-U, G-C, G-U) whose purine N1 and pyrimidine N3 lie within
+// 3.3 Å, each base in its closest pair only, and the nucleotides read.
+// Then the ladders and the boxes. Deterministic; near-linear in the
+// residues.
 void layoutInterfaceMap(const Structure& s, const DerivedViews& views, const std::vector<BasePair>* pairs,
                         InterfaceMap& out);
 

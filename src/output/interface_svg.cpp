@@ -1,5 +1,6 @@
 #include "output/interface_svg.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "structure/sections.hpp"
@@ -124,8 +125,29 @@ void legend(Svg& svg, const InterfaceMap& map, bool besideBonds) {
     }
 }
 
+// A nucleotide that was not read: its own name in a grey box, in its place.
+void unreadNucleotide(Svg& svg, const Structure& s, const InterfaceMap& map, std::size_t k) {
+    const MapNucleotide& n = map.nucleotides[k];
+    const UnreadResidue& u = s.summary.unreadResidues[static_cast<std::size_t>(n.unread)];
+    std::string address = (u.chain == " " || u.chain.empty() ? std::string() : u.chain + " ") + std::to_string(u.number);
+    if (u.insertion != ' ') address += u.insertion;
+    const std::string label = u.name + " " + std::to_string(u.number) + (u.insertion != ' ' ? std::string(1, u.insertion) : "") +
+                              (u.chain == " " || u.chain.empty() ? std::string() : " " + u.chain);
+    const MapRect& p = n.marks[static_cast<int>(MapMark::kPhosphate)];
+    const MapRect& b = n.marks[static_cast<int>(MapMark::kBase)];
+    const double left = std::min(p.x, b.x), right = std::max(p.x + p.width, b.x + b.width);
+    svg.raw("<g class=\"nucleotide unread\"").attr("data-nucleotide", label).attr("data-address", address)
+        .attr("data-index", static_cast<double>(k))
+        .raw(">\n<title>").escaped(label + " (not read)").raw("</title>\n<rect class=\"unread\"")
+        .attr("x", left).attr("y", b.y).attr("width", right - left).attr("height", b.height)
+        .raw(" rx=\"2\" fill=\"#e4e4e4\" stroke=\"#999999\"/>\n");
+    svg.label((left + right) / 2, b.y + b.height / 2 + 3, "middle", u.name, 9);
+    svg.raw("</g>\n");
+}
+
 void nucleotide(Svg& svg, const Structure& s, const InterfaceMap& map, std::size_t k) {
     const MapNucleotide& n = map.nucleotides[k];
+    if (n.unread >= 0) return unreadNucleotide(svg, s, map, k);
     const std::string label = residueLabel(s, Table::kNucleic, n.atom);
     svg.raw("<g class=\"nucleotide\"").attr("data-nucleotide", label).attr("data-index", static_cast<double>(k))
         .raw(">\n<title>").escaped(label).raw("</title>\n");
@@ -184,8 +206,44 @@ void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadd
     for (const auto& [a, b] : l.rungs) {
         const MapRect& from = map.nucleotides[static_cast<std::size_t>(a)].marks[static_cast<int>(MapMark::kBase)];
         const MapRect& to = map.nucleotides[static_cast<std::size_t>(b)].marks[static_cast<int>(MapMark::kBase)];
-        svg.raw("<line class=\"pair\"").attr("x1", from.x + from.width).attr("y1", from.y + from.height / 2)
+        svg.raw("<line class=\"pair\"");
+        if (map.structurePairs) {
+            svg.attr("data-a", nucleotideAddress(s, map.nucleotides[static_cast<std::size_t>(a)].atom))
+                .attr("data-b", nucleotideAddress(s, map.nucleotides[static_cast<std::size_t>(b)].atom));
+        }
+        svg.attr("x1", from.x + from.width).attr("y1", from.y + from.height / 2)
             .attr("x2", to.x).attr("y2", to.y + to.height / 2).raw(" stroke=\"#888888\" stroke-width=\"2\"/>\n");
+    }
+}
+
+// A chain's break: two short strokes across the backbone between the rows
+// of the neighbours, where both stand in one column. A tertiary pair: a
+// thin dashed line between the two bases.
+void breaksAndTertiaryPairs(Svg& svg, const Structure& s, const InterfaceMap& map) {
+    for (const auto& [a, b] : map.breaks) {
+        const MapNucleotide& x = map.nucleotides[static_cast<std::size_t>(a)];
+        const MapNucleotide& y = map.nucleotides[static_cast<std::size_t>(b)];
+        if (x.ladder < 0 || x.ladder != y.ladder || x.right != y.right) continue;
+        const MapRect& p = x.marks[static_cast<int>(MapMark::kPhosphate)];
+        const double cx = p.x + p.width / 2, cy = (x.y + y.y) / 2;
+        std::string d;
+        for (const double shift : {-2.5, 2.5}) {
+            d += (d.empty() ? "M" : " M") + num(cx - 7) + "," + num(cy + shift + 2) + " L" + num(cx + 7) + "," +
+                 num(cy + shift - 2);
+        }
+        svg.raw("<path class=\"chain-break\" fill=\"none\" stroke=\"#1d2430\" stroke-width=\"1.2\"").attr("d", d)
+            .raw("><title>chain break</title></path>\n");
+    }
+    for (const auto& [a, b] : map.tertiary) {
+        const MapNucleotide& x = map.nucleotides[static_cast<std::size_t>(a)];
+        const MapNucleotide& y = map.nucleotides[static_cast<std::size_t>(b)];
+        if (x.ladder < 0 || y.ladder < 0) continue;
+        const MapRect& from = x.marks[static_cast<int>(MapMark::kBase)];
+        const MapRect& to = y.marks[static_cast<int>(MapMark::kBase)];
+        svg.raw("<line class=\"pair tertiary\"").attr("data-a", nucleotideAddress(s, x.atom))
+            .attr("data-b", nucleotideAddress(s, y.atom)).attr("x1", from.x + from.width / 2)
+            .attr("y1", from.y + from.height / 2).attr("x2", to.x + to.width / 2).attr("y2", to.y + to.height / 2)
+            .raw(" stroke=\"#888888\" stroke-width=\"0.8\" stroke-dasharray=\"2 2\"/>\n");
     }
 }
 
@@ -245,6 +303,7 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
     for (const MapLadder& l : map.ladders) ladder(svg, s, map, l);
     for (std::size_t k = 0; k < map.nucleotides.size(); ++k)
         if (map.nucleotides[k].ladder >= 0) nucleotide(svg, s, map, k);
+    breaksAndTertiaryPairs(svg, s, map);
     svg.raw("</g>\n");
 
     // Lines under the boxes, water bridges under the bonds.
