@@ -318,6 +318,7 @@ struct Stretch {
     int leftChain, rightChain;
     bool above, below, folded;
     int contacts = 0;  // lines to its nucleotides, counted when there are too many stretches
+    bool stem = false;  // a stem of a chain's secondary structure
 };
 
 // The rows of strand `a`, which forms no duplex: one that pairs with itself
@@ -360,9 +361,158 @@ void cutIntoStretches(const std::vector<Row>& rows, int chain, int rightChain, s
     }
 }
 
-// The stretches of each duplex or single strand, in order of the strands.
-void collectStretches(const Strands& strands, const std::vector<MapNucleotide>& nucleotides,
+// Strand `a`, which forms no duplex, by its secondary structure: each stem
+// (pairs one inside the next with no pair between them: stacked, or across
+// a bulge or an interior loop) a ladder, its 5' strand down the left column
+// and its 3' strand up the right, a hairpin's loop shared between the two
+// below its last pair (folded); the nucleotides of no stem (the ends, the
+// strands of a multi-branch loop) a column per run; all in order of their
+// first nucleotide.
+void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart, bool chainEnd,
+                                 const std::vector<MapNucleotide>& nucleotides, std::vector<Stretch>& stretches) {
+    const int count = static_cast<int>(strand.size());
+    const int chain = nucleotides[static_cast<std::size_t>(strand.front())].chain;
+    std::map<int, int> place;
+    for (int k = 0; k < count; ++k) place[strand[static_cast<std::size_t>(k)]] = k;
+    std::vector<int> partner(strand.size(), -1);  // by place, within the piece of strand
+    for (int k = 0; k < count; ++k) {
+        const int p = nucleotides[static_cast<std::size_t>(strand[static_cast<std::size_t>(k)])].partner;
+        const auto it = place.find(p);
+        if (p >= 0 && it != place.end()) partner[static_cast<std::size_t>(k)] = it->second;
+    }
+    struct Piece {
+        int first;
+        Stretch stretch;
+    };
+    std::vector<Piece> pieces;
+    std::vector<char> used(strand.size(), 0);
+    auto at = [&](int k) { return strand[static_cast<std::size_t>(k)]; };
+    for (int k = 0; k < count; ++k) {
+        const int q = partner[static_cast<std::size_t>(k)];
+        if (q <= k || used[static_cast<std::size_t>(k)]) continue;
+        // The stem from pair (k, q) inwards.
+        int i = k, j = q;
+        bool hairpin = false;
+        for (;;) {
+            int ni = i + 1, nj = j - 1;
+            while (ni < j && partner[static_cast<std::size_t>(ni)] < 0) ++ni;
+            while (nj > i && partner[static_cast<std::size_t>(nj)] < 0) --nj;
+            if (ni >= j) {
+                hairpin = true;
+                break;
+            }
+            if (ni < nj && partner[static_cast<std::size_t>(ni)] == nj) {
+                i = ni;
+                j = nj;
+                continue;
+            }
+            break;
+        }
+        std::vector<int> down, up;
+        const int loop = hairpin ? j - i - 1 : 0;
+        const int downTo = i + (loop + 1) / 2;  // the last place of the left column
+        for (int m = k; m <= (hairpin ? downTo : i); ++m) down.push_back(at(m));
+        for (int m = hairpin ? downTo + 1 : j; m <= q; ++m) up.push_back(at(m));
+        for (int m = k; m <= (hairpin ? q : i); ++m) used[static_cast<std::size_t>(m)] = 1;
+        for (int m = j; m <= q; ++m) used[static_cast<std::size_t>(m)] = 1;
+        Stretch st{ladderRows(down, up, nucleotides), chain, chain, false, false, hairpin};
+        st.stem = true;
+        pieces.push_back({k, std::move(st)});
+    }
+    for (int k = 0; k < count;) {
+        if (used[static_cast<std::size_t>(k)]) {
+            ++k;
+            continue;
+        }
+        // A run inside the chain goes on above and below (not a 5' or 3' end).
+        Stretch st{{}, chain, -1, k > 0 || !chainStart, false, false};
+        const int first = k;
+        for (; k < count && !used[static_cast<std::size_t>(k)]; ++k) st.rows.push_back({at(k), -1});
+        st.below = k < count || !chainEnd;
+        pieces.push_back({first, std::move(st)});
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& x, const Piece& y) { return x.first < y.first; });
+    for (Piece& p : pieces) {
+        const std::size_t from = stretches.size();
+        cutIntoStretches(p.stretch.rows, chain, p.stretch.rightChain, stretches);
+        for (std::size_t t = from; t < stretches.size(); ++t) {
+            stretches[t].stem = p.stretch.stem;
+            stretches[t].folded = stretches[t].folded && p.stretch.folded;
+        }
+        stretches[from].above = stretches[from].above || p.stretch.above;
+        stretches.back().below = stretches.back().below || p.stretch.below;
+    }
+}
+
+// A strand cut where the strand its pairs lead to changes (a template
+// paired with a primer and a downstream strand): each piece a duplex with
+// the piece of the other strand it pairs with most, or drawn by its own
+// secondary structure; in order of the strands.
+void pieceStretches(const Strands& strands, const std::vector<MapNucleotide>& nucleotides,
+                    std::vector<Stretch>& stretches) {
+    struct Piece {
+        std::vector<int> members;
+        long target = -1;  // the strand its pairs to other strands lead to
+        bool start = false, end = false;
+    };
+    std::vector<Piece> pieces;
+    std::vector<int> pieceOf(nucleotides.size(), -1);
+    for (std::size_t a = 0; a < strands.members.size(); ++a) {
+        Piece current;
+        current.start = true;
+        for (const int n : strands.members[a]) {
+            const int p = nucleotides[static_cast<std::size_t>(n)].partner;
+            const long to = p >= 0 && strands.ofNucleotide[static_cast<std::size_t>(p)] != a
+                                ? static_cast<long>(strands.ofNucleotide[static_cast<std::size_t>(p)])
+                                : -1;
+            if (to >= 0 && current.target >= 0 && to != current.target) {
+                pieces.push_back(std::move(current));
+                current = Piece{};
+            }
+            if (to >= 0) current.target = to;
+            current.members.push_back(n);
+            pieceOf[static_cast<std::size_t>(n)] = static_cast<int>(pieces.size());
+        }
+        current.end = true;
+        pieces.push_back(std::move(current));
+    }
+    std::map<std::pair<int, int>, int> between;
+    for (std::size_t n = 0; n < nucleotides.size(); ++n) {
+        const int p = nucleotides[n].partner;
+        if (p < 0) continue;
+        const int x = pieceOf[n], y = pieceOf[static_cast<std::size_t>(p)];
+        if (x < y && strands.ofNucleotide[n] != strands.ofNucleotide[static_cast<std::size_t>(p)]) ++between[{x, y}];
+    }
+    std::vector<std::tuple<int, int, int>> byCount;
+    for (const auto& [xy, count] : between) byCount.emplace_back(-count, xy.first, xy.second);
+    std::sort(byCount.begin(), byCount.end());
+    std::vector<int> match(pieces.size(), -1);
+    for (const auto& [count, x, y] : byCount) {
+        if (match[static_cast<std::size_t>(x)] >= 0 || match[static_cast<std::size_t>(y)] >= 0) continue;
+        match[static_cast<std::size_t>(x)] = y;
+        match[static_cast<std::size_t>(y)] = x;
+    }
+    for (std::size_t t = 0; t < pieces.size(); ++t) {
+        const Piece& piece = pieces[t];
+        const int chain = nucleotides[static_cast<std::size_t>(piece.members.front())].chain;
+        const int other = match[t];
+        if (other < 0) {
+            secondaryStructureStretches(piece.members, piece.start, piece.end, nucleotides, stretches);
+            continue;
+        }
+        if (static_cast<std::size_t>(other) < t) continue;  // drawn with its partner
+        const std::vector<int>& up = pieces[static_cast<std::size_t>(other)].members;
+        cutIntoStretches(ladderRows(piece.members, up, nucleotides), chain,
+                         nucleotides[static_cast<std::size_t>(up.front())].chain, stretches);
+    }
+}
+
+// The stretches of each duplex or single strand, in order of the strands;
+// with `secondaryStructure` by pieces of strands and their secondary
+// structure (pieceStretches).
+void collectStretches(const Strands& strands, const std::vector<MapNucleotide>& nucleotides, bool secondaryStructure,
                       std::vector<Stretch>& stretches) {
+    if (secondaryStructure) return pieceStretches(strands, nucleotides, stretches);
     for (std::size_t a = 0; a < strands.members.size(); ++a) {
         std::vector<Row> rows;
         int rightChain = -1;
@@ -506,6 +656,7 @@ void placeLadderRows(const std::vector<Stretch>& stretches, InterfaceMap& out) {
         l.continuesAbove = stretches[t].above;
         l.continuesBelow = stretches[t].below;
         l.folded = stretches[t].folded && anyRight;
+        l.stem = stretches[t].stem;
         l.y = kTop;
         l.height = kHeaderHeight + static_cast<double>(stretches[t].rows.size()) * kRowPitch + kHeaderHeight;
     }
@@ -735,7 +886,7 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, const std
     collectStrands(s, out.nucleotides, strands);
     if (pairs) findBreaks(s, strands, out);
     std::vector<Stretch> stretches;
-    collectStretches(strands, out.nucleotides, stretches);
+    collectStretches(strands, out.nucleotides, pairs != nullptr, stretches);
     out.stretches = static_cast<int>(stretches.size());
     collectLines(s, views, nucleotides.ofAtom, out);
     keepMostContacted(out, stretches);

@@ -84,6 +84,7 @@ struct MapLadder {
     double leftX = 0, rightX = 0;                // outer edges of the columns
     bool continuesAbove = false, continuesBelow = false;  // a piece of a duplex wrapped into several
     bool folded = false;                         // one chain folded back on itself: its loop at the bottom
+    bool stem = false;                           // a stem of a chain's secondary structure
     std::vector<std::pair<int, int>> rungs;      // base pairs drawn opposite each other
 };
 

@@ -178,6 +178,33 @@ void nucleotide(Svg& svg, const Structure& s, const InterfaceMap& map, std::size
     svg.raw("</g>\n");
 }
 
+// A pair drawn opposite: a rung between the two bases.
+void rung(Svg& svg, const Structure& s, const InterfaceMap& map, int a, int b) {
+    const MapRect& from = map.nucleotides[static_cast<std::size_t>(a)].marks[static_cast<int>(MapMark::kBase)];
+    const MapRect& to = map.nucleotides[static_cast<std::size_t>(b)].marks[static_cast<int>(MapMark::kBase)];
+    svg.raw("<line class=\"pair\"");
+    if (map.structurePairs) {
+        svg.attr("data-a", nucleotideAddress(s, map.nucleotides[static_cast<std::size_t>(a)].atom))
+            .attr("data-b", nucleotideAddress(s, map.nucleotides[static_cast<std::size_t>(b)].atom));
+    }
+    svg.attr("x1", from.x + from.width).attr("y1", from.y + from.height / 2)
+        .attr("x2", to.x).attr("y2", to.y + to.height / 2).raw(" stroke=\"#888888\" stroke-width=\"2\"/>\n");
+}
+
+// A stem of a chain's secondary structure: its rungs in one group, and a
+// hairpin's loop closed by an arc below them.
+void stem(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadder& l, double left, double right,
+          double bottom) {
+    svg.raw("<g class=\"helix\"").attr("data-chain", chainName(s, l.leftChain)).raw(">\n");
+    for (const auto& [a, b] : l.rungs) rung(svg, s, map, a, b);
+    svg.raw("</g>\n");
+    if (!l.folded) return;
+    const double y = bottom - 14;
+    std::string d = "M" + num(left) + "," + num(y) + " A" + num((right - left) / 2) + "," + num(12) + " 0 0 0 " +
+                    num(right) + "," + num(y);
+    svg.raw("<path class=\"hairpin\" fill=\"none\" stroke=\"#888888\" stroke-width=\"1.5\"").attr("d", d).raw("/>\n");
+}
+
 void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadder& l) {
     const double top = l.y + 18, bottom = l.y + l.height - 8;
     const double left = l.leftX + 36, right = l.rightX - 36;
@@ -185,6 +212,7 @@ void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadd
     // below ("..."); a folded chain turns at its loop.
     constexpr std::string_view kGoesOn = "\xe2\x8b\xae";  // U+22EE, vertical ellipsis
     svg.label(left, top - 6, "middle", chainName(s, l.leftChain), 10);
+    if (l.stem) return stem(svg, s, map, l, left, right, bottom);
     svg.label(left, top + 6, "middle", l.continuesAbove ? kGoesOn : "5'", 9);
     if (!l.folded) svg.label(left, bottom, "middle", l.continuesBelow ? kGoesOn : "3'", 9);
     if (l.rightChain >= 0) {
@@ -203,17 +231,13 @@ void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadd
         }
         svg.raw("<path class=\"fold\" fill=\"none\" stroke=\"#888888\" stroke-width=\"1.5\"").attr("d", d).raw("/>\n");
     }
-    for (const auto& [a, b] : l.rungs) {
-        const MapRect& from = map.nucleotides[static_cast<std::size_t>(a)].marks[static_cast<int>(MapMark::kBase)];
-        const MapRect& to = map.nucleotides[static_cast<std::size_t>(b)].marks[static_cast<int>(MapMark::kBase)];
-        svg.raw("<line class=\"pair\"");
-        if (map.structurePairs) {
-            svg.attr("data-a", nucleotideAddress(s, map.nucleotides[static_cast<std::size_t>(a)].atom))
-                .attr("data-b", nucleotideAddress(s, map.nucleotides[static_cast<std::size_t>(b)].atom));
-        }
-        svg.attr("x1", from.x + from.width).attr("y1", from.y + from.height / 2)
-            .attr("x2", to.x).attr("y2", to.y + to.height / 2).raw(" stroke=\"#888888\" stroke-width=\"2\"/>\n");
+    if (map.structurePairs && !l.rungs.empty()) {
+        svg.raw("<g class=\"helix\"").attr("data-chain", chainName(s, l.leftChain));
+        if (l.rightChain >= 0 && l.rightChain != l.leftChain) svg.attr("data-partner-chain", chainName(s, l.rightChain));
+        svg.raw(">\n");
     }
+    for (const auto& [a, b] : l.rungs) rung(svg, s, map, a, b);
+    if (map.structurePairs && !l.rungs.empty()) svg.raw("</g>\n");
 }
 
 // A chain's break: two short strokes across the backbone between the rows
