@@ -116,7 +116,8 @@ TEST(BasePairs, TheStemsOf1GidAreFoundAsTheirNOneNThreeScanFindsThem) {
 // The rules hold on 1GID and on every complex: at least two bonds, ordered
 // by the file, one secondary pair a nucleotide, none between nucleotides
 // nearer than 4 in a chain, none crossing another; the map draws exactly
-// the secondary pairs and marks the others; the dot-brackets say the same.
+// the secondary pairs, each on a rung, and marks the others; the
+// dot-brackets say the same.
 void expectSecondaryStructureRules(const Pipeline& p) {
     const Structure& s = p.result.structure;
     const std::vector<BasePair>& pairs = p.result.pairs;
@@ -159,6 +160,13 @@ void expectSecondaryStructureRules(const Pipeline& p) {
     for (const BasePair& b : pairs) (b.tertiary ? tertiary : expected).emplace(b.a, b.b);
     EXPECT_EQ(drawn, expected);
     EXPECT_EQ(marks, tertiary);
+    // Every secondary pair stands on a rung (every stretch is drawn here).
+    ASSERT_EQ(m.ladders.size(), static_cast<std::size_t>(m.stretches));
+    std::set<std::pair<int, int>> rungs;
+    for (const MapLadder& l : m.ladders)
+        for (const auto& [a, b] : l.rungs)
+            rungs.emplace(std::minmax(m.nucleotides[static_cast<std::size_t>(a)].atom, m.nucleotides[static_cast<std::size_t>(b)].atom));
+    EXPECT_EQ(rungs, expected);
 
     // One dot-bracket character a nucleotide of each RNA chain, brackets
     // where the secondary pairs are.
