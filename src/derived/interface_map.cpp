@@ -502,8 +502,12 @@ void pieceStretches(const Strands& strands, const std::vector<MapNucleotide>& nu
         }
         if (static_cast<std::size_t>(other) < t) continue;  // drawn with its partner
         const std::vector<int>& up = pieces[static_cast<std::size_t>(other)].members;
+        const std::size_t from = stretches.size();
         cutIntoStretches(ladderRows(piece.members, up, nucleotides), chain,
                          nucleotides[static_cast<std::size_t>(up.front())].chain, stretches);
+        // A piece inside its strand goes on (not the strand's 5' or 3' end).
+        stretches[from].above = stretches[from].above || !piece.start;
+        stretches.back().below = stretches.back().below || !piece.end;
     }
 }
 

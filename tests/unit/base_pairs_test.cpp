@@ -194,6 +194,24 @@ TEST(BasePairs, SecondaryStructureRulesHoldOnRealStructures) {
         EXPECT_EQ(std::count(lines[0].brackets.begin(), lines[0].brackets.end(), '('),
                   std::count_if(p->result.pairs.begin(), p->result.pairs.end(), [](const BasePair& b) { return !b.tertiary; }));
     }
+    {
+        // With a protein beside it and 5MU 177 not read: the same pairs, and
+        // the 5MU in its place.
+        SCOPED_TRACE("rna-protein");
+        const auto p = analysedText(test::slurp(VARNELIX_TEST_DATA "/rna/rna-protein.pdb"), "rna-protein.pdb");
+        expectSecondaryStructureRules(*p);
+        const auto gid = analysedText(oneGid(), "1GID.cif");
+        std::set<NumberPair> with, without;
+        for (const BasePair& b : p->result.pairs) with.insert(numbers(p->result.structure, b));
+        for (const BasePair& b : gid->result.pairs)
+            if (gid->result.structure.nucleic.res[b.a] != 177 && gid->result.structure.nucleic.res[b.b] != 177)
+                without.insert(numbers(gid->result.structure, b));
+        EXPECT_EQ(with, without);
+        EXPECT_FALSE(p->result.views.bonds.empty());
+        const auto unread = std::count_if(p->result.map.nucleotides.begin(), p->result.map.nucleotides.end(),
+                                          [](const MapNucleotide& n) { return n.unread >= 0 && n.ladder >= 0; });
+        EXPECT_EQ(unread, 1);
+    }
     for (const auto& path : test::complexes()) {
         SCOPED_TRACE(path.filename().string());
         expectSecondaryStructureRules(*analysedText(test::slurp(path), "complex.pdb"));
