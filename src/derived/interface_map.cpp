@@ -612,6 +612,32 @@ void findBreaks(const Structure& s, const Strands& strands, InterfaceMap& out) {
         }
 }
 
+// Of an ensemble, each bond's share of the models that have its contact:
+// the same donor and acceptor atom, by chain, number, insertion code and name.
+void bondShares(const Structure& s, const DerivedViews& views, std::vector<MapLine>& bonds) {
+    if (views.models < 2) return;
+    using Atom = std::tuple<int, int, int, char, std::uint32_t>;
+    auto atomOf = [&s](Table t, int i) {
+        const AtomTable& a = s.table(t);
+        const Name3 n = a.atom[i];
+        const std::uint32_t name = static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[0])) << 16 |
+                                   static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[1])) << 8 |
+                                   static_cast<unsigned char>(n.c[2]);
+        return Atom{static_cast<int>(t), a.chainIndex[i], a.res[i], a.insertion[i], name};
+    };
+    std::map<std::pair<Atom, Atom>, std::vector<int>> modelsOf;
+    std::vector<const std::vector<int>*> contact(bonds.size());
+    for (std::size_t k = 0; k < bonds.size(); ++k) {
+        const Bond& b = views.bonds[bonds[k].source];
+        std::vector<int>& models = modelsOf[{atomOf(b.donorTable, b.donor), atomOf(b.acceptorTable, b.acceptor)}];
+        const int model = s.table(b.donorTable).model[b.donor];
+        if (std::find(models.begin(), models.end(), model) == models.end()) models.push_back(model);
+        contact[k] = &models;
+    }
+    for (std::size_t k = 0; k < bonds.size(); ++k)
+        bonds[k].share = static_cast<double>(contact[k]->size()) / views.models;
+}
+
 // Too many stretches: the most contacted, in their order.
 void keepMostContacted(const InterfaceMap& map, std::vector<Stretch>& stretches) {
     if (stretches.size() <= static_cast<std::size_t>(kMapMostLadders)) return;
@@ -893,6 +919,7 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, const std
     collectStretches(strands, out.nucleotides, pairs != nullptr, stretches);
     out.stretches = static_cast<int>(stretches.size());
     collectLines(s, views, nucleotides.ofAtom, out);
+    if (pairs) bondShares(s, views, out.bonds);
     keepMostContacted(out, stretches);
     placeLadderRows(stretches, out);
     std::vector<Wish> wishes(out.residues.size());

@@ -76,6 +76,9 @@ struct MapLine {
     // direct bond (whose line it would hide under) bent off to one side.
     bool besideBond = false;
     double waterX = 0, waterY = 0;
+    // A bond of an ensemble: the share of its models that have the same
+    // contact (donor and acceptor atom); 1 otherwise.
+    double share = 1;
 };
 
 struct MapLadder {

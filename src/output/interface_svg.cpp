@@ -370,6 +370,10 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
         svg.raw("<line class=\"bond\"").attr("x1", line.x1).attr("y1", line.y1).attr("x2", line.x2).attr("y2", line.y2)
             .attr("stroke", c.colour).attr("stroke-width", 1.6);
         if (pyramidal) svg.attr("stroke-dasharray", "4 3");
+        // Of an ensemble, as strong as the share of models with the contact.
+        if (map.structurePairs && views.models > 1)
+            svg.attr("stroke-opacity", std::string_view(fixedDecimals(std::max(0.2, line.share), 2)))
+                .attr("data-share", std::string_view(fixedDecimals(line.share, 2)));
         svg.attr("data-donor", atomAddress(s, b.donorTable, b.donor))
             .attr("data-acceptor", atomAddress(s, b.acceptorTable, b.acceptor))
             .attr("data-bond", static_cast<double>(line.source)).attr("data-box", line.residue)
