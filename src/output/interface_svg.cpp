@@ -53,13 +53,16 @@ std::string atomLabel(const Structure& s, Table t, int i) {
     return residueLabel(s, t, i) + " " + trimmedName(s.table(t).atom[i].view());
 }
 
-// "G12": the base's letter, the number and its insertion code.
-std::string nucleotideText(const Structure& s, int atom) {
+// "G12": the base's letter, the number and its insertion code; with
+// `setApart`, a negative number in parentheses ("A(-73)"), which would
+// otherwise read as a pair ("A-73").
+std::string nucleotideText(const Structure& s, int atom, bool setApart) {
     const AtomTable& a = s.nucleic;
     const std::string name = trimmedName(a.resName[atom].view());
-    std::string text = (name.empty() ? std::string("?") : name.substr(name.size() - 1)) + std::to_string(a.res[atom]);
-    if (a.insertion[atom] != ' ') text += a.insertion[atom];
-    return text;
+    std::string number = std::to_string(a.res[atom]);
+    if (a.insertion[atom] != ' ') number += a.insertion[atom];
+    if (setApart && a.res[atom] < 0) number = "(" + number + ")";
+    return (name.empty() ? std::string("?") : name.substr(name.size() - 1)) + number;
 }
 
 std::string chainName(const Structure& s, int chain) {
@@ -174,7 +177,7 @@ void nucleotide(Svg& svg, const Structure& s, const InterfaceMap& map, std::size
     }
     const MapRect& b = mark(MapMark::kBase);
     svg.raw("<rect class=\"base\"").rect(b).attr("fill", "none").attr("stroke", "#555555").raw("/>\n");
-    svg.label(b.x + b.width / 2, b.y + b.height / 2 + 3, "middle", nucleotideText(s, n.atom), 9);
+    svg.label(b.x + b.width / 2, b.y + b.height / 2 + 3, "middle", nucleotideText(s, n.atom, map.structurePairs), 9);
     svg.raw("</g>\n");
 }
 

@@ -232,6 +232,28 @@ TEST(InterfaceMap, EveryNucleotideStandsInItsPlaceAndChainBreaksShow) {
     }
 }
 
+// A negative number set apart from the base's letter: "A(-9)", never
+// "A-9", which reads as a pair; the map of --compat as it was.
+TEST(InterfaceSvg, NegativeNucleotideNumbersAreSetApart) {
+    std::string pdb;
+    for (std::string line : test::linesOf(test::slurp(std::string(VARNELIX_COMPLEXES) + "/3CRO.pdb"))) {
+        if (line.rfind("ATOM", 0) == 0 && line[21] == 'A') {
+            char number[5];
+            std::snprintf(number, sizeof number, "%4d", std::stoi(line.substr(22, 4)) - 10);
+            line.replace(22, 4, number);
+        }
+        pdb += line + "\n";
+    }
+    for (const bool compat : {false, true}) {
+        SCOPED_TRACE(compat ? "--compat" : "default");
+        const auto p = analysed(pdb, false, compat);
+        const std::string svg = interfaceSvg(p->result);
+        EXPECT_EQ(svg.find(">A(-9)</text>") != std::string::npos, !compat);
+        EXPECT_EQ(svg.find(">A-9</text>") != std::string::npos, compat);
+        EXPECT_NE(svg.find(">C0</text>"), std::string::npos);  // A10 of 3CRO: not negative
+    }
+}
+
 bool overlap(const MapRect& a, const MapRect& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
