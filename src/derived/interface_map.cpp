@@ -369,7 +369,8 @@ void cutIntoStretches(const std::vector<Row>& rows, int chain, int rightChain, s
 // strands of a multi-branch loop) a column per run; all in order of their
 // first nucleotide.
 void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart, bool chainEnd,
-                                 const std::vector<MapNucleotide>& nucleotides, std::vector<Stretch>& stretches) {
+                                 const std::vector<MapNucleotide>& nucleotides, std::vector<Stretch>& stretches,
+                                 std::vector<std::vector<int>>& rings) {
     const int count = static_cast<int>(strand.size());
     const int chain = nucleotides[static_cast<std::size_t>(strand.front())].chain;
     std::map<int, int> place;
@@ -407,6 +408,18 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
                 continue;
             }
             break;
+        }
+        if (!hairpin) {
+            // Two branches or more inside (i, j): a multi-branch loop.
+            std::vector<int> ring{at(i)};
+            for (int m = i + 1; m < j;) {
+                ring.push_back(at(m));
+                const int p = partner[static_cast<std::size_t>(m)];
+                if (p > m) ring.push_back(at(p));
+                m = p > m ? p + 1 : m + 1;
+            }
+            ring.push_back(at(j));
+            rings.push_back(std::move(ring));
         }
         std::vector<int> down, up;
         const int loop = hairpin ? j - i - 1 : 0;
@@ -449,7 +462,7 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
 // the piece of the other strand it pairs with most, or drawn by its own
 // secondary structure; in order of the strands.
 void pieceStretches(const Strands& strands, const std::vector<MapNucleotide>& nucleotides,
-                    std::vector<Stretch>& stretches) {
+                    std::vector<Stretch>& stretches, std::vector<std::vector<int>>& rings) {
     struct Piece {
         std::vector<int> members;
         long target = -1;  // the strand its pairs to other strands lead to
@@ -497,7 +510,7 @@ void pieceStretches(const Strands& strands, const std::vector<MapNucleotide>& nu
         const int chain = nucleotides[static_cast<std::size_t>(piece.members.front())].chain;
         const int other = match[t];
         if (other < 0) {
-            secondaryStructureStretches(piece.members, piece.start, piece.end, nucleotides, stretches);
+            secondaryStructureStretches(piece.members, piece.start, piece.end, nucleotides, stretches, rings);
             continue;
         }
         if (static_cast<std::size_t>(other) < t) continue;  // drawn with its partner
@@ -515,8 +528,8 @@ void pieceStretches(const Strands& strands, const std::vector<MapNucleotide>& nu
 // with `secondaryStructure` by pieces of strands and their secondary
 // structure (pieceStretches).
 void collectStretches(const Strands& strands, const std::vector<MapNucleotide>& nucleotides, bool secondaryStructure,
-                      std::vector<Stretch>& stretches) {
-    if (secondaryStructure) return pieceStretches(strands, nucleotides, stretches);
+                      std::vector<Stretch>& stretches, std::vector<std::vector<int>>& rings) {
+    if (secondaryStructure) return pieceStretches(strands, nucleotides, stretches, rings);
     for (std::size_t a = 0; a < strands.members.size(); ++a) {
         std::vector<Row> rows;
         int rightChain = -1;
@@ -916,7 +929,7 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, const std
     collectStrands(s, out.nucleotides, strands);
     if (pairs) findBreaks(s, strands, out);
     std::vector<Stretch> stretches;
-    collectStretches(strands, out.nucleotides, pairs != nullptr, stretches);
+    collectStretches(strands, out.nucleotides, pairs != nullptr, stretches, out.rings);
     out.stretches = static_cast<int>(stretches.size());
     collectLines(s, views, nucleotides.ofAtom, out);
     if (pairs) bondShares(s, views, out.bonds);

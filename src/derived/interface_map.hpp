@@ -99,6 +99,10 @@ struct InterfaceMap {
     std::vector<MapLadder> ladders;
     std::vector<std::pair<int, int>> tertiary;  // pairs besides the secondary structure, by nucleotide
     std::vector<std::pair<int, int>> breaks;    // neighbours in a chain with residues missing between them
+    // Multi-branch loops: the closing pair's 5' nucleotide, then in order the
+    // loop's unpaired nucleotides and each branch's outer pair, then the
+    // closing pair's 3' nucleotide.
+    std::vector<std::vector<int>> rings;
     int stretches = 0;  // ladders before the least contacted were left out
     bool structurePairs = false;  // pairs from the bases' bonds, every nucleotide in place (not the map of --compat)
     double width = 0, height = 0;

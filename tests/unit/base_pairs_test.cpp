@@ -18,6 +18,7 @@
 #include "analysis/base_pairs.hpp"
 #include "chemistry/residues.hpp"
 #include "input/read_structure.hpp"
+#include "output/interface_svg.hpp"
 #include "output/tables.hpp"
 #include "run/pipeline.hpp"
 #include "support.hpp"
@@ -167,6 +168,21 @@ void expectSecondaryStructureRules(const Pipeline& p) {
         for (const auto& [a, b] : l.rungs)
             rungs.emplace(std::minmax(m.nucleotides[static_cast<std::size_t>(a)].atom, m.nucleotides[static_cast<std::size_t>(b)].atom));
     EXPECT_EQ(rungs, expected);
+    // A multi-branch loop's ring: its closing pair at both ends, between them
+    // at least two branches, each by its outer pair, in order.
+    for (const std::vector<int>& ring : m.rings) {
+        auto partnerOf = [&m](int n) { return m.nucleotides[static_cast<std::size_t>(n)].partner; };
+        ASSERT_GE(ring.size(), 6u);
+        EXPECT_EQ(partnerOf(ring.front()), ring.back());
+        int branches = 0;
+        for (std::size_t k = 1; k + 1 < ring.size(); ++k) {
+            if (partnerOf(ring[k]) < 0) continue;
+            EXPECT_EQ(partnerOf(ring[k]), ring[k + 1]) << "a branch's pair is not side by side in the ring";
+            ++branches;
+            ++k;
+        }
+        EXPECT_GE(branches, 2);
+    }
 
     // One dot-bracket character a nucleotide of each RNA chain, brackets
     // where the secondary pairs are.
@@ -193,6 +209,11 @@ TEST(BasePairs, SecondaryStructureRulesHoldOnRealStructures) {
         EXPECT_EQ(lines[0].sequence.size(), 158u);
         EXPECT_EQ(std::count(lines[0].brackets.begin(), lines[0].brackets.end(), '('),
                   std::count_if(p->result.pairs.begin(), p->result.pairs.end(), [](const BasePair& b) { return !b.tertiary; }));
+        // The three-way junction of its P5abc, closed by C138-G180, as a ring.
+        ASSERT_EQ(p->result.map.rings.size(), 1u);
+        const Structure& s = p->result.structure;
+        EXPECT_EQ(s.nucleic.res[p->result.map.nucleotides[static_cast<std::size_t>(p->result.map.rings[0].front())].atom], 138);
+        EXPECT_NE(interfaceSvg(p->result).find("<path class=\"ring\""), std::string::npos);
     }
     {
         // With a protein beside it and 5MU 177 not read: the same pairs, and
