@@ -467,6 +467,7 @@ void pieceStretches(const Strands& strands, const std::vector<MapNucleotide>& nu
         std::vector<int> members;
         long target = -1;  // the strand its pairs to other strands lead to
         bool start = false, end = false;
+        std::vector<int> up;  // a whole strand's ladder: the strands it pairs with, in its right column
     };
     std::vector<Piece> pieces;
     std::vector<int> pieceOf(nucleotides.size(), -1);
@@ -505,9 +506,50 @@ void pieceStretches(const Strands& strands, const std::vector<MapNucleotide>& nu
         match[static_cast<std::size_t>(x)] = y;
         match[static_cast<std::size_t>(y)] = x;
     }
+    // A strand whose every piece pairs with the whole of another strand (a
+    // template with its primer and its downstream strand): one ladder, the
+    // other strands one after the other in its right column.
+    std::vector<char> done(pieces.size(), 0);
+    std::vector<int> firstPiece(strands.members.size(), -1), lastPiece(strands.members.size(), -1);
+    for (std::size_t t = 0; t < pieces.size(); ++t) {
+        const std::size_t a = strands.ofNucleotide[static_cast<std::size_t>(pieces[t].members.front())];
+        if (firstPiece[a] < 0) firstPiece[a] = static_cast<int>(t);
+        lastPiece[a] = static_cast<int>(t);
+    }
+    for (std::size_t a = 0; a < strands.members.size(); ++a) {
+        const int from = firstPiece[a], to = lastPiece[a];
+        if (from < 0 || from == to) continue;
+        bool whole = true;
+        std::vector<int> partners;
+        for (int t = from; t <= to && whole; ++t) {
+            const int other = match[static_cast<std::size_t>(t)];
+            whole = other >= 0 && !done[static_cast<std::size_t>(other)] && pieces[static_cast<std::size_t>(other)].start &&
+                    pieces[static_cast<std::size_t>(other)].end;
+            partners.push_back(other);
+        }
+        if (!whole) continue;
+        std::vector<int> up;
+        for (auto it = partners.rbegin(); it != partners.rend(); ++it)
+            up.insert(up.end(), pieces[static_cast<std::size_t>(*it)].members.begin(),
+                      pieces[static_cast<std::size_t>(*it)].members.end());
+        for (int t = from; t <= to; ++t) done[static_cast<std::size_t>(t)] = 1;
+        for (const int other : partners) done[static_cast<std::size_t>(other)] = 1;
+        pieces[static_cast<std::size_t>(from)].members = strands.members[a];
+        pieces[static_cast<std::size_t>(from)].end = true;
+        match[static_cast<std::size_t>(from)] = -2 - partners.front();  // drawn below with `up`
+        pieces[static_cast<std::size_t>(from)].up = std::move(up);
+        done[static_cast<std::size_t>(from)] = 0;
+    }
     for (std::size_t t = 0; t < pieces.size(); ++t) {
         const Piece& piece = pieces[t];
+        if (done[t]) continue;
         const int chain = nucleotides[static_cast<std::size_t>(piece.members.front())].chain;
+        if (match[t] <= -2) {
+            cutIntoStretches(ladderRows(piece.members, piece.up, nucleotides), chain,
+                             nucleotides[static_cast<std::size_t>(pieces[static_cast<std::size_t>(-2 - match[t])].members.front())].chain,
+                             stretches);
+            continue;
+        }
         const int other = match[t];
         if (other < 0) {
             secondaryStructureStretches(piece.members, piece.start, piece.end, nucleotides, stretches, rings);
