@@ -413,6 +413,10 @@ PYBIND11_MODULE(_varnelix, m) {
             return columns(persistenceTable(a.pipeline->result));
         })
         .def_property_readonly("flips", [](const Analysed& a) { return columns(flipsTable(a.pipeline->result)); })
+        .def_property_readonly("pairs", [](const Analysed& a) {
+            a.pipeline->result.findPairs();
+            return columns(pairsTable(a.pipeline->result));
+        })
         // The atoms the tables still hold: read model by model, only those
         // that the records point at and the first model's nucleic acid.
         .def_property_readonly("_atoms_held", [](const Analysed& a) {

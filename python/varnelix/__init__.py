@@ -84,6 +84,14 @@ class Result:
         return self._native.flips
 
     @property
+    def pairs(self) -> Columns:
+        """One row per base pair of the nucleic acid, found from the
+        hydrogen bonds between its bases: the two nucleotides, the kind (WC,
+        wobble or other), the bonds and whether it is tertiary (not of the
+        secondary structure): <stem>_HB_pairs.tsv."""
+        return self._native.pairs
+
+    @property
     def summary(self) -> Dict[str, int]:
         """The counts of the report's sections, the protein chain count, the
         number of bonds and of water bridges."""
@@ -101,7 +109,7 @@ class Result:
 
     def to_pandas(self) -> Dict[str, "object"]:
         """Every table as a pandas DataFrame, keyed "records", "bonds",
-        "residues", "water_bridges", "persistence" and "flips", with the
+        "residues", "water_bridges", "persistence", "flips" and "pairs", with the
         columns of the TSV files and their types as pandas.read_csv gives
         them (see docs/reference.md)."""
         import pandas
@@ -112,7 +120,7 @@ class Result:
             return table if len(table) else table.astype(object)
 
         return {name: frame(getattr(self, name))
-                for name in ("records", "bonds", "residues", "water_bridges", "persistence", "flips")}
+                for name in ("records", "bonds", "residues", "water_bridges", "persistence", "flips", "pairs")}
 
     def write(self, folder: Union[str, "os.PathLike[str]"],
               outputs: Iterable[str] = ("report", "coordinates", "tsv", "json", "pymol", "html", "svg")) -> None:

@@ -257,15 +257,42 @@ struct Strands {
     std::vector<long> partner;               // the strand of its duplex, or -1
 };
 
-// Strands, then duplexes: each strand with the one it pairs with most.
-void collectStrands(const std::vector<MapNucleotide>& nucleotides, Strands& strands) {
+// The number and insertion code of a nucleotide, read or not.
+std::pair<int, char> numberOf(const Structure& s, const MapNucleotide& n) {
+    if (n.unread >= 0) {
+        const UnreadResidue& u = s.summary.unreadResidues[static_cast<std::size_t>(n.unread)];
+        return {u.number, u.insertion};
+    }
+    return {s.nucleic.res[n.atom], s.nucleic.insertion[n.atom]};
+}
+
+// Strands, then duplexes: each strand with the one it pairs with most. A
+// nucleotide not read goes before the first of its chain numbered after it.
+void collectStrands(const Structure& s, const std::vector<MapNucleotide>& nucleotides, Strands& strands) {
     std::map<int, std::size_t> strandOfChain;
     strands.ofNucleotide.resize(nucleotides.size());
+    std::vector<std::vector<int>> unread;  // per strand, in file order
     for (std::size_t n = 0; n < nucleotides.size(); ++n) {
         const auto [it, fresh] = strandOfChain.try_emplace(nucleotides[n].chain, strands.members.size());
-        if (fresh) strands.members.emplace_back();
-        strands.members[it->second].push_back(static_cast<int>(n));
+        if (fresh) {
+            strands.members.emplace_back();
+            unread.emplace_back();
+        }
+        (nucleotides[n].unread >= 0 ? unread : strands.members)[it->second].push_back(static_cast<int>(n));
         strands.ofNucleotide[n] = it->second;
+    }
+    for (std::size_t a = 0; a < unread.size(); ++a) {
+        if (unread[a].empty()) continue;
+        std::vector<int> merged;
+        std::size_t next = 0;
+        for (const int n : strands.members[a]) {
+            const auto at = numberOf(s, nucleotides[static_cast<std::size_t>(n)]);
+            while (next < unread[a].size() && numberOf(s, nucleotides[static_cast<std::size_t>(unread[a][next])]) < at)
+                merged.push_back(unread[a][next++]);
+            merged.push_back(n);
+        }
+        merged.insert(merged.end(), unread[a].begin() + static_cast<long>(next), unread[a].end());
+        strands.members[a] = std::move(merged);
     }
     std::map<std::pair<std::size_t, std::size_t>, int> pairsBetween;
     for (std::size_t n = 0; n < nucleotides.size(); ++n) {
@@ -291,6 +318,7 @@ struct Stretch {
     int leftChain, rightChain;
     bool above, below, folded;
     int contacts = 0;  // lines to its nucleotides, counted when there are too many stretches
+    bool stem = false;  // a stem of a chain's secondary structure
 };
 
 // The rows of strand `a`, which forms no duplex: one that pairs with itself
@@ -299,19 +327,23 @@ struct Stretch {
 bool loneStrandRows(const Strands& strands, std::size_t a, const std::vector<MapNucleotide>& nucleotides,
                     std::vector<Row>& rows) {
     const std::vector<int>& strand = strands.members[a];
+    std::map<int, int> place;  // in the strand
+    for (std::size_t k = 0; k < strand.size(); ++k) place[strand[k]] = static_cast<int>(k);
     std::vector<int> middles;
     for (std::size_t k = 0; k < strand.size(); ++k) {
         const int p = nucleotides[static_cast<std::size_t>(strand[k])].partner;
-        if (p >= 0 && strands.ofNucleotide[static_cast<std::size_t>(p)] == a && p > strand[k]) middles.push_back(strand[k] + p);
+        if (p < 0 || strands.ofNucleotide[static_cast<std::size_t>(p)] != a) continue;
+        const int q = place.at(p);
+        if (q > static_cast<int>(k)) middles.push_back(static_cast<int>(k) + q);
     }
     if (middles.empty()) {
         for (int n : strand) rows.push_back({n, -1});
         return false;
     }
     std::nth_element(middles.begin(), middles.begin() + static_cast<long>(middles.size() / 2), middles.end());
-    const int fold = middles[middles.size() / 2] / 2;  // the last nucleotide of the left column
+    const int fold = middles[middles.size() / 2] / 2;  // the place of the last nucleotide of the left column
     std::vector<int> down, up;
-    for (int n : strand) (n <= fold ? down : up).push_back(n);
+    for (std::size_t k = 0; k < strand.size(); ++k) (static_cast<int>(k) <= fold ? down : up).push_back(strand[k]);
     rows = ladderRows(down, up, nucleotides);
     return true;
 }
@@ -329,9 +361,217 @@ void cutIntoStretches(const std::vector<Row>& rows, int chain, int rightChain, s
     }
 }
 
-// The stretches of each duplex or single strand, in order of the strands.
-void collectStretches(const Strands& strands, const std::vector<MapNucleotide>& nucleotides,
-                      std::vector<Stretch>& stretches) {
+// Strand `a`, which forms no duplex, by its secondary structure: each stem
+// (pairs one inside the next with no pair between them: stacked, or across
+// a bulge or an interior loop) a ladder, its 5' strand down the left column
+// and its 3' strand up the right, a hairpin's loop shared between the two
+// below its last pair (folded); the nucleotides of no stem (the ends, the
+// strands of a multi-branch loop) a column per run; all in order of their
+// first nucleotide.
+void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart, bool chainEnd,
+                                 const std::vector<MapNucleotide>& nucleotides, std::vector<Stretch>& stretches,
+                                 std::vector<std::vector<int>>& rings) {
+    const int count = static_cast<int>(strand.size());
+    const int chain = nucleotides[static_cast<std::size_t>(strand.front())].chain;
+    std::map<int, int> place;
+    for (int k = 0; k < count; ++k) place[strand[static_cast<std::size_t>(k)]] = k;
+    std::vector<int> partner(strand.size(), -1);  // by place, within the piece of strand
+    for (int k = 0; k < count; ++k) {
+        const int p = nucleotides[static_cast<std::size_t>(strand[static_cast<std::size_t>(k)])].partner;
+        const auto it = place.find(p);
+        if (p >= 0 && it != place.end()) partner[static_cast<std::size_t>(k)] = it->second;
+    }
+    struct Piece {
+        int first;
+        Stretch stretch;
+    };
+    std::vector<Piece> pieces;
+    std::vector<char> used(strand.size(), 0);
+    auto at = [&](int k) { return strand[static_cast<std::size_t>(k)]; };
+    for (int k = 0; k < count; ++k) {
+        const int q = partner[static_cast<std::size_t>(k)];
+        if (q <= k || used[static_cast<std::size_t>(k)]) continue;
+        // The stem from pair (k, q) inwards.
+        int i = k, j = q;
+        bool hairpin = false;
+        for (;;) {
+            int ni = i + 1, nj = j - 1;
+            while (ni < j && partner[static_cast<std::size_t>(ni)] < 0) ++ni;
+            while (nj > i && partner[static_cast<std::size_t>(nj)] < 0) --nj;
+            if (ni >= j) {
+                hairpin = true;
+                break;
+            }
+            if (ni < nj && partner[static_cast<std::size_t>(ni)] == nj) {
+                i = ni;
+                j = nj;
+                continue;
+            }
+            break;
+        }
+        if (!hairpin) {
+            // Two branches or more inside (i, j): a multi-branch loop.
+            std::vector<int> ring{at(i)};
+            for (int m = i + 1; m < j;) {
+                ring.push_back(at(m));
+                const int p = partner[static_cast<std::size_t>(m)];
+                if (p > m) ring.push_back(at(p));
+                m = p > m ? p + 1 : m + 1;
+            }
+            ring.push_back(at(j));
+            rings.push_back(std::move(ring));
+        }
+        std::vector<int> down, up;
+        const int loop = hairpin ? j - i - 1 : 0;
+        const int downTo = i + (loop + 1) / 2;  // the last place of the left column
+        for (int m = k; m <= (hairpin ? downTo : i); ++m) down.push_back(at(m));
+        for (int m = hairpin ? downTo + 1 : j; m <= q; ++m) up.push_back(at(m));
+        for (int m = k; m <= (hairpin ? q : i); ++m) used[static_cast<std::size_t>(m)] = 1;
+        for (int m = j; m <= q; ++m) used[static_cast<std::size_t>(m)] = 1;
+        Stretch st{ladderRows(down, up, nucleotides), chain, chain, false, false, hairpin};
+        st.stem = true;
+        pieces.push_back({k, std::move(st)});
+    }
+    for (int k = 0; k < count;) {
+        if (used[static_cast<std::size_t>(k)]) {
+            ++k;
+            continue;
+        }
+        // A run inside the chain goes on above and below (not a 5' or 3' end).
+        Stretch st{{}, chain, -1, k > 0 || !chainStart, false, false};
+        const int first = k;
+        for (; k < count && !used[static_cast<std::size_t>(k)]; ++k) st.rows.push_back({at(k), -1});
+        st.below = k < count || !chainEnd;
+        pieces.push_back({first, std::move(st)});
+    }
+    std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& x, const Piece& y) { return x.first < y.first; });
+    for (Piece& p : pieces) {
+        const std::size_t from = stretches.size();
+        cutIntoStretches(p.stretch.rows, chain, p.stretch.rightChain, stretches);
+        for (std::size_t t = from; t < stretches.size(); ++t) {
+            stretches[t].stem = p.stretch.stem;
+            stretches[t].folded = stretches[t].folded && p.stretch.folded;
+        }
+        stretches[from].above = stretches[from].above || p.stretch.above;
+        stretches.back().below = stretches.back().below || p.stretch.below;
+    }
+}
+
+// A strand cut where the strand its pairs lead to changes (a template
+// paired with a primer and a downstream strand): each piece a duplex with
+// the piece of the other strand it pairs with most, or drawn by its own
+// secondary structure; in order of the strands.
+void pieceStretches(const Strands& strands, const std::vector<MapNucleotide>& nucleotides,
+                    std::vector<Stretch>& stretches, std::vector<std::vector<int>>& rings) {
+    struct Piece {
+        std::vector<int> members;
+        long target = -1;  // the strand its pairs to other strands lead to
+        bool start = false, end = false;
+        std::vector<int> up;  // a whole strand's ladder: the strands it pairs with, in its right column
+    };
+    std::vector<Piece> pieces;
+    std::vector<int> pieceOf(nucleotides.size(), -1);
+    for (std::size_t a = 0; a < strands.members.size(); ++a) {
+        Piece current;
+        current.start = true;
+        for (const int n : strands.members[a]) {
+            const int p = nucleotides[static_cast<std::size_t>(n)].partner;
+            const long to = p >= 0 && strands.ofNucleotide[static_cast<std::size_t>(p)] != a
+                                ? static_cast<long>(strands.ofNucleotide[static_cast<std::size_t>(p)])
+                                : -1;
+            if (to >= 0 && current.target >= 0 && to != current.target) {
+                pieces.push_back(std::move(current));
+                current = Piece{};
+            }
+            if (to >= 0) current.target = to;
+            current.members.push_back(n);
+            pieceOf[static_cast<std::size_t>(n)] = static_cast<int>(pieces.size());
+        }
+        current.end = true;
+        pieces.push_back(std::move(current));
+    }
+    std::map<std::pair<int, int>, int> between;
+    for (std::size_t n = 0; n < nucleotides.size(); ++n) {
+        const int p = nucleotides[n].partner;
+        if (p < 0) continue;
+        const int x = pieceOf[n], y = pieceOf[static_cast<std::size_t>(p)];
+        if (x < y && strands.ofNucleotide[n] != strands.ofNucleotide[static_cast<std::size_t>(p)]) ++between[{x, y}];
+    }
+    std::vector<std::tuple<int, int, int>> byCount;
+    for (const auto& [xy, count] : between) byCount.emplace_back(-count, xy.first, xy.second);
+    std::sort(byCount.begin(), byCount.end());
+    std::vector<int> match(pieces.size(), -1);
+    for (const auto& [count, x, y] : byCount) {
+        if (match[static_cast<std::size_t>(x)] >= 0 || match[static_cast<std::size_t>(y)] >= 0) continue;
+        match[static_cast<std::size_t>(x)] = y;
+        match[static_cast<std::size_t>(y)] = x;
+    }
+    // A strand whose every piece pairs with the whole of another strand (a
+    // template with its primer and its downstream strand): one ladder, the
+    // other strands one after the other in its right column.
+    std::vector<char> done(pieces.size(), 0);
+    std::vector<int> firstPiece(strands.members.size(), -1), lastPiece(strands.members.size(), -1);
+    for (std::size_t t = 0; t < pieces.size(); ++t) {
+        const std::size_t a = strands.ofNucleotide[static_cast<std::size_t>(pieces[t].members.front())];
+        if (firstPiece[a] < 0) firstPiece[a] = static_cast<int>(t);
+        lastPiece[a] = static_cast<int>(t);
+    }
+    for (std::size_t a = 0; a < strands.members.size(); ++a) {
+        const int from = firstPiece[a], to = lastPiece[a];
+        if (from < 0 || from == to) continue;
+        bool whole = true;
+        std::vector<int> partners;
+        for (int t = from; t <= to && whole; ++t) {
+            const int other = match[static_cast<std::size_t>(t)];
+            whole = other >= 0 && !done[static_cast<std::size_t>(other)] && pieces[static_cast<std::size_t>(other)].start &&
+                    pieces[static_cast<std::size_t>(other)].end;
+            partners.push_back(other);
+        }
+        if (!whole) continue;
+        std::vector<int> up;
+        for (auto it = partners.rbegin(); it != partners.rend(); ++it)
+            up.insert(up.end(), pieces[static_cast<std::size_t>(*it)].members.begin(),
+                      pieces[static_cast<std::size_t>(*it)].members.end());
+        for (int t = from; t <= to; ++t) done[static_cast<std::size_t>(t)] = 1;
+        for (const int other : partners) done[static_cast<std::size_t>(other)] = 1;
+        pieces[static_cast<std::size_t>(from)].members = strands.members[a];
+        pieces[static_cast<std::size_t>(from)].end = true;
+        match[static_cast<std::size_t>(from)] = -2 - partners.front();  // drawn below with `up`
+        pieces[static_cast<std::size_t>(from)].up = std::move(up);
+        done[static_cast<std::size_t>(from)] = 0;
+    }
+    for (std::size_t t = 0; t < pieces.size(); ++t) {
+        const Piece& piece = pieces[t];
+        if (done[t]) continue;
+        const int chain = nucleotides[static_cast<std::size_t>(piece.members.front())].chain;
+        if (match[t] <= -2) {
+            cutIntoStretches(ladderRows(piece.members, piece.up, nucleotides), chain,
+                             nucleotides[static_cast<std::size_t>(pieces[static_cast<std::size_t>(-2 - match[t])].members.front())].chain,
+                             stretches);
+            continue;
+        }
+        const int other = match[t];
+        if (other < 0) {
+            secondaryStructureStretches(piece.members, piece.start, piece.end, nucleotides, stretches, rings);
+            continue;
+        }
+        if (static_cast<std::size_t>(other) < t) continue;  // drawn with its partner
+        const std::vector<int>& up = pieces[static_cast<std::size_t>(other)].members;
+        const std::size_t from = stretches.size();
+        cutIntoStretches(ladderRows(piece.members, up, nucleotides), chain,
+                         nucleotides[static_cast<std::size_t>(up.front())].chain, stretches);
+        // A piece inside its strand goes on (not the strand's 5' or 3' end).
+        stretches[from].above = stretches[from].above || !piece.start;
+        stretches.back().below = stretches.back().below || !piece.end;
+    }
+}
+
+// The stretches of each duplex or single strand, in order of the strands;
+// with `secondaryStructure` by pieces of strands and their secondary
+// structure (pieceStretches).
+void collectStretches(const Strands& strands, const std::vector<MapNucleotide>& nucleotides, bool secondaryStructure,
+                      std::vector<Stretch>& stretches, std::vector<std::vector<int>>& rings) {
+    if (secondaryStructure) return pieceStretches(strands, nucleotides, stretches, rings);
     for (std::size_t a = 0; a < strands.members.size(); ++a) {
         std::vector<Row> rows;
         int rightChain = -1;
@@ -387,6 +627,72 @@ void collectLines(const Structure& s, const DerivedViews& views, const std::vect
     }
 }
 
+// The residues of the first model's chains of nucleic acid that were not
+// read, each a nucleotide of its own after those read.
+void addUnread(const Structure& s, std::vector<MapNucleotide>& nucleotides) {
+    if (nucleotides.empty()) return;
+    const int model = s.models[static_cast<std::size_t>(s.nucleic.model[0])];
+    std::map<std::string, int> chainOf;
+    for (const MapNucleotide& n : nucleotides) chainOf.emplace(s.chains[static_cast<std::size_t>(n.chain)].name, n.chain);
+    // A residue not declared a modified nucleotide stands in its chain's
+    // numbers (a ligand of the chain is numbered past them).
+    std::map<int, std::pair<int, int>> numbers;
+    for (const MapNucleotide& n : nucleotides) {
+        const int r = s.nucleic.res[n.atom];
+        const auto [it, fresh] = numbers.try_emplace(n.chain, r, r);
+        it->second = {std::min(it->second.first, r), std::max(it->second.second, r)};
+    }
+    const std::vector<UnreadResidue>& unread = s.summary.unreadResidues;
+    for (std::size_t u = 0; u < unread.size(); ++u) {
+        const UnreadResidue& r = unread[u];
+        const auto it = chainOf.find(r.chain);
+        if (r.model != model || it == chainOf.end()) continue;
+        const auto [first, last] = numbers.at(it->second);
+        if (!r.modifiedNucleotide && !(r.nucleotideAtoms && r.number > first && r.number < last)) continue;
+        MapNucleotide m;
+        m.atom = -1;
+        m.unread = static_cast<int>(u);
+        m.chain = it->second;
+        nucleotides.push_back(m);
+    }
+}
+
+// Neighbours of a strand whose numbers leave residues out: a break.
+void findBreaks(const Structure& s, const Strands& strands, InterfaceMap& out) {
+    for (const std::vector<int>& strand : strands.members)
+        for (std::size_t k = 1; k < strand.size(); ++k) {
+            const auto before = numberOf(s, out.nucleotides[static_cast<std::size_t>(strand[k - 1])]);
+            const auto after = numberOf(s, out.nucleotides[static_cast<std::size_t>(strand[k])]);
+            if (after.first - before.first > 1) out.breaks.emplace_back(strand[k - 1], strand[k]);
+        }
+}
+
+// Of an ensemble, each bond's share of the models that have its contact:
+// the same donor and acceptor atom, by chain, number, insertion code and name.
+void bondShares(const Structure& s, const DerivedViews& views, std::vector<MapLine>& bonds) {
+    if (views.models < 2) return;
+    using Atom = std::tuple<int, int, int, char, std::uint32_t>;
+    auto atomOf = [&s](Table t, int i) {
+        const AtomTable& a = s.table(t);
+        const Name3 n = a.atom[i];
+        const std::uint32_t name = static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[0])) << 16 |
+                                   static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[1])) << 8 |
+                                   static_cast<unsigned char>(n.c[2]);
+        return Atom{static_cast<int>(t), a.chainIndex[i], a.res[i], a.insertion[i], name};
+    };
+    std::map<std::pair<Atom, Atom>, std::vector<int>> modelsOf;
+    std::vector<const std::vector<int>*> contact(bonds.size());
+    for (std::size_t k = 0; k < bonds.size(); ++k) {
+        const Bond& b = views.bonds[bonds[k].source];
+        std::vector<int>& models = modelsOf[{atomOf(b.donorTable, b.donor), atomOf(b.acceptorTable, b.acceptor)}];
+        const int model = s.table(b.donorTable).model[b.donor];
+        if (std::find(models.begin(), models.end(), model) == models.end()) models.push_back(model);
+        contact[k] = &models;
+    }
+    for (std::size_t k = 0; k < bonds.size(); ++k)
+        bonds[k].share = static_cast<double>(contact[k]->size()) / views.models;
+}
+
 // Too many stretches: the most contacted, in their order.
 void keepMostContacted(const InterfaceMap& map, std::vector<Stretch>& stretches) {
     if (stretches.size() <= static_cast<std::size_t>(kMapMostLadders)) return;
@@ -435,6 +741,7 @@ void placeLadderRows(const std::vector<Stretch>& stretches, InterfaceMap& out) {
         l.continuesAbove = stretches[t].above;
         l.continuesBelow = stretches[t].below;
         l.folded = stretches[t].folded && anyRight;
+        l.stem = stretches[t].stem;
         l.y = kTop;
         l.height = kHeaderHeight + static_cast<double>(stretches[t].rows.size()) * kRowPitch + kHeaderHeight;
     }
@@ -640,17 +947,34 @@ MapMark mapMarkOf(const BondClasses& c) {
     return MapMark::kBase;
 }
 
-void layoutInterfaceMap(const Structure& s, const DerivedViews& views, InterfaceMap& out) {
+void layoutInterfaceMap(const Structure& s, const DerivedViews& views, const std::vector<BasePair>* pairs,
+                        InterfaceMap& out) {
     out = InterfaceMap{};
     NucleotideIndex nucleotides;
     collectNucleotides(s.nucleic, nucleotides, out.nucleotides);
-    pairBases(nucleotides.edge, nucleotides.letter, out.nucleotides);
+    if (pairs) {
+        for (const BasePair& p : *pairs) {
+            const int a = nucleotides.ofAtom[static_cast<std::size_t>(p.a)], b = nucleotides.ofAtom[static_cast<std::size_t>(p.b)];
+            if (p.tertiary) {
+                out.tertiary.emplace_back(a, b);
+                continue;
+            }
+            out.nucleotides[static_cast<std::size_t>(a)].partner = b;
+            out.nucleotides[static_cast<std::size_t>(b)].partner = a;
+        }
+    } else {
+        pairBases(nucleotides.edge, nucleotides.letter, out.nucleotides);
+    }
+    out.structurePairs = pairs != nullptr;
+    if (pairs) addUnread(s, out.nucleotides);
     Strands strands;
-    collectStrands(out.nucleotides, strands);
+    collectStrands(s, out.nucleotides, strands);
+    if (pairs) findBreaks(s, strands, out);
     std::vector<Stretch> stretches;
-    collectStretches(strands, out.nucleotides, stretches);
+    collectStretches(strands, out.nucleotides, pairs != nullptr, stretches, out.rings);
     out.stretches = static_cast<int>(stretches.size());
     collectLines(s, views, nucleotides.ofAtom, out);
+    if (pairs) bondShares(s, views, out.bonds);
     keepMostContacted(out, stretches);
     placeLadderRows(stretches, out);
     std::vector<Wish> wishes(out.residues.size());

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/base_pairs.hpp"
 #include "derived/views.hpp"
 
 namespace varnelix {
@@ -44,9 +45,11 @@ struct MapRect {
     double x = 0, y = 0, width = 0, height = 0;
 };
 
-// A nucleotide: one per residue, the same residue of every model one.
+// A nucleotide: one per residue, the same residue of every model one; or
+// one that was not read, in its place.
 struct MapNucleotide {
-    int atom = 0;     // its first atom in the nucleic-acid table
+    int atom = 0;     // its first atom in the nucleic-acid table; -1 for one not read
+    int unread = -1;  // one not read: into ReadSummary::unreadResidues
     int chain = 0;    // index into Structure::chains
     int partner = -1; // the nucleotide its base pairs with, or -1
     int ladder = -1;  // where it is drawn; -1 when its stretch is left out
@@ -73,6 +76,9 @@ struct MapLine {
     // direct bond (whose line it would hide under) bent off to one side.
     bool besideBond = false;
     double waterX = 0, waterY = 0;
+    // A bond of an ensemble: the share of its models that have the same
+    // contact (donor and acceptor atom); 1 otherwise.
+    double share = 1;
 };
 
 struct MapLadder {
@@ -81,16 +87,24 @@ struct MapLadder {
     double leftX = 0, rightX = 0;                // outer edges of the columns
     bool continuesAbove = false, continuesBelow = false;  // a piece of a duplex wrapped into several
     bool folded = false;                         // one chain folded back on itself: its loop at the bottom
+    bool stem = false;                           // a stem of a chain's secondary structure
     std::vector<std::pair<int, int>> rungs;      // base pairs drawn opposite each other
 };
 
 struct InterfaceMap {
-    std::vector<MapNucleotide> nucleotides;  // by chain, in file order
+    std::vector<MapNucleotide> nucleotides;  // by chain, in file order; then those not read
     std::vector<MapResidue> residues;        // in order of first bond
     std::vector<MapLine> bonds;              // protein–nucleic-acid bonds, in the order of the bonds
     std::vector<MapLine> bridges;            // water bridges, in their order
     std::vector<MapLadder> ladders;
+    std::vector<std::pair<int, int>> tertiary;  // pairs besides the secondary structure, by nucleotide
+    std::vector<std::pair<int, int>> breaks;    // neighbours in a chain with residues missing between them
+    // Multi-branch loops: the closing pair's 5' nucleotide, then in order the
+    // loop's unpaired nucleotides and each branch's outer pair, then the
+    // closing pair's 3' nucleotide.
+    std::vector<std::vector<int>> rings;
     int stretches = 0;  // ladders before the least contacted were left out
+    bool structurePairs = false;  // pairs from the bases' bonds, every nucleotide in place (not the map of --compat)
     double width = 0, height = 0;
 };
 
@@ -106,9 +120,14 @@ inline constexpr int kMapRowsPerLadder = 40;
 // picture says so.
 inline constexpr int kMapMostLadders = 24;
 
-// Base pairs: complementary bases (A-T, A-U, G-C, G-U) whose purine N1 and
-// pyrimidine N3 lie within 3.3 Å, each base in its closest pair only. Then
-// the ladders and the boxes. Deterministic; near-linear in the residues.
-void layoutInterfaceMap(const Structure& s, const DerivedViews& views, InterfaceMap& out);
+// Base pairs: the secondary pairs of `pairs` (findBasePairs), every
+// nucleotide of a chain in its place (those not read too) and its breaks
+// marked; without them (the map of --compat 1.0 and 1.1), complementary
+// bases (A-T, A-U, G-C, G-U) whose purine N1 and pyrimidine N3 lie within
+// 3.3 Å, each base in its closest pair only, and the nucleotides read.
+// Then the ladders and the boxes. Deterministic; near-linear in the
+// residues.
+void layoutInterfaceMap(const Structure& s, const DerivedViews& views, const std::vector<BasePair>* pairs,
+                        InterfaceMap& out);
 
 }  // namespace varnelix

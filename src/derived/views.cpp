@@ -348,6 +348,14 @@ std::string residueLabel(const Structure& s, Table t, int atom) {
     return label;
 }
 
+std::string nucleotideAddress(const Structure& s, int atom) {
+    const AtomTable& a = s.nucleic;
+    const std::string& chain = s.chains[static_cast<std::size_t>(a.chainIndex[atom])].name;
+    std::string text = (chain == " " || chain.empty() ? std::string() : chain + " ") + std::to_string(a.res[atom]);
+    if (a.insertion[atom] != ' ') text += a.insertion[atom];
+    return text;
+}
+
 void deriveResidues(const Structure& s, const ResultLists& lists, DerivedViews& out) {
     out.residues.clear();
     summariseResidues(s, out);

@@ -104,5 +104,8 @@ void deriveResidues(const Structure& s, const ResultLists& lists, DerivedViews& 
 
 // "ARG 10A L": residue name, number and insertion code, full chain name.
 std::string residueLabel(const Structure& s, Table t, int atom);
+// "A 12B": a nucleotide's chain (left out when blank), number and
+// insertion code, as the map's data attributes and the pairs table name it.
+std::string nucleotideAddress(const Structure& s, int atom);
 
 }  // namespace varnelix

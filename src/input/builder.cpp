@@ -154,6 +154,22 @@ void StructureBuilder::unreadResidue(std::string_view name, std::string_view cha
     names.emplace_back(std::string(name), 1);
 }
 
+void StructureBuilder::unreadAtom(std::string_view name, std::string_view chain, int number, char insertion,
+                                  std::string_view atom, bool nucleicParent) {
+    std::vector<UnreadResidue>& residues = s_.summary.unreadResidues;
+    if (!residues.empty() && residues.front().model != modelNumber_) return;  // of the first model only
+    const bool nucleotideAtom = atom == "C1'" || atom == "C1*" || atom == "P";
+    if (!residues.empty()) {
+        UnreadResidue& last = residues.back();
+        if (last.name == name && last.chain == chain && last.number == number && last.insertion == insertion) {
+            last.nucleotideAtoms = last.nucleotideAtoms || nucleotideAtom;
+            return;
+        }
+    }
+    residues.push_back({std::string(name), std::string(chain), number, insertion, modelNumber_, nucleicParent,
+                        nucleotideAtom});
+}
+
 void StructureBuilder::addSimulationNamed(const VariantRow& n, const char* nameField, int chainAt, int resNo,
                                           char alt, Vec3 pos, char insertion) {
     const std::size_t row = static_cast<std::size_t>(&n - variantRows().data());

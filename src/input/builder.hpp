@@ -163,6 +163,11 @@ public:
     // An atom on an ATOM record of a residue whose name no table knows: its
     // residue is counted once, whichever model or atom brings it.
     void unreadResidue(std::string_view name, std::string_view chain, std::string_view number, char insertion);
+    // An atom of a residue left out (unknown, or modified and not asked
+    // for), noted in ReadSummary::unreadResidues; `nucleicParent`: a
+    // modified nucleotide.
+    void unreadAtom(std::string_view name, std::string_view chain, int number, char insertion, std::string_view atom,
+                    bool nucleicParent);
 
     // Gives every chain its one-character name once all are known, and
     // sums up the modified residues.

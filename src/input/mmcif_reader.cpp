@@ -64,8 +64,13 @@ public:
         }
         if (kind == ResidueKind::kNone) {
             // Without group_PDB a water is not told from a residue left out.
-            if (!modifiedAtom(a, insertion) && a.group == "ATOM")
-                build_.unreadResidue(a.residue, a.chain, a.seqId, insertion);
+            if (!modifiedAtom(a, insertion)) {
+                if (a.group == "ATOM") build_.unreadResidue(a.residue, a.chain, a.seqId, insertion);
+                // Its declaration may come after it (a modified nucleotide):
+                // whatever it is, the map may keep its place.
+                int resNo = 0;
+                if (readInteger(a.seqId, resNo)) build_.unreadAtom(a.residue, a.chain, resNo, insertion, a.atomName, false);
+            }
             return true;
         }
         if (!atomRecord && kind != ResidueKind::kWater) return true;
@@ -142,7 +147,10 @@ private:
         ModifiedResidues::Entry* e = build_.modified().find(a.chain, resNo, insertion, a.residue);
         if (!e) return false;
         e->seen = true;
-        if (!build_.readsModified() || e->kind == ResidueKind::kNone) return true;
+        if (!build_.readsModified() || e->kind == ResidueKind::kNone) {
+            build_.unreadAtom(a.residue, a.chain, resNo, insertion, a.atomName, e->kind == ResidueKind::kNucleic);
+            return true;
+        }
         char nameField[4];
         Vec3 pos;
         if (!heavyAtom(a, nameField, resNo, pos, e->kind, insertion)) return true;

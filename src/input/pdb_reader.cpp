@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -217,6 +218,13 @@ private:
             if (!modifiedAtom(line)) {
                 build_.unreadResidue(trimmedField(line + 17, 4), std::string_view(line + 21, 1),
                                      std::string_view(line + 22, 4), line[26]);
+                // Its number only, and only when it reads: nothing else of it is.
+                const std::string_view number = trimmedField(line + 22, 4);
+                int resNo = 0;
+                if (!number.empty() &&
+                    std::from_chars(number.data(), number.data() + number.size(), resNo).ptr == number.data() + number.size())
+                    build_.unreadAtom(trimmedField(line + 17, 4), std::string_view(line + 21, 1), resNo, line[26],
+                                      trimmedField(line + 12, 4), false);
             }
             return;
         }
@@ -259,7 +267,11 @@ private:
         ModifiedResidues::Entry* e = build_.modified().find(std::string_view(line + 21, 1), resNo, line[26], name);
         if (!e) return false;
         e->seen = true;
-        if (!build_.readsModified() || e->kind == ResidueKind::kNone) return true;
+        if (!build_.readsModified() || e->kind == ResidueKind::kNone) {
+            build_.unreadAtom(name, std::string_view(line + 21, 1), resNo, line[26], trimmedField(line + 12, 4),
+                              e->kind == ResidueKind::kNucleic);
+            return true;
+        }
         if (residueHydrogen(line, e->kind)) return true;
         build_.addModified(*e, line + 12, chainOf(line), resNo, line[16], pos, line[26]);
         return true;

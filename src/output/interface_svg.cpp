@@ -1,5 +1,6 @@
 #include "output/interface_svg.hpp"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "structure/sections.hpp"
@@ -52,13 +53,16 @@ std::string atomLabel(const Structure& s, Table t, int i) {
     return residueLabel(s, t, i) + " " + trimmedName(s.table(t).atom[i].view());
 }
 
-// "G12": the base's letter, the number and its insertion code.
-std::string nucleotideText(const Structure& s, int atom) {
+// "G12": the base's letter, the number and its insertion code; with
+// `setApart`, a negative number in parentheses ("A(-73)"), which would
+// otherwise read as a pair ("A-73").
+std::string nucleotideText(const Structure& s, int atom, bool setApart) {
     const AtomTable& a = s.nucleic;
     const std::string name = trimmedName(a.resName[atom].view());
-    std::string text = (name.empty() ? std::string("?") : name.substr(name.size() - 1)) + std::to_string(a.res[atom]);
-    if (a.insertion[atom] != ' ') text += a.insertion[atom];
-    return text;
+    std::string number = std::to_string(a.res[atom]);
+    if (a.insertion[atom] != ' ') number += a.insertion[atom];
+    if (setApart && a.res[atom] < 0) number = "(" + number + ")";
+    return (name.empty() ? std::string("?") : name.substr(name.size() - 1)) + number;
 }
 
 std::string chainName(const Structure& s, int chain) {
@@ -124,8 +128,29 @@ void legend(Svg& svg, const InterfaceMap& map, bool besideBonds) {
     }
 }
 
+// A nucleotide that was not read: its own name in a grey box, in its place.
+void unreadNucleotide(Svg& svg, const Structure& s, const InterfaceMap& map, std::size_t k) {
+    const MapNucleotide& n = map.nucleotides[k];
+    const UnreadResidue& u = s.summary.unreadResidues[static_cast<std::size_t>(n.unread)];
+    std::string address = (u.chain == " " || u.chain.empty() ? std::string() : u.chain + " ") + std::to_string(u.number);
+    if (u.insertion != ' ') address += u.insertion;
+    const std::string label = u.name + " " + std::to_string(u.number) + (u.insertion != ' ' ? std::string(1, u.insertion) : "") +
+                              (u.chain == " " || u.chain.empty() ? std::string() : " " + u.chain);
+    const MapRect& p = n.marks[static_cast<int>(MapMark::kPhosphate)];
+    const MapRect& b = n.marks[static_cast<int>(MapMark::kBase)];
+    const double left = std::min(p.x, b.x), right = std::max(p.x + p.width, b.x + b.width);
+    svg.raw("<g class=\"nucleotide unread\"").attr("data-nucleotide", label).attr("data-address", address)
+        .attr("data-index", static_cast<double>(k))
+        .raw(">\n<title>").escaped(label + " (not read)").raw("</title>\n<rect class=\"unread\"")
+        .attr("x", left).attr("y", b.y).attr("width", right - left).attr("height", b.height)
+        .raw(" rx=\"2\" fill=\"#e4e4e4\" stroke=\"#999999\"/>\n");
+    svg.label((left + right) / 2, b.y + b.height / 2 + 3, "middle", u.name, 9);
+    svg.raw("</g>\n");
+}
+
 void nucleotide(Svg& svg, const Structure& s, const InterfaceMap& map, std::size_t k) {
     const MapNucleotide& n = map.nucleotides[k];
+    if (n.unread >= 0) return unreadNucleotide(svg, s, map, k);
     const std::string label = residueLabel(s, Table::kNucleic, n.atom);
     svg.raw("<g class=\"nucleotide\"").attr("data-nucleotide", label).attr("data-index", static_cast<double>(k))
         .raw(">\n<title>").escaped(label).raw("</title>\n");
@@ -152,8 +177,35 @@ void nucleotide(Svg& svg, const Structure& s, const InterfaceMap& map, std::size
     }
     const MapRect& b = mark(MapMark::kBase);
     svg.raw("<rect class=\"base\"").rect(b).attr("fill", "none").attr("stroke", "#555555").raw("/>\n");
-    svg.label(b.x + b.width / 2, b.y + b.height / 2 + 3, "middle", nucleotideText(s, n.atom), 9);
+    svg.label(b.x + b.width / 2, b.y + b.height / 2 + 3, "middle", nucleotideText(s, n.atom, map.structurePairs), 9);
     svg.raw("</g>\n");
+}
+
+// A pair drawn opposite: a rung between the two bases.
+void rung(Svg& svg, const Structure& s, const InterfaceMap& map, int a, int b) {
+    const MapRect& from = map.nucleotides[static_cast<std::size_t>(a)].marks[static_cast<int>(MapMark::kBase)];
+    const MapRect& to = map.nucleotides[static_cast<std::size_t>(b)].marks[static_cast<int>(MapMark::kBase)];
+    svg.raw("<line class=\"pair\"");
+    if (map.structurePairs) {
+        svg.attr("data-a", nucleotideAddress(s, map.nucleotides[static_cast<std::size_t>(a)].atom))
+            .attr("data-b", nucleotideAddress(s, map.nucleotides[static_cast<std::size_t>(b)].atom));
+    }
+    svg.attr("x1", from.x + from.width).attr("y1", from.y + from.height / 2)
+        .attr("x2", to.x).attr("y2", to.y + to.height / 2).raw(" stroke=\"#888888\" stroke-width=\"2\"/>\n");
+}
+
+// A stem of a chain's secondary structure: its rungs in one group, and a
+// hairpin's loop closed by an arc below them.
+void stem(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadder& l, double left, double right,
+          double bottom) {
+    svg.raw("<g class=\"helix\"").attr("data-chain", chainName(s, l.leftChain)).raw(">\n");
+    for (const auto& [a, b] : l.rungs) rung(svg, s, map, a, b);
+    svg.raw("</g>\n");
+    if (!l.folded) return;
+    const double y = bottom - 14;
+    std::string d = "M" + num(left) + "," + num(y) + " A" + num((right - left) / 2) + "," + num(12) + " 0 0 0 " +
+                    num(right) + "," + num(y);
+    svg.raw("<path class=\"hairpin\" fill=\"none\" stroke=\"#888888\" stroke-width=\"1.5\"").attr("d", d).raw("/>\n");
 }
 
 void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadder& l) {
@@ -163,6 +215,7 @@ void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadd
     // below ("..."); a folded chain turns at its loop.
     constexpr std::string_view kGoesOn = "\xe2\x8b\xae";  // U+22EE, vertical ellipsis
     svg.label(left, top - 6, "middle", chainName(s, l.leftChain), 10);
+    if (l.stem) return stem(svg, s, map, l, left, right, bottom);
     svg.label(left, top + 6, "middle", l.continuesAbove ? kGoesOn : "5'", 9);
     if (!l.folded) svg.label(left, bottom, "middle", l.continuesBelow ? kGoesOn : "3'", 9);
     if (l.rightChain >= 0) {
@@ -181,11 +234,74 @@ void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadd
         }
         svg.raw("<path class=\"fold\" fill=\"none\" stroke=\"#888888\" stroke-width=\"1.5\"").attr("d", d).raw("/>\n");
     }
-    for (const auto& [a, b] : l.rungs) {
-        const MapRect& from = map.nucleotides[static_cast<std::size_t>(a)].marks[static_cast<int>(MapMark::kBase)];
-        const MapRect& to = map.nucleotides[static_cast<std::size_t>(b)].marks[static_cast<int>(MapMark::kBase)];
-        svg.raw("<line class=\"pair\"").attr("x1", from.x + from.width).attr("y1", from.y + from.height / 2)
-            .attr("x2", to.x).attr("y2", to.y + to.height / 2).raw(" stroke=\"#888888\" stroke-width=\"2\"/>\n");
+    if (map.structurePairs && !l.rungs.empty()) {
+        svg.raw("<g class=\"helix\"").attr("data-chain", chainName(s, l.leftChain));
+        if (l.rightChain >= 0 && l.rightChain != l.leftChain) svg.attr("data-partner-chain", chainName(s, l.rightChain));
+        svg.raw(">\n");
+    }
+    for (const auto& [a, b] : l.rungs) rung(svg, s, map, a, b);
+    if (map.structurePairs && !l.rungs.empty()) svg.raw("</g>\n");
+}
+
+// A chain's break: two short strokes across the backbone between the rows
+// of the neighbours, where both stand in one column. A tertiary pair: a
+// thin dashed line between the two bases.
+void breaksAndTertiaryPairs(Svg& svg, const Structure& s, const InterfaceMap& map) {
+    // A multi-branch loop: a thin ring through its nucleotides in order, back
+    // from its last branch to its closing pair below the ladders.
+    double below = 0;
+    for (const MapLadder& l : map.ladders) below = std::max(below, l.y + l.height - 4);
+    for (const std::vector<int>& ring : map.rings) {
+        const bool drawn = std::all_of(ring.begin(), ring.end(), [&](int n) {
+            return map.nucleotides[static_cast<std::size_t>(n)].ladder >= 0;
+        });
+        if (!drawn) continue;
+        std::string d;
+        auto centre = [&](int n) {
+            const MapRect& b = map.nucleotides[static_cast<std::size_t>(n)].marks[static_cast<int>(MapMark::kBase)];
+            return std::pair(b.x + b.width / 2, b.y + b.height / 2);
+        };
+        auto to = [&](double x, double y) { d += (d.empty() ? "M" : " L") + num(x) + "," + num(y); };
+        for (std::size_t k = 0; k + 1 < ring.size(); ++k) {
+            const auto [x, y] = centre(ring[k]);
+            to(x, y);
+        }
+        const auto [lastX, lastY] = centre(ring[ring.size() - 2]);
+        const auto [closeX, closeY] = centre(ring.back());
+        to(lastX, below);
+        to(closeX, below);
+        to(closeX, closeY);
+        d += " Z";
+        const MapNucleotide& first = map.nucleotides[static_cast<std::size_t>(ring.front())];
+        svg.raw("<path class=\"ring\" fill=\"none\" stroke=\"#aaaaaa\" stroke-width=\"1\" stroke-dasharray=\"1 3\"")
+            .attr("data-chain", chainName(s, first.chain)).attr("data-a", nucleotideAddress(s, first.atom))
+            .attr("data-b", nucleotideAddress(s, map.nucleotides[static_cast<std::size_t>(ring.back())].atom))
+            .attr("d", d).raw("><title>multi-branch loop</title></path>\n");
+    }
+    for (const auto& [a, b] : map.breaks) {
+        const MapNucleotide& x = map.nucleotides[static_cast<std::size_t>(a)];
+        const MapNucleotide& y = map.nucleotides[static_cast<std::size_t>(b)];
+        if (x.ladder < 0 || x.ladder != y.ladder || x.right != y.right) continue;
+        const MapRect& p = x.marks[static_cast<int>(MapMark::kPhosphate)];
+        const double cx = p.x + p.width / 2, cy = (x.y + y.y) / 2;
+        std::string d;
+        for (const double shift : {-2.5, 2.5}) {
+            d += (d.empty() ? "M" : " M") + num(cx - 7) + "," + num(cy + shift + 2) + " L" + num(cx + 7) + "," +
+                 num(cy + shift - 2);
+        }
+        svg.raw("<path class=\"chain-break\" fill=\"none\" stroke=\"#1d2430\" stroke-width=\"1.2\"").attr("d", d)
+            .raw("><title>chain break</title></path>\n");
+    }
+    for (const auto& [a, b] : map.tertiary) {
+        const MapNucleotide& x = map.nucleotides[static_cast<std::size_t>(a)];
+        const MapNucleotide& y = map.nucleotides[static_cast<std::size_t>(b)];
+        if (x.ladder < 0 || y.ladder < 0) continue;
+        const MapRect& from = x.marks[static_cast<int>(MapMark::kBase)];
+        const MapRect& to = y.marks[static_cast<int>(MapMark::kBase)];
+        svg.raw("<line class=\"pair tertiary\"").attr("data-a", nucleotideAddress(s, x.atom))
+            .attr("data-b", nucleotideAddress(s, y.atom)).attr("x1", from.x + from.width / 2)
+            .attr("y1", from.y + from.height / 2).attr("x2", to.x + to.width / 2).attr("y2", to.y + to.height / 2)
+            .raw(" stroke=\"#888888\" stroke-width=\"0.8\" stroke-dasharray=\"2 2\"/>\n");
     }
 }
 
@@ -245,6 +361,7 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
     for (const MapLadder& l : map.ladders) ladder(svg, s, map, l);
     for (std::size_t k = 0; k < map.nucleotides.size(); ++k)
         if (map.nucleotides[k].ladder >= 0) nucleotide(svg, s, map, k);
+    breaksAndTertiaryPairs(svg, s, map);
     svg.raw("</g>\n");
 
     // Lines under the boxes, water bridges under the bonds.
@@ -287,6 +404,10 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
         svg.raw("<line class=\"bond\"").attr("x1", line.x1).attr("y1", line.y1).attr("x2", line.x2).attr("y2", line.y2)
             .attr("stroke", c.colour).attr("stroke-width", 1.6);
         if (pyramidal) svg.attr("stroke-dasharray", "4 3");
+        // Of an ensemble, as strong as the share of models with the contact.
+        if (map.structurePairs && views.models > 1)
+            svg.attr("stroke-opacity", std::string_view(fixedDecimals(std::max(0.2, line.share), 2)))
+                .attr("data-share", std::string_view(fixedDecimals(line.share, 2)));
         svg.attr("data-donor", atomAddress(s, b.donorTable, b.donor))
             .attr("data-acceptor", atomAddress(s, b.acceptorTable, b.acceptor))
             .attr("data-bond", static_cast<double>(line.source)).attr("data-box", line.residue)

@@ -5,7 +5,10 @@
 // "bond" (data-donor, data-acceptor, data-bond, data-box, data-nucleotide,
 // data-model, data-sections, data-class), "water-bridge" (data-protein,
 // data-nucleic, data-bridge and the same), "nucleotide" (data-nucleotide,
-// data-index) holding one element per class of mark.
+// data-index) holding one element per class of mark ("nucleotide unread",
+// data-address, for one not read), "helix" (data-chain) holding the "pair"
+// rungs (data-a, data-b), "pair tertiary", "hairpin", "chain-break"
+// (docs/map.md).
 #include <string>
 
 #include "derived/interface_map.hpp"

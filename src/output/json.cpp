@@ -146,7 +146,17 @@ Json documentJson(const RunDescription& run, const Result& result, bool withSeri
     doc["residues"] = tableJson(residuesTable(result));
     doc["water_bridges"] = tableJson(waterTable(result));
     doc["persistence"] = tableJson(persistenceTable(result));
-    if (run.settings.chemistHydrogens) doc["flips"] = tableJson(flipsTable(result));
+    if (run.settings.chemistHydrogens) {
+        doc["flips"] = tableJson(flipsTable(result));
+        doc["pairs"] = tableJson(pairsTable(result));
+        Json lines = Json::array();
+        for (const DotBracket& d : dotBrackets(s, result.pairs)) {
+            const std::string& chain = s.chains[static_cast<std::size_t>(d.chain)].name;
+            lines.push_back({{"chain", chain == " " ? std::string() : chain}, {"sequence", d.sequence},
+                             {"dot_bracket", d.brackets}});
+        }
+        doc["secondary_structure"] = std::move(lines);
+    }
     if (serials) {
         for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
             const WaterBridge& w = views.waterBridges[k];

@@ -2,6 +2,7 @@
 // What a run found for one structure: the atoms its records point at, the
 // records, the serials of its coordinate file and what is derived from them.
 // Every writer of a finished run reads it whole and changes nothing.
+#include "analysis/base_pairs.hpp"
 #include "derived/interface_map.hpp"
 #include "derived/views.hpp"
 #include "geometry/kernel.hpp"
@@ -16,6 +17,7 @@ struct Result {
     ResultLists lists;
     CoordinateSerials serials;
     DerivedViews views;
+    std::vector<BasePair> pairs;  // of the nucleic acid itself, empty until found
     InterfaceMap map;  // empty until laid out, for the outputs that draw it
     Warnings warnings;
     Settings settings;  // those of the run that found it
@@ -27,19 +29,30 @@ struct Result {
         varnelix::deriveResidues(structure, lists, views);
         residuesDerived_ = true;
     }
+    // The base pairs, which the tables and the map show but under --compat
+    // 1.0 and 1.1 (whose map pairs bases by their N1 and N3 alone).
+    void findPairs() {
+        if (pairsFound_) return;
+        pairs = findBasePairs(structure, settings);
+        pairsFound_ = true;
+    }
     void layoutMap() {
         if (mapLaidOut_) return;
-        layoutInterfaceMap(structure, views, map);
+        if (settings.chemistHydrogens) findPairs();
+        layoutInterfaceMap(structure, views, settings.chemistHydrogens ? &pairs : nullptr, map);
         mapLaidOut_ = true;
     }
-    // The views were derived anew: the summaries and the map are to be made.
+    // The views were derived anew: the pairs, the summaries and the map are
+    // to be made.
     void viewsDerived() {
-        residuesDerived_ = mapLaidOut_ = false;
+        residuesDerived_ = mapLaidOut_ = pairsFound_ = false;
+        pairs.clear();
         map = InterfaceMap{};
     }
 
 private:
     bool residuesDerived_ = false;
+    bool pairsFound_ = false;
     bool mapLaidOut_ = false;
 };
 

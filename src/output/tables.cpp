@@ -334,4 +334,19 @@ OutputTable flipsTable(const Result& r) {
     return t;
 }
 
+OutputTable pairsTable(const Result& r) {
+    const Structure& s = r.structure;
+    OutputTable t = tableOf("pairs", kPairColumns);
+    std::vector<Value>& row = t.values;
+    for (const BasePair& p : r.pairs) {
+        row.push_back(integer(s.models[static_cast<std::size_t>(s.nucleic.model[p.a])]));
+        for (const int n : {p.a, p.b}) row.push_back(text(nucleotideAddress(s, n)));
+        for (const int n : {p.a, p.b}) row.push_back(text(detail::trimmed(s.nucleic.resName[n].view())));
+        row.push_back(text(kBasePairKindNames[static_cast<int>(p.kind)]));
+        row.push_back(integer(p.bonds));
+        row.push_back(text(p.tertiary ? "yes" : "no"));
+    }
+    return t;
+}
+
 }  // namespace varnelix

@@ -232,6 +232,15 @@ inline constexpr Column kFlipColumns[] = {
     integerColumn("like_contacts_turned", "like-atom contacts, turned"),
     textColumn("verdict", "keep or flip"),
     textColumn("analysed", "deposited or turned: the orientation the records hold")};
+inline constexpr Column kPairColumns[] = {
+    integerColumn("model", "model number: the first that holds nucleic acid"),
+    textColumn("a", "the nucleotide earlier in the file, as 'chain number insertion'"),
+    textColumn("b", "the other nucleotide, as a"),
+    textColumn("a_residue", "residue name"),
+    textColumn("b_residue", "residue name"),
+    textColumn("kind", "WC, wobble (G-U) or other"),
+    integerColumn("bonds", "hydrogen bonds between the two bases"),
+    textColumn("tertiary", "yes when the pair is not of the secondary structure")};
 
 // The decimals a real column may have: roundedReal is exact for these.
 inline constexpr int kMostRealDecimals = 4;
@@ -264,6 +273,9 @@ OutputTable persistenceTable(const Result& r);
 // One row per residue examined for a flip, in model and table order
 // (<stem>_HB_flips.tsv, "flips").
 OutputTable flipsTable(const Result& r);
+// One row per base pair of the nucleic acid (Result::pairs: findPairs()
+// first), in file order (<stem>_HB_pairs.tsv, "pairs").
+OutputTable pairsTable(const Result& r);
 
 // A real with `decimals` decimals, rounded as printf rounds its exact binary
 // value and whatever the locale: the text of the TSV cell.

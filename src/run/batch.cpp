@@ -203,7 +203,11 @@ private:
                     p.result.deriveResidues();
                     o.tables.push_back(residuesTable(p.result));
                     if (cmd_.settings.water) o.tables.push_back(waterTable(p.result));
-                    if (cmd_.settings.chemistHydrogens) o.tables.push_back(flipsTable(p.result));
+                    if (cmd_.settings.chemistHydrogens) {
+                        o.tables.push_back(flipsTable(p.result));
+                        p.result.findPairs();
+                        o.tables.push_back(pairsTable(p.result));
+                    }
                 }
             }
             o.status = Outcome::Status::kOk;
@@ -247,7 +251,10 @@ private:
                                           {"varnelix-residues.tsv", with(kResidueColumns, false)}};
         if (cmd_.settings.water)
             tables.push_back({"varnelix-water.tsv", with(waterColumns(cmd_.settings.chemistHydrogens), false)});
-        if (cmd_.settings.chemistHydrogens) tables.push_back({"varnelix-flips.tsv", with(kFlipColumns, false)});
+        if (cmd_.settings.chemistHydrogens) {
+            tables.push_back({"varnelix-flips.tsv", with(kFlipColumns, false)});
+            tables.push_back({"varnelix-pairs.tsv", with(kPairColumns, false)});
+        }
         return tables;
     }
 

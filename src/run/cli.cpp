@@ -312,7 +312,8 @@ OutputNames outputNames(const std::string& input, const std::string& outDir) {
     return {stem + "_HB.pdb",           stem + "_HB.out",           stem + "_HB.tsv",
             stem + "_HB.json",          stem + "_HB.pml",           stem + "_HB.html",
             stem + "_HB_bonds.tsv",     stem + "_HB_residues.tsv",  stem + "_HB_water.tsv",
-            stem + "_HB_persistence.tsv", stem + "_HB_flips.tsv", stem + "_HB.svg"};
+            stem + "_HB_persistence.tsv", stem + "_HB_flips.tsv", stem + "_HB.svg",
+            stem + "_HB_pairs.tsv"};
 }
 
 }  // namespace varnelix

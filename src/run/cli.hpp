@@ -52,6 +52,7 @@ struct OutputNames {
     std::string persistence;  // <stem>_HB_persistence.tsv, with --tsv, of an ensemble
     std::string flips;        // <stem>_HB_flips.tsv, with --tsv (not under --compat 1.0 or 1.1)
     std::string svg;          // <stem>_HB.svg
+    std::string pairs;        // <stem>_HB_pairs.tsv, with --tsv (not under --compat 1.0 or 1.1)
 };
 OutputNames outputNames(const std::string& input, const std::string& outDir = {});
 

@@ -59,6 +59,7 @@ inline constexpr OptionRow kOptions[] = {
      "also write <stem>_HB.tsv: every record as a row of a table",
      "Also write `<stem>_HB.tsv` (every record), `<stem>_HB_bonds.tsv` (one row per bond), "
      "`<stem>_HB_residues.tsv` (one row per residue), `<stem>_HB_flips.tsv` (the residues examined for a flip), "
+     "`<stem>_HB_pairs.tsv` (one row per base pair of the nucleic acid), "
      "with `--water` `<stem>_HB_water.tsv` and, of an ensemble, `<stem>_HB_persistence.tsv`."},
     {"--json", "", Option::kJson, OptionValue::kNone, "", "", "",
      "also write <stem>_HB.json: the run, the structure and the records",

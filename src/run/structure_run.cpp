@@ -208,7 +208,10 @@ StructureOutputs::StructureOutputs(const StructureJob& job, const Settings& sett
         bondsTsv_.emplace(files_.open(job.names.bonds));
         residuesTsv_.emplace(files_.open(job.names.residues));
         if (settings.water) waterTsv_.emplace(files_.open(job.names.water));
-        if (settings.chemistHydrogens) flipsTsv_.emplace(files_.open(job.names.flips));
+        if (settings.chemistHydrogens) {
+            flipsTsv_.emplace(files_.open(job.names.flips));
+            pairsTsv_.emplace(files_.open(job.names.pairs));
+        }
     }
     if (job.outputs.json) json_.emplace(files_.open(job.names.json));
     if (job.outputs.pymol) pml_.emplace(files_.open(job.names.pymol));
@@ -235,6 +238,7 @@ void StructureOutputs::write(Result& r, InputFormat format, bool compressed, con
     coordinates_->close();
     report_->close();
     if (tsv_ || json_ || html_) r.deriveResidues();
+    if ((tsv_ || json_ || html_) && r.settings.chemistHydrogens) r.findPairs();
     RunDescription run{job_.input, format, compressed, r.settings, {"report", "coordinates"}};
     for (const auto& [on, name] : {std::pair{job_.outputs.tsv, "tsv"}, std::pair{job_.outputs.json, "json"},
                                    std::pair{job_.outputs.pymol, "pymol"}, std::pair{job_.outputs.html, "html"},
@@ -255,6 +259,10 @@ void StructureOutputs::write(Result& r, InputFormat format, bool compressed, con
         if (flipsTsv_) {
             writeTsvTable(*flipsTsv_, flipsTable(r));
             flipsTsv_->close();
+        }
+        if (pairsTsv_) {
+            writeTsvTable(*pairsTsv_, pairsTable(r));
+            pairsTsv_->close();
         }
         // Of an ensemble only, known once it is read.
         if (r.views.models > 1) {

@@ -48,7 +48,7 @@ public:
 private:
     StructureJob job_;
     StagedFiles files_;
-    std::optional<Writer> coordinates_, report_, tsv_, bondsTsv_, residuesTsv_, waterTsv_, flipsTsv_, json_, pml_, html_, svg_;
+    std::optional<Writer> coordinates_, report_, tsv_, bondsTsv_, residuesTsv_, waterTsv_, flipsTsv_, pairsTsv_, json_, pml_, html_, svg_;
 };
 
 // What the reader is asked for by the settings of a run.

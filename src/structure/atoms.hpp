@@ -118,6 +118,18 @@ struct InputHydrogenTable {
     }
 };
 
+// A residue of a chain of nucleic acid that was not read (a modified
+// nucleotide without --modified, or a name no table knows), for the map,
+// which keeps its place.
+struct UnreadResidue {
+    std::string name, chain;  // as the file gives them
+    int number = 0;
+    char insertion = ' ';
+    int model = 1;            // the model number of its atoms
+    bool modifiedNucleotide = false;  // declared a modified nucleotide
+    bool nucleotideAtoms = false;     // with a sugar's C1' or a phosphorus
+};
+
 struct Chain {
     std::string name;      // as the file gives it
     char shortName = ' ';  // the one column of the fixed-column files
@@ -149,6 +161,8 @@ struct ReadSummary {
     long modifiedUnread = 0;                 // declared, present, with a standard parent, not asked for
     std::vector<std::string> modifiedUnreadNames;
     std::string modifiedConflict;            // the first residue declared with two parents
+    // The residues left out of the first model they are met in, in file order.
+    std::vector<UnreadResidue> unreadResidues;
 };
 
 struct Structure {

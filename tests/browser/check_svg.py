@@ -1,13 +1,18 @@
 #!/usr/bin/python3
 """Checks a standalone interface map (<stem>_HB.svg) as XML and in Chromium.
 
-    check_svg.py SVG_FILE BONDS_TSV [WATER_TSV] [--screenshot PNG] [--timeout S]
+    check_svg.py SVG_FILE BONDS_TSV [WATER_TSV] [--pairs PAIRS_TSV] [--persistence PERSISTENCE_TSV]
+                 [--screenshot PNG] [--timeout S]
 
 The file must parse as XML (xmllint when there is one, and Python's parser),
 hold no script and nothing that loads another file, and, opened in headless
 Chromium: no console error, a picture that is not blank, one box per protein
 residue that bonds, one line per protein–nucleic-acid bond from its box to
 the mark of its class, no two boxes overlapping, every label within its box.
+With --pairs: the drawn base pairs are those of the pairs table, each
+secondary pair a rung of a helix joining its two bases, each tertiary pair a
+mark of its own. With --persistence (an ensemble): each bond's line as
+opaque as the share of models that have its contact (at least 0.2).
 
 Exit status 0 on pass, 1 on failure with the reason on stderr, 77 when
 Chromium or Selenium is missing.
@@ -56,12 +61,71 @@ def check_xml(path):
             require(not name.lower().startswith("on") and "href" not in name, "attribute %s on a %s" % (name, tag))
 
 
+PAIRS_JS = """
+const out = {pairs: [], problems: []};
+const boxOf = new Map();
+for (const g of document.querySelectorAll('g.nucleotide')) {
+  const base = g.querySelector('rect.base, rect.unread');
+  const key = g.getAttribute('data-address') || g.getAttribute('data-nucleotide');
+  if (base) boxOf.set(g.getAttribute('data-index'), base.getBoundingClientRect());
+}
+const bases = [...document.querySelectorAll('g.nucleotide')].map(g => g.querySelector('rect.base, rect.unread').getBoundingClientRect());
+function touches(x, y) {
+  return bases.some(r => x >= r.left - 1 && x <= r.right + 1 && y >= r.top - 1 && y <= r.bottom + 1);
+}
+for (const l of document.querySelectorAll('.pair')) {
+  const tertiary = l.classList.contains('tertiary');
+  const helix = l.closest('g.helix');
+  const m = l.getScreenCTM();
+  const at = (x, y) => { const p = new DOMPoint(x, y).matrixTransform(m); return [p.x, p.y]; };
+  const [x1, y1] = at(l.x1.baseVal.value, l.y1.baseVal.value), [x2, y2] = at(l.x2.baseVal.value, l.y2.baseVal.value);
+  if (!touches(x1, y1) || !touches(x2, y2)) out.problems.push('pair ' + l.dataset.a + '-' + l.dataset.b + ' does not join two bases');
+  if (!tertiary && !helix) out.problems.push('pair ' + l.dataset.a + '-' + l.dataset.b + ' outside a helix');
+  out.pairs.push([l.dataset.a, l.dataset.b, tertiary ? 'yes' : 'no']);
+}
+return out;
+"""
+
+
+def check_pairs(driver, rows):
+    found = driver.execute_script(PAIRS_JS)
+    require(not found["problems"], "pairs: " + "; ".join(found["problems"][:6]))
+    drawn = sorted(tuple(p) for p in found["pairs"])
+    table = sorted((r["a"], r["b"], r["tertiary"]) for r in rows)
+    require(drawn == table, "pairs: drawn %r, the table %r" % (sorted(set(drawn) - set(table))[:4],
+                                                               sorted(set(table) - set(drawn))[:4]))
+
+
+def contact(row):
+    return tuple(row[side + "_" + k] for side in ("donor", "acceptor")
+                 for k in ("chain", "residue", "number", "insertion", "atom"))
+
+
+def check_shares(driver, bonds, persistence):
+    share = {contact(r): float(r["fraction"]) for r in persistence}
+    lines = driver.execute_script(
+        "return [...document.querySelectorAll('line.bond')].map(l => "
+        "[l.dataset.bond, l.dataset.share, getComputedStyle(l).strokeOpacity])")
+    require(lines, "ensemble: no bond lines")
+    shares = set()
+    for bond, drawn, opacity in lines:
+        want = share[contact(bonds[int(bond)])]
+        require(drawn is not None and abs(float(drawn) - want) < 0.006,
+                "ensemble: bond %s drawn with share %r, its contact's %.3f" % (bond, drawn, want))
+        require(abs(float(opacity) - max(0.2, float(drawn))) < 0.01,
+                "ensemble: bond %s opacity %s for share %s" % (bond, opacity, drawn))
+        shares.add(drawn)
+    require(len(shares) > 1, "ensemble: every contact in every model (%r): the fixture shows nothing" % shares)
+
+
 def main():
     missing = check_report.browser_missing()
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("svg")
     parser.add_argument("bonds")
     parser.add_argument("water", nargs="?")
+    parser.add_argument("--pairs")
+    parser.add_argument("--persistence")
     parser.add_argument("--screenshot")
     parser.add_argument("--timeout", type=int, default=120)
     args = parser.parse_args()
@@ -83,6 +147,10 @@ def main():
             require(driver.execute_script("return document.documentElement.localName") == "svg",
                     "Chromium did not read the file as SVG")
             found = map_checks.check_map_geometry(driver, root, bonds, bridges, require)
+            if args.pairs:
+                check_pairs(driver, read_tsv(args.pairs))
+            if args.persistence:
+                check_shares(driver, bonds, read_tsv(args.persistence))
             check_report.check_console_and_network(driver, url)
             width, height = driver.execute_script(
                 "const r = document.documentElement; return [r.width.baseVal.value, r.height.baseVal.value]")

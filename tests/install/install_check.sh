@@ -15,7 +15,7 @@ cmake --install "$build" --prefix "$prefix" > /dev/null || { echo "cmake --insta
 fail=0
 for f in bin/varnelix share/man/man1/varnelix.1.gz share/bash-completion/completions/varnelix \
          share/doc/varnelix/LICENSE share/doc/varnelix/THIRD_PARTY.md share/doc/varnelix/README.md \
-         share/doc/varnelix/varnelix.schema.json; do
+         share/doc/varnelix/map.md share/doc/varnelix/varnelix.schema.json; do
   [ -f "$prefix/$f" ] || { echo "not installed: $f"; fail=1; }
 done
 gzip -dc "$prefix/share/man/man1/varnelix.1.gz" | grep -q '^\.TH VARNELIX' || { echo "the man page is not a gzipped page"; fail=1; }

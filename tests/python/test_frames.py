@@ -20,7 +20,8 @@ COMPLEXES = os.path.join(ROOT, "tests", "data", "complexes")
 BINARY = os.environ.get("VARNELIX", os.path.join(ROOT, "build", "varnelix"))
 NAMES = sorted(n for n in os.listdir(COMPLEXES) if n.endswith((".pdb", ".cif")))
 SUFFIXES = {"records": "_HB.tsv", "bonds": "_HB_bonds.tsv", "residues": "_HB_residues.tsv",
-            "water_bridges": "_HB_water.tsv", "persistence": "_HB_persistence.tsv", "flips": "_HB_flips.tsv"}
+            "water_bridges": "_HB_water.tsv", "persistence": "_HB_persistence.tsv", "flips": "_HB_flips.tsv",
+            "pairs": "_HB_pairs.tsv"}
 
 
 def read_csv(path):
@@ -72,7 +73,7 @@ for path in sys.argv[3:]:
     result = varnelix.analyse(path, water=True)
     result.write(sys.argv[2], outputs=("tsv",))
     tables[path] = {t: {k: list(v) for k, v in getattr(result, t).items()}
-                    for t in ("records", "bonds", "residues", "water_bridges", "persistence", "flips")}
+                    for t in ("records", "bonds", "residues", "water_bridges", "persistence", "flips", "pairs")}
 sys.stdout.buffer.write(pickle.dumps(tables))
 """
 

@@ -25,7 +25,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 COMPLEXES = os.path.join(ROOT, "tests", "data", "complexes")
 BINARY = os.environ.get("VARNELIX", os.path.join(ROOT, "build", "varnelix"))
 NAMES = sorted(n for n in os.listdir(COMPLEXES) if n.endswith((".pdb", ".cif")))
-TABLES = {"records": "_HB.tsv", "bonds": "_HB_bonds.tsv", "residues": "_HB_residues.tsv", "flips": "_HB_flips.tsv"}
+TABLES = {"records": "_HB.tsv", "bonds": "_HB_bonds.tsv", "residues": "_HB_residues.tsv", "flips": "_HB_flips.tsv",
+          "pairs": "_HB_pairs.tsv"}
 
 
 def unescape(cell):

@@ -45,6 +45,7 @@ RESIDUE_COLUMNS = [
 FLIP_COLUMNS = [
     "model", "chain", "residue", "number", "insertion", "bonds_deposited", "like_contacts_deposited", "bonds_turned",
     "like_contacts_turned", "verdict", "analysed"]
+PAIR_COLUMNS = ["model", "a", "b", "a_residue", "b_residue", "kind", "bonds", "tertiary"]
 PERSISTENCE_COLUMNS = [
     "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_atom", "hydrogens", "acceptor_chain",
     "acceptor_residue", "acceptor_number", "acceptor_insertion", "acceptor_atom", "models", "fraction",

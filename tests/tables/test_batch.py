@@ -20,7 +20,8 @@ import subprocess
 import time
 import unittest
 
-from tables_support import (BOND_COLUMNS, COLUMNS, COMPLEXES, FLIP_COLUMNS, RESIDUE_COLUMNS, ROOT, RUN_TIMEOUT,
+from tables_support import (BOND_COLUMNS, COLUMNS, COMPLEXES, FLIP_COLUMNS, PAIR_COLUMNS, RESIDUE_COLUMNS, ROOT,
+                            RUN_TIMEOUT,
                             SUMMARY_COLUMNS, WATER_COLUMNS, TempDirTest, complexes, mask_report_date, read_json,
                             read_tsv, run)
 
@@ -29,7 +30,7 @@ BAD_NUMBER = os.path.join(ROOT, "tests", "data", "e2e", "bad-letter-in-coordinat
 
 
 COMBINED = {"varnelix-summary.tsv", "varnelix-records.tsv", "varnelix-bonds.tsv", "varnelix-residues.tsv",
-            "varnelix-flips.tsv"}
+            "varnelix-flips.tsv", "varnelix-pairs.tsv"}
 
 
 def files_under(folder):
@@ -121,7 +122,8 @@ class BatchRuns(TempDirTest):
                 for combined, own_table, columns in (("varnelix-records.tsv", "_HB.tsv", COLUMNS),
                                                      ("varnelix-bonds.tsv", "_HB_bonds.tsv", BOND_COLUMNS),
                                                      ("varnelix-residues.tsv", "_HB_residues.tsv", RESIDUE_COLUMNS),
-                                                     ("varnelix-flips.tsv", "_HB_flips.tsv", FLIP_COLUMNS)):
+                                                     ("varnelix-flips.tsv", "_HB_flips.tsv", FLIP_COLUMNS),
+                                                     ("varnelix-pairs.tsv", "_HB_pairs.tsv", PAIR_COLUMNS)):
                     got = read_tsv(self, os.path.join(batch, combined), ["structure"] + columns)
                     expected = []
                     for name in names:
@@ -161,7 +163,7 @@ class BatchRuns(TempDirTest):
                          "taken.pdb  failed: cannot create 'out/taken_HB.tsv': Is a directory")
         self.assertEqual(sorted(os.listdir(self.path("out"))),
                          sorted(["1ZME_HB.out", "1ZME_HB.pdb", "1ZME_HB.tsv", "1ZME_HB_bonds.tsv",
-                                 "1ZME_HB_residues.tsv", "1ZME_HB_flips.tsv", "taken_HB.tsv"] + list(COMBINED)))
+                                 "1ZME_HB_residues.tsv", "1ZME_HB_flips.tsv", "1ZME_HB_pairs.tsv", "taken_HB.tsv"] + list(COMBINED)))
 
     def test_a_folder_gives_its_structure_files_by_name(self):
         folder = self.path("downloads")
@@ -192,7 +194,7 @@ class BatchRuns(TempDirTest):
         self.assertEqual(sorted(os.listdir(self.path("out"))),
                          sorted(["%s_HB%s" % (stem, ext) for stem in ("3CRO", "1ZME")
                                  for ext in (".out", ".pdb", ".tsv", ".json", "_bonds.tsv", "_residues.tsv",
-                                             "_flips.tsv")]
+                                             "_flips.tsv", "_pairs.tsv")]
                                 + list(COMBINED)))
         structures = [b["structure"] for b in read_tsv(self, self.path("out", "varnelix-bonds.tsv"),
                                                         ["structure"] + BOND_COLUMNS)]
@@ -368,7 +370,7 @@ class BatchInterrupt(TempDirTest):
         stems = [n.split(".")[0] for n in names[:len(done)]]
         self.assertEqual(sorted(made), sorted(["%s_HB%s" % (s, ext) for s in stems
                                                for ext in list(reference) + ["_bonds.tsv", "_residues.tsv",
-                                                                              "_flips.tsv"]] +
+                                                                              "_flips.tsv", "_pairs.tsv"]] +
                                               list(COMBINED)))
         for stem in stems:
             for ext, whole in reference.items():

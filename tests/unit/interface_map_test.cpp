@@ -22,9 +22,12 @@
 namespace varnelix {
 namespace {
 
-std::unique_ptr<Pipeline> analysed(const std::string& pdb, bool water = false) {
+// `nOneNThree`: the map's pairs of --compat 1.0 and 1.1, by the pairing-edge
+// atoms alone (the fixtures below hold nothing else).
+std::unique_ptr<Pipeline> analysed(const std::string& pdb, bool water = false, bool nOneNThree = false) {
     Settings settings;
     settings.water = water;
+    settings.chemistHydrogens = !nOneNThree;
     auto p = std::make_unique<Pipeline>(settings);
     ReadOptions options;
     options.water = water;
@@ -91,7 +94,7 @@ TEST(BasePairs, DuplexWithOverhangMismatchWobbleAndACloserCandidate) {
         pdb += atomLine(++serial, purine ? "N1" : "N3", b.residue, b.chain, b.number, b.x, 0, 3.4 * b.row);
         pdb += atomLine(++serial, "C4", b.residue, b.chain, b.number, b.x, 1.4, 3.4 * b.row);
     }
-    const auto p = analysed(pdb);
+    const auto p = analysed(pdb, false, true);
     const Structure& s = p->result.structure;
     const InterfaceMap& m = p->result.map;
 
@@ -134,7 +137,7 @@ TEST(BasePairs, AHairpinFoldsAtItsLoop) {
         const bool purine = b.residue[2] == 'A' || b.residue[2] == 'G';
         pdb += atomLine(++serial, purine ? "N1" : "N3", b.residue, 'H', b.number, b.x, 0, b.z);
     }
-    const auto p = analysed(pdb);
+    const auto p = analysed(pdb, false, true);
     ASSERT_EQ(p->result.map.ladders.size(), 1u);
     EXPECT_TRUE(p->result.map.ladders[0].folded);
     EXPECT_EQ(ladderRows(p->result.structure, p->result.map, 0),
@@ -156,6 +159,99 @@ TEST(BasePairs, TheDuplexOf3CroPairsAsItsSequenceDoes) {
     std::set<std::pair<int, int>> expected;
     for (int i = 2; i <= 20; ++i) expected.emplace(i, 22 - i);
     EXPECT_EQ(pairs, expected);
+}
+
+// Every nucleotide of a chain in its place: a modified one not read (3CRO's
+// 5CM A14) as a grey box of its own name between its neighbours, a chain
+// whose residue is missing (A10 cut out) broken where it is missing; the
+// map of --compat draws neither, and --modified reads the 5CM as DC.
+TEST(InterfaceMap, EveryNucleotideStandsInItsPlaceAndChainBreaksShow) {
+    const std::string modified = test::slurp(std::string(VARNELIX_TEST_DATA) + "/modified/3CRO_modified.pdb");
+    // Its declarations after the atoms.
+    const std::string modifiedCif = test::slurp(std::string(VARNELIX_TEST_DATA) + "/modified/3CRO_modified.cif");
+    std::string cut;
+    for (const std::string& line : test::linesOf(test::slurp(std::string(VARNELIX_COMPLEXES) + "/3CRO.pdb")))
+        if (!(line.rfind("ATOM", 0) == 0 && line.substr(21, 5) == "A  10")) cut += line + "\n";
+    struct Case {
+        const char* what;
+        const std::string& pdb;
+        bool readModified, compat;
+        int unread, breaks;
+    };
+    const Case cases[] = {
+        {"5CM not read", modified, false, false, 1, 0},
+        {"5CM not read, mmCIF", modifiedCif, false, false, 1, 0},
+        {"5CM read as DC", modified, true, false, 0, 0},
+        {"5CM not read, the map of --compat", modified, false, true, 0, 0},
+        {"A10 missing", cut, false, false, 0, 1},
+        {"A10 missing, the map of --compat", cut, false, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings settings;
+        settings.readModified = c.readModified;
+        settings.chemistHydrogens = !c.compat;
+        auto p = std::make_unique<Pipeline>(settings);
+        ReadOptions options;
+        options.modified = c.readModified;
+        readStructure(openInputMemory(c.pdb.data(), c.pdb.size(), "fixture.pdb"), p->result.structure, options);
+        p->analyse();
+        p->numberCoordinates();
+        p->deriveViews();
+        p->result.layoutMap();
+        const Structure& s = p->result.structure;
+        const InterfaceMap& m = p->result.map;
+        const std::string svg = interfaceSvg(p->result);
+        auto count = [&svg](const std::string& text) {
+            int n = 0;
+            for (std::size_t at = svg.find(text); at != std::string::npos; at = svg.find(text, at + 1)) ++n;
+            return n;
+        };
+        EXPECT_EQ(count("<g class=\"nucleotide unread\""), c.unread);
+        EXPECT_EQ(count("<path class=\"chain-break\""), c.breaks);
+        EXPECT_EQ(m.breaks.size(), static_cast<std::size_t>(c.breaks));
+        // Chain A's column, top to bottom, and where A14 stands in it.
+        std::map<double, std::string> column;
+        for (const MapNucleotide& n : m.nucleotides) {
+            if (n.ladder < 0 || s.chains[static_cast<std::size_t>(n.chain)].name != "A") continue;
+            column[n.y] = n.unread >= 0 ? s.summary.unreadResidues[static_cast<std::size_t>(n.unread)].name + " " +
+                                              std::to_string(s.summary.unreadResidues[static_cast<std::size_t>(n.unread)].number)
+                                        : residueLabel(s, Table::kNucleic, n.atom);
+        }
+        std::vector<std::string> order;
+        for (const auto& [y, name] : column) order.push_back(name);
+        const auto at = std::find_if(order.begin(), order.end(), [](const std::string& n) { return n.find(" 14") != std::string::npos; });
+        const bool missing = &c.pdb != &cut && c.unread == 0 && !c.readModified;
+        ASSERT_EQ(at == order.end(), missing);
+        if (missing) continue;
+        ASSERT_TRUE(at != order.begin() && at + 1 != order.end());
+        EXPECT_EQ(*(at - 1), "DT 13 A");
+        EXPECT_EQ(*(at + 1), "DT 15 A");
+        EXPECT_EQ(*at, c.unread ? "5CM 14" : "DC 14 A");
+        if (c.unread) EXPECT_NE(svg.find("<title>5CM 14 A (not read)</title>"), std::string::npos);
+    }
+}
+
+// A negative number set apart from the base's letter: "A(-9)", never
+// "A-9", which reads as a pair; the map of --compat as it was.
+TEST(InterfaceSvg, NegativeNucleotideNumbersAreSetApart) {
+    std::string pdb;
+    for (std::string line : test::linesOf(test::slurp(std::string(VARNELIX_COMPLEXES) + "/3CRO.pdb"))) {
+        if (line.rfind("ATOM", 0) == 0 && line[21] == 'A') {
+            char number[5];
+            std::snprintf(number, sizeof number, "%4d", std::stoi(line.substr(22, 4)) - 10);
+            line.replace(22, 4, number);
+        }
+        pdb += line + "\n";
+    }
+    for (const bool compat : {false, true}) {
+        SCOPED_TRACE(compat ? "--compat" : "default");
+        const auto p = analysed(pdb, false, compat);
+        const std::string svg = interfaceSvg(p->result);
+        EXPECT_EQ(svg.find(">A(-9)</text>") != std::string::npos, !compat);
+        EXPECT_EQ(svg.find(">A-9</text>") != std::string::npos, compat);
+        EXPECT_NE(svg.find(">C0</text>"), std::string::npos);  // A10 of 3CRO: not negative
+    }
 }
 
 bool overlap(const MapRect& a, const MapRect& b) {
@@ -235,7 +331,7 @@ void expectPromisesKept(const Pipeline& p, bool complete) {
     }
 
     InterfaceMap again;
-    layoutInterfaceMap(s, p.result.views, again);
+    layoutInterfaceMap(s, p.result.views, p.result.settings.chemistHydrogens ? &p.result.pairs : nullptr, again);
     EXPECT_EQ(interfaceSvg(s, p.result.views, again), interfaceSvg(s, p.result.views, m));
 }
 

@@ -211,6 +211,7 @@ TEST(Tables, TheJsonSchemaGivesEveryColumnWithItsType) {
         {"water_bridge", with(kWaterColumns, false), {"direct_bond"}},
         {"persistent_bond", with(kPersistenceColumns, false), {}},
         {"flip", with(kFlipColumns, false), {}},
+        {"base_pair", with(kPairColumns, false), {}},
     };
     for (const Case& c : cases) {
         const nlohmann::json& def = defs.at(c.def);

@@ -26,5 +26,8 @@ grep -q "built without the HTML report" err.txt && { echo "skipped: varnelix was
 stem=${name%%.*}
 water=()
 [ -f "${stem}_HB_water.tsv" ] && water=("${stem}_HB_water.tsv")
-/usr/bin/python3 "$here/../browser/check_svg.py" "${stem}_HB.svg" "${stem}_HB_bonds.tsv" "${water[@]}" || exit $?
+pairs=()
+[ -f "${stem}_HB_pairs.tsv" ] && pairs=(--pairs "${stem}_HB_pairs.tsv")
+[ -f "${stem}_HB_persistence.tsv" ] && pairs+=(--persistence "${stem}_HB_persistence.tsv")
+/usr/bin/python3 "$here/../browser/check_svg.py" "${stem}_HB.svg" "${stem}_HB_bonds.tsv" "${water[@]}" "${pairs[@]}" || exit $?
 exec /usr/bin/python3 "$here/../browser/check_report.py" "${stem}_HB.html" --map-svg "${stem}_HB.svg" "$@"

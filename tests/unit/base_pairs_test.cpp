@@ -1,0 +1,303 @@
+// The base pairs of the nucleic acid from its own hydrogen bonds: the stems
+// of a real RNA domain (1GID) against an independent N1-N3 scan, the rules
+// of the secondary structure (one pair per nucleotide, none between
+// sequence neighbours, none crossing) and the pairs the map draws.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "analysis/base_pairs.hpp"
+#include "chemistry/residues.hpp"
+#include "input/read_structure.hpp"
+#include "output/interface_svg.hpp"
+#include "output/tables.hpp"
+#include "run/pipeline.hpp"
+#include "support.hpp"
+
+namespace varnelix {
+namespace {
+
+std::unique_ptr<Pipeline> analysedText(const std::string& text, const char* name) {
+    auto p = std::make_unique<Pipeline>(Settings{});
+    readStructure(openInputMemory(text.data(), text.size(), name), p->result.structure, ReadOptions{});
+    p->analyse();
+    p->numberCoordinates();
+    p->deriveViews();
+    p->result.findPairs();
+    p->result.layoutMap();
+    return p;
+}
+
+const std::string& oneGid() {
+    static const std::string text = test::slurp(VARNELIX_TEST_DATA "/rna/1GID.cif");
+    return text;
+}
+
+// Pairs by residue number (1GID has one chain, numbered without gaps).
+using NumberPair = std::pair<int, int>;
+
+// Complementary bases whose purine N1 and pyrimidine N3 lie within 3.3 A,
+// at least 4 apart, the closest first, each base once: what a reader finds
+// by eye in the stems, written out afresh from the atoms.
+std::set<NumberPair> nOneNThreeScan(const Structure& s) {
+    const AtomTable& n = s.nucleic;
+    struct Edge {
+        int number;
+        char base;
+        Vec3 at;
+    };
+    std::vector<Edge> purines, pyrimidines;
+    for (int i = 0; i < n.count; ++i) {
+        if (n.model[i] != n.model[0]) continue;
+        const ResidueRow* row = residueRow(n.resName[i]);
+        if (!row) continue;
+        const bool purine = row->base == 'A' || row->base == 'G';
+        if (n.atom[i] == Name3(purine ? "N1 " : "N3 ")) (purine ? purines : pyrimidines).push_back({n.res[i], row->base, n.pos[i]});
+    }
+    std::vector<std::tuple<double, int, int>> near;
+    for (const Edge& p : purines)
+        for (const Edge& q : pyrimidines) {
+            const bool complementary = (p.base == 'A' && q.base == 'U') || (p.base == 'G' && (q.base == 'C' || q.base == 'U'));
+            const double d = std::hypot(double(p.at.x) - q.at.x, double(p.at.y) - q.at.y, double(p.at.z) - q.at.z);
+            if (complementary && d <= 3.3 && std::abs(p.number - q.number) >= 4) near.emplace_back(d, p.number, q.number);
+        }
+    std::sort(near.begin(), near.end());
+    std::set<int> used;
+    std::set<NumberPair> pairs;
+    for (const auto& [d, a, b] : near) {
+        if (used.count(a) || used.count(b)) continue;
+        used.insert(a);
+        used.insert(b);
+        pairs.insert(std::minmax(a, b));
+    }
+    return pairs;
+}
+
+NumberPair numbers(const Structure& s, const BasePair& p) { return {s.nucleic.res[p.a], s.nucleic.res[p.b]}; }
+
+TEST(BasePairs, TheStemsOf1GidAreFoundAsTheirNOneNThreeScanFindsThem) {
+    const auto p = analysedText(oneGid(), "1GID.cif");
+    const Structure& s = p->result.structure;
+    const std::vector<BasePair>& pairs = p->result.pairs;
+    std::map<NumberPair, const BasePair*> byNumbers;
+    for (const BasePair& b : pairs) byNumbers[numbers(s, b)] = &b;
+
+    const std::set<NumberPair> scan = nOneNThreeScan(s);
+    ASSERT_GE(scan.size(), 35u);  // the domain's stems
+    for (const NumberPair& want : scan) {
+        SCOPED_TRACE(std::to_string(want.first) + "-" + std::to_string(want.second));
+        const auto it = byNumbers.find(want);
+        ASSERT_NE(it, byNumbers.end()) << "a stem pair is missing";
+        EXPECT_FALSE(it->second->tertiary);
+        EXPECT_NE(it->second->kind, BasePairKind::kOther);
+    }
+    // The short N1-N3 distance of A146-U157 (2.55 A) is a bond, not a clash.
+    ASSERT_TRUE(byNumbers.count(NumberPair(146, 157)));
+    EXPECT_EQ(byNumbers.at(NumberPair(146, 157))->kind, BasePairKind::kWatsonCrick);
+    // G-U wobble pairs of the domain, and G108, whose N1 lies 3.1 A from its
+    // neighbour C109's N3, paired across its stem.
+    EXPECT_EQ(byNumbers.at(NumberPair(148, 155))->kind, BasePairKind::kWobble);
+    EXPECT_EQ(byNumbers.at(NumberPair(227, 247))->kind, BasePairKind::kWobble);
+    EXPECT_FALSE(byNumbers.count(NumberPair(108, 109)));
+    EXPECT_EQ(byNumbers.at(NumberPair(108, 213))->kind, BasePairKind::kWatsonCrick);
+    // A248 bulges from its stem and touches two bases: both pairs tertiary.
+    EXPECT_TRUE(byNumbers.at(NumberPair(151, 248))->tertiary);
+    EXPECT_TRUE(byNumbers.at(NumberPair(224, 248))->tertiary);
+}
+
+// The rules hold on 1GID and on every complex: at least two bonds, ordered
+// by the file, one secondary pair a nucleotide, none between nucleotides
+// nearer than 4 in a chain, none crossing another; the map draws exactly
+// the secondary pairs, each on a rung, and marks the others; the
+// dot-brackets say the same.
+void expectSecondaryStructureRules(const Pipeline& p) {
+    const Structure& s = p.result.structure;
+    const std::vector<BasePair>& pairs = p.result.pairs;
+    std::vector<int> order;  // the nucleotides' first atoms, in file order
+    for (int i = 0; i < s.nucleic.count; ++i)
+        if (s.nucleic.model[i] == s.nucleic.model[0] &&
+            (order.empty() || s.nucleic.res[i] != s.nucleic.res[order.back()] ||
+             s.nucleic.chainIndex[i] != s.nucleic.chainIndex[order.back()] ||
+             s.nucleic.insertion[i] != s.nucleic.insertion[order.back()]))
+            order.push_back(i);
+    std::map<int, int> place;
+    for (std::size_t k = 0; k < order.size(); ++k) place[order[k]] = static_cast<int>(k);
+    std::map<int, int> chainPlace;
+    std::map<int, int> seen;
+    for (int a : order) chainPlace[a] = seen[s.nucleic.chainIndex[a]]++;
+
+    std::set<int> paired;
+    std::vector<std::pair<int, int>> secondary;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const BasePair& b = pairs[k];
+        EXPECT_GE(b.bonds, kBasePairBonds);
+        EXPECT_LT(place.at(b.a), place.at(b.b));
+        if (k > 0) EXPECT_LT(std::pair(pairs[k - 1].a, pairs[k - 1].b), std::pair(b.a, b.b));
+        if (b.tertiary) continue;
+        EXPECT_TRUE(paired.insert(b.a).second && paired.insert(b.b).second) << "a nucleotide in two secondary pairs";
+        if (s.nucleic.chainIndex[b.a] == s.nucleic.chainIndex[b.b])
+            EXPECT_GE(chainPlace.at(b.b) - chainPlace.at(b.a), kSecondaryPairSpan);
+        secondary.emplace_back(place.at(b.a), place.at(b.b));
+    }
+    for (const auto& [i, j] : secondary)
+        for (const auto& [k, l] : secondary) EXPECT_FALSE(i < k && k < j && j < l) << "secondary pairs cross";
+
+    // The map's pairs are these.
+    const InterfaceMap& m = p.result.map;
+    std::set<std::pair<int, int>> drawn, expected, marks, tertiary;
+    for (const MapNucleotide& n : m.nucleotides)
+        if (n.partner >= 0) drawn.emplace(std::minmax(n.atom, m.nucleotides[static_cast<std::size_t>(n.partner)].atom));
+    for (const auto& [a, b] : m.tertiary)
+        marks.emplace(m.nucleotides[static_cast<std::size_t>(a)].atom, m.nucleotides[static_cast<std::size_t>(b)].atom);
+    for (const BasePair& b : pairs) (b.tertiary ? tertiary : expected).emplace(b.a, b.b);
+    EXPECT_EQ(drawn, expected);
+    EXPECT_EQ(marks, tertiary);
+    // Every secondary pair stands on a rung (every stretch is drawn here).
+    ASSERT_EQ(m.ladders.size(), static_cast<std::size_t>(m.stretches));
+    std::set<std::pair<int, int>> rungs;
+    for (const MapLadder& l : m.ladders)
+        for (const auto& [a, b] : l.rungs)
+            rungs.emplace(std::minmax(m.nucleotides[static_cast<std::size_t>(a)].atom, m.nucleotides[static_cast<std::size_t>(b)].atom));
+    EXPECT_EQ(rungs, expected);
+    // A multi-branch loop's ring: its closing pair at both ends, between them
+    // at least two branches, each by its outer pair, in order.
+    for (const std::vector<int>& ring : m.rings) {
+        auto partnerOf = [&m](int n) { return m.nucleotides[static_cast<std::size_t>(n)].partner; };
+        ASSERT_GE(ring.size(), 6u);
+        EXPECT_EQ(partnerOf(ring.front()), ring.back());
+        int branches = 0;
+        for (std::size_t k = 1; k + 1 < ring.size(); ++k) {
+            if (partnerOf(ring[k]) < 0) continue;
+            EXPECT_EQ(partnerOf(ring[k]), ring[k + 1]) << "a branch's pair is not side by side in the ring";
+            ++branches;
+            ++k;
+        }
+        EXPECT_GE(branches, 2);
+    }
+
+    // One dot-bracket character a nucleotide of each RNA chain, brackets
+    // where the secondary pairs are.
+    std::string joined;
+    for (const DotBracket& d : dotBrackets(s, pairs)) {
+        EXPECT_EQ(d.sequence.size(), d.brackets.size());
+        joined += d.brackets;
+    }
+    int depth = 0;
+    for (const char c : joined) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        EXPECT_GE(depth, 0);
+    }
+    EXPECT_EQ(depth, 0);
+}
+
+TEST(BasePairs, SecondaryStructureRulesHoldOnRealStructures) {
+    {
+        SCOPED_TRACE("1GID");
+        const auto p = analysedText(oneGid(), "1GID.cif");
+        expectSecondaryStructureRules(*p);
+        const std::vector<DotBracket> lines = dotBrackets(p->result.structure, p->result.pairs);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].sequence.size(), 158u);
+        EXPECT_EQ(std::count(lines[0].brackets.begin(), lines[0].brackets.end(), '('),
+                  std::count_if(p->result.pairs.begin(), p->result.pairs.end(), [](const BasePair& b) { return !b.tertiary; }));
+        // The three-way junction of its P5abc, closed by C138-G180, as a ring.
+        ASSERT_EQ(p->result.map.rings.size(), 1u);
+        const Structure& s = p->result.structure;
+        EXPECT_EQ(s.nucleic.res[p->result.map.nucleotides[static_cast<std::size_t>(p->result.map.rings[0].front())].atom], 138);
+        EXPECT_NE(interfaceSvg(p->result).find("<path class=\"ring\""), std::string::npos);
+    }
+    {
+        // With a protein beside it and 5MU 177 not read: the same pairs, and
+        // the 5MU in its place.
+        SCOPED_TRACE("rna-protein");
+        const auto p = analysedText(test::slurp(VARNELIX_TEST_DATA "/rna/rna-protein.pdb"), "rna-protein.pdb");
+        expectSecondaryStructureRules(*p);
+        const auto gid = analysedText(oneGid(), "1GID.cif");
+        std::set<NumberPair> with, without;
+        for (const BasePair& b : p->result.pairs) with.insert(numbers(p->result.structure, b));
+        for (const BasePair& b : gid->result.pairs)
+            if (gid->result.structure.nucleic.res[b.a] != 177 && gid->result.structure.nucleic.res[b.b] != 177)
+                without.insert(numbers(gid->result.structure, b));
+        EXPECT_EQ(with, without);
+        EXPECT_FALSE(p->result.views.bonds.empty());
+        const auto unread = std::count_if(p->result.map.nucleotides.begin(), p->result.map.nucleotides.end(),
+                                          [](const MapNucleotide& n) { return n.unread >= 0 && n.ladder >= 0; });
+        EXPECT_EQ(unread, 1);
+    }
+    for (const auto& path : test::complexes()) {
+        SCOPED_TRACE(path.filename().string());
+        expectSecondaryStructureRules(*analysedText(test::slurp(path), "complex.pdb"));
+    }
+}
+
+// The atoms of two bases of 1GID, G103 and C217, paired in its first stem;
+// renumbered and placed in chains as a case needs.
+std::string twoBases(char chainA, int numberA, char chainB, int numberB) {
+    std::string pdb;
+    int serial = 0;
+    for (const std::string& line : test::linesOf(oneGid())) {
+        const std::vector<std::string> f = [&] {
+            std::vector<std::string> words;
+            std::istringstream in(line);
+            for (std::string w; in >> w;) words.push_back(w);
+            return words;
+        }();
+        if (f.size() < 18 || f[0] != "ATOM" || f[17] != "1" || f[1] == "H") continue;
+        const int number = std::stoi(f[9]);
+        if (number != 103 && number != 217) continue;
+        std::string atom = f[12];
+        if (atom.front() == '"') atom = atom.substr(1, atom.size() - 2);
+        char text[96];
+        std::snprintf(text, sizeof text, "ATOM  %5d  %-3s %3s %c%4d    %8.3f%8.3f%8.3f  1.00  0.00           %s\n",
+                      ++serial, atom.c_str(), f[10].c_str(), number == 103 ? chainA : chainB,
+                      number == 103 ? numberA : numberB, std::stod(f[14]), std::stod(f[15]), std::stod(f[16]),
+                      f[1].c_str());
+        pdb += text;
+    }
+    return pdb;
+}
+
+TEST(BasePairs, NucleotidesNearInSequencePairOnlyAsTertiary) {
+    struct Case {
+        const char* what;
+        char chainA;
+        int numberA;
+        char chainB;
+        int numberB;
+        bool tertiary;
+    };
+    // The rule counts places in the chain, not residue numbers.
+    const Case cases[] = {
+        {"two chains", 'A', 1, 'B', 2, false},
+        {"neighbours in one chain", 'A', 1, 'A', 2, true},
+        {"numbered far apart, next to each other in the chain", 'A', 1, 'A', 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto p = analysedText(twoBases(c.chainA, c.numberA, c.chainB, c.numberB), "pair.pdb");
+        ASSERT_EQ(p->result.pairs.size(), 1u);
+        const BasePair& b = p->result.pairs[0];
+        EXPECT_EQ(b.kind, BasePairKind::kWatsonCrick);
+        // The Watson-Crick edge's N1-N3, N2-O2 and N4-O6, and G's N1 to C's
+        // O2 beside its N3 (3.2 A, within the angle cut-off of 90 degrees).
+        EXPECT_EQ(b.bonds, 4);
+        EXPECT_EQ(b.tertiary, c.tertiary);
+        const OutputTable t = pairsTable(p->result);
+        ASSERT_EQ(t.rows(), 1u);
+        EXPECT_EQ(t.at(0, t.column("a")).text, std::string(1, c.chainA) + " " + std::to_string(c.numberA));
+        EXPECT_EQ(t.at(0, t.column("kind")).text, "WC");
+        EXPECT_EQ(t.at(0, t.column("tertiary")).text, c.tertiary ? "yes" : "no");
+    }
+}
+
+}  // namespace
+}  // namespace varnelix
