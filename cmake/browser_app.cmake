@@ -12,7 +12,7 @@ target_include_directories(varnelix_core SYSTEM PUBLIC ${json_include})
 # No zlib: the page inflates gzip with the browser's DecompressionStream.
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/input/byte_source.cpp APPEND PROPERTY COMPILE_DEFINITIONS VARNELIX_ZLIB=0)
 # The run reports its errors by exceptions.
-target_compile_options(varnelix_core PUBLIC -fexceptions)
+target_compile_options(varnelix_core PUBLIC -fwasm-exceptions)
 
 set(app_dir ${CMAKE_BINARY_DIR}/app)
 add_executable(varnelix src/run/main.cpp)
@@ -24,9 +24,9 @@ set_property(TARGET varnelix PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env 
 # A factory the worker calls once a run, each run a fresh instance of the
 # compiled module; its files are in memory (MEMFS), and it exits as the
 # command line does.
-target_link_options(varnelix PRIVATE -fexceptions
+target_link_options(varnelix PRIVATE -fwasm-exceptions
   -sMODULARIZE=1 -sEXPORT_NAME=createVarnelix -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
-  -sENVIRONMENT=worker -sFORCE_FILESYSTEM=1 -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=4GB
+  -sENVIRONMENT=worker -sFORCE_FILESYSTEM=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sMAXIMUM_MEMORY=4GB
   "-sEXPORTED_RUNTIME_METHODS=[callMain,FS]")
 
 # The page and its scripts, and the viewer from the pinned npm package with

@@ -138,6 +138,7 @@ function finished(message, names) {
   // page's resource timing does not list.
   window.varnelixWorkerRequests = message.requests || [];
   const batch = names.length > 1;
+  body.dataset.seconds = message.seconds.toFixed(3);
   if (message.status === 0) {
     showOutputs(message.outputs, batch);
     setState("done", (batch ? names.length + " structures" : names[0]) + ": done in " +
