@@ -225,6 +225,19 @@ def run_case(driver, origin, varnelix, name, timeout):
             require(downloads[path] == os.path.basename(path), "%s: %s is offered as %s" % (name, path, downloads[path]))
             require(masked(path, data) == masked(path, expected[path]),
                     "%s: %s differs from the command line's" % (name, path))
+        if "--html" in args:
+            # The page shows the report it wrote, whose script ran to its end
+            # inside the page's frame (in view: Chromium draws no frame of
+            # another origin out of sight).
+            frame = driver.find_element(By.ID, "report-view")
+            driver.execute_script("arguments[0].scrollIntoView()", frame)
+            driver.switch_to.frame(frame)
+            WebDriverWait(driver, timeout).until(lambda d: d.execute_script(
+                "return document.body && document.body.getAttribute('data-ready')") in ("true", "error"))
+            ready, canvases = driver.execute_script(
+                "return [document.body.getAttribute('data-ready'), document.querySelectorAll('canvas').length]")
+            driver.switch_to.default_content()
+            require(ready == "true" and canvases > 0, "%s: the report shown did not draw (%s)" % (name, ready))
         archives = [data for path, download, data in links if not path]
         require(len(archives) == 1, "%s: no zip of the outputs" % name)
         with zipfile.ZipFile(io.BytesIO(archives[0])) as archive:
