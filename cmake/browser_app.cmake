@@ -12,7 +12,7 @@ target_include_directories(varnelix_core SYSTEM PUBLIC ${json_include})
 # No zlib: the page inflates gzip with the browser's DecompressionStream.
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/input/byte_source.cpp APPEND PROPERTY COMPILE_DEFINITIONS VARNELIX_ZLIB=0)
 # The run reports its errors by exceptions.
-target_compile_options(varnelix_core PUBLIC -fwasm-exceptions)
+target_compile_options(varnelix_core PUBLIC -fwasm-exceptions -mbulk-memory)
 
 set(app_dir ${CMAKE_BINARY_DIR}/app)
 add_executable(varnelix src/run/main.cpp)
@@ -24,7 +24,7 @@ set_property(TARGET varnelix PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env 
 # A factory the worker calls once a run, each run a fresh instance of the
 # compiled module; its files are in memory (MEMFS), and it exits as the
 # command line does.
-target_link_options(varnelix PRIVATE -fwasm-exceptions
+target_link_options(varnelix PRIVATE -fwasm-exceptions -mbulk-memory
   -sMODULARIZE=1 -sEXPORT_NAME=createVarnelix -sINVOKE_RUN=0 -sEXIT_RUNTIME=1
   -sENVIRONMENT=worker -sFORCE_FILESYSTEM=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sMAXIMUM_MEMORY=4GB
   "-sEXPORTED_RUNTIME_METHODS=[callMain,FS]")
