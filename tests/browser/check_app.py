@@ -52,6 +52,19 @@ def gzipped(name):
     return make
 
 
+def gzip_members(name):
+    """A complex as two gzip members one after the other, zero padding after
+    them, as gzip and the program read it."""
+    def make(folder):
+        with open(os.path.join(COMPLEXES, name), "rb") as f:
+            data = f.read()
+        half = len(data) // 2
+        with open(os.path.join(folder, name + ".gz"), "wb") as f:
+            f.write(gzip.compress(data[:half], mtime=0) + gzip.compress(data[half:], mtime=0) + bytes(512))
+        return name + ".gz"
+    return make
+
+
 def copied(name):
     def make(folder):
         shutil.copy(os.path.join(COMPLEXES, name), os.path.join(folder, name))
@@ -85,6 +98,7 @@ CASES = {
     "pdb": ([copied("3CRO.pdb")], ["--water", "--html"], "--tsv --json --svg --pymol -HB 3.2", True),
     "mmcif": ([copied("5UGO.cif")], ["--tsv", "--json", "--svg", "--pymol", "--html", "--water"], "", True),
     "gzip": ([gzipped("1A74.pdb")], ["--tsv", "--json"], "-PP --flips apply", True),
+    "gzip-members": ([gzip_members("3CRO.pdb")], ["--tsv", "--json"], "", True),
     "batch": ([copied("3CRO.pdb"), gzipped("1A74.pdb"), copied("5UGO.cif")], ["--tsv", "--json", "--svg", "--html"],
               "--water", True),
     "bad-coordinate": ([written("broken.pdb", bad_coordinate)], ["--tsv", "--html"], "", False),

@@ -5,7 +5,7 @@
 // back from there. Nothing leaves this worker but messages to the page.
 "use strict";
 
-importScripts("varnelix.js");
+importScripts("varnelix.js", "zip.js");
 
 const compiled = WebAssembly.compileStreaming(fetch("varnelix.wasm"));
 const folder = "/structures";
@@ -15,15 +15,78 @@ function isGzip(bytes) {
   return bytes.length >= 2 && bytes[0] === 0x1f && bytes[1] === 0x8b;
 }
 
-// The browser's own inflater; null when the stream is corrupt or truncated
-// (the program then reports it, naming the file).
-async function inflate(bytes) {
+async function decompressed(bytes, format) {
   try {
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream("gzip"));
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream(format));
     return new Uint8Array(await new Response(stream).arrayBuffer());
   } catch (error) {
     return null;
   }
+}
+
+// Where the deflate data of the gzip member at `at` begins; -1 for no header.
+function memberBody(bytes, at) {
+  if (bytes.length < at + 10 || bytes[at] !== 0x1f || bytes[at + 1] !== 0x8b || bytes[at + 2] !== 8) return -1;
+  const flags = bytes[at + 3];
+  let p = at + 10;
+  if (flags & 4) p += 2 + (bytes[p] | (bytes[p + 1] << 8));  // extra field
+  for (const bit of [8, 16]) {                               // name, comment
+    if (flags & bit) {
+      while (p < bytes.length && bytes[p] !== 0) p++;
+      p++;
+    }
+  }
+  if (flags & 2) p += 2;                                     // header CRC
+  return p <= bytes.length ? p : -1;
+}
+
+// Members one after another, as gzip reads them (the browser's stream takes
+// one): each member's deflate data ends where its 8-byte trailer (CRC-32 and
+// size of what it holds) is followed by another member, zero padding or the
+// end; each place so marked is tried in turn, and the trailer must agree.
+async function inflateMembers(bytes) {
+  let last = bytes.length;
+  while (last > 0 && bytes[last - 1] === 0) last--;
+  const ends = [];
+  for (let q = 0; q + 1 < last; q++) {
+    if (bytes[q] === 0x1f && bytes[q + 1] === 0x8b) ends.push(q - 8);
+  }
+  // The last trailer ends where the zero bytes begin, or in them: its own
+  // last bytes may be zero.
+  for (let end = Math.max(last - 8, 0); end <= Math.min(last, bytes.length - 8); end++) ends.push(end);
+  const parts = [];
+  let at = 0, total = 0;
+  while (at < last) {
+    const body = memberBody(bytes, at);
+    if (body < 0) return null;
+    let member = null;
+    for (const end of ends) {
+      if (end < body) continue;
+      const out = await decompressed(bytes.subarray(body, end), "deflate-raw");
+      const trailer = new DataView(bytes.buffer, bytes.byteOffset + end, 8);
+      if (out && crc32(out) === trailer.getUint32(0, true) && out.length % 0x100000000 === trailer.getUint32(4, true)) {
+        member = {out, next: end + 8};
+        break;
+      }
+    }
+    if (!member) return null;
+    parts.push(member.out);
+    total += member.out.length;
+    at = member.next;
+  }
+  const whole = new Uint8Array(total);
+  let offset = 0;
+  for (const part of parts) {
+    whole.set(part, offset);
+    offset += part.length;
+  }
+  return whole;
+}
+
+// The browser's own inflater; null when the stream is corrupt or truncated
+// (the program then reports it, naming the file).
+async function inflate(bytes) {
+  return (await decompressed(bytes, "gzip")) || inflateMembers(bytes);
 }
 
 // Every file under the folder but the inputs, by its path inside it.
