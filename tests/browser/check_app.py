@@ -65,11 +65,15 @@ def gzip_members(name):
     return make
 
 
-def copied(name):
+def copied(name, as_name=None):
     def make(folder):
-        shutil.copy(os.path.join(COMPLEXES, name), os.path.join(folder, name))
-        return name
+        shutil.copy(os.path.join(COMPLEXES, name), os.path.join(folder, as_name or name))
+        return as_name or name
     return make
+
+
+# A name that is an option and markup that runs script, were it either.
+HOSTILE_NAME = "-PP <img src=x onerror=\"window.__pwned=1\">.pdb"
 
 
 def written(name, data):
@@ -99,6 +103,7 @@ CASES = {
     "mmcif": ([copied("5UGO.cif")], ["--tsv", "--json", "--svg", "--pymol", "--html", "--water"], "", True),
     "gzip": ([gzipped("1A74.pdb")], ["--tsv", "--json"], "-PP --flips apply", True),
     "gzip-members": ([gzip_members("3CRO.pdb")], ["--tsv", "--json"], "", True),
+    "hostile-name": ([copied("3CRO.pdb", HOSTILE_NAME)], ["--html", "--json", "--tsv", "--svg"], "", True),
     "batch": ([copied("3CRO.pdb"), gzipped("1A74.pdb"), copied("5UGO.cif")], ["--tsv", "--json", "--svg", "--html"],
               "--water", True),
     "bad-coordinate": ([written("broken.pdb", bad_coordinate)], ["--tsv", "--html"], "", False),
@@ -130,6 +135,8 @@ def masked(name, data):
 def native_outputs(varnelix, folder, names, args):
     """What the command line writes, by name, and its exit status."""
     before = set(os.listdir(folder))
+    # As the page gives them: a name that starts with '-' is no option.
+    names = [("./" if n.startswith("-") else "") + n for n in names]
     status = subprocess.call([varnelix] + args + names, cwd=folder, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
     outputs = {}
@@ -248,10 +255,14 @@ def run_case(driver, origin, varnelix, name, timeout):
             driver.switch_to.frame(frame)
             WebDriverWait(driver, timeout).until(lambda d: d.execute_script(
                 "return document.body && document.body.getAttribute('data-ready')") in ("true", "error"))
-            ready, canvases = driver.execute_script(
-                "return [document.body.getAttribute('data-ready'), document.querySelectorAll('canvas').length]")
+            ready, canvases, pwned = driver.execute_script(
+                "return [document.body.getAttribute('data-ready'), document.querySelectorAll('canvas').length, "
+                "typeof window.__pwned]")
+            require(pwned == "undefined", "%s: a name from the files ran as script in the report" % name)
             driver.switch_to.default_content()
             require(ready == "true" and canvases > 0, "%s: the report shown did not draw (%s)" % (name, ready))
+        require(driver.execute_script("return typeof window.__pwned") == "undefined",
+                "%s: a name from the files ran as script" % name)
         archives = [data for path, download, data in links if not path]
         require(len(archives) == 1, "%s: no zip of the outputs" % name)
         with zipfile.ZipFile(io.BytesIO(archives[0])) as archive:

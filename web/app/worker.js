@@ -154,7 +154,8 @@ async function run({files, args}) {
   const started = performance.now();
   let status;
   try {
-    status = instance.callMain(args.concat(files.map(f => f.name)));
+    // A name that starts with '-' would be read as an option.
+    status = instance.callMain(args.concat(files.map(f => (f.name.startsWith("-") ? "./" : "") + f.name)));
   } catch (error) {
     status = exitStatus !== null ? exitStatus : 70;
     stderr.push("varnelix: " + String(error));
