@@ -10,7 +10,8 @@ less), with
 --water --tsv --json --svg: the median of RUNS runs of the command line,
 and of the app served on 127.0.0.1 in headless Chromium, both as the module
 takes (the worker's time of the program's main) and from the file chosen to
-the links offered. Prints the gzip size of the module and its script. Prints
+the links offered, each in a page just loaded, and run again in the same
+page. Prints the gzip size of the module and its script. Prints
 a line saying why, and nothing else, without the app or the browser.
 """
 import gzip
@@ -66,7 +67,15 @@ def app_seconds(driver, origin, path, runs):
         if state != "done":
             raise SystemExit("app_bench: the app failed on %s" % path)
         module.append(float(seconds))
-    return statistics.median(module), statistics.median(whole)
+    # The same page again ("Run again"): the module compiled, its code as
+    # the browser optimised it in the runs before.
+    warm = []
+    for _ in range(runs):
+        driver.execute_script('document.body.dataset.state = "again"; document.getElementById("run").click()')
+        WebDriverWait(driver, 1200, poll_frequency=0.02).until(
+            lambda d: d.execute_script("return document.body.dataset.state") in ("done", "failed"))
+        warm.append(float(driver.execute_script("return document.body.dataset.seconds")))
+    return statistics.median(module), statistics.median(whole), statistics.median(warm)
 
 
 def gzip_size(path):
@@ -105,10 +114,11 @@ def main():
                             ("8 copies of 3CRO (nucleosome size)", built[8]),
                             ("60 copies of 3CRO (111,000 atoms)", built[60])):
             native = native_seconds(varnelix, path, runs)
-            module, whole = app_seconds(driver, origin, path, runs)
+            module, whole, warm = app_seconds(driver, origin, path, runs)
             print("app: %s %s: command line %.3f s; app %.3f s in the module (%.1fx), %.3f s from the file to "
-                  "the links (%.1fx)" % (label, " ".join(OPTIONS), native, module, module / native, whole,
-                                         whole / native))
+                  "the links (%.1fx); run again in the page %.3f s in the module (%.1fx)"
+                  % (label, " ".join(OPTIONS), native, module, module / native, whole, whole / native,
+                     warm, warm / native), flush=True)
     finally:
         if driver is not None:
             driver.quit()

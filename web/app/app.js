@@ -17,7 +17,10 @@ const reportChoice = document.getElementById("report-choice");
 const reportSelect = document.getElementById("report-select");
 const reportView = document.getElementById("report-view");
 
-let worker = null;
+// Started with the page, so that the module is compiled while files are
+// chosen.
+let worker = new Worker("worker.js");
+let running = false;
 let lastFiles = [];
 let objectUrls = [];
 
@@ -167,18 +170,25 @@ async function start(files) {
   const names = files.map(f => f.name);
   setState("running", "running varnelix " + args.join(" ") + " on " + names.join(", ") + " …");
   runButton.disabled = true;
-  if (worker) worker.terminate();
-  worker = new Worker("worker.js");
+  // A run still going is given up; otherwise the worker (and the module it
+  // compiled, and optimised in earlier runs) serves this one too.
+  if (running) {
+    worker.terminate();
+    worker = new Worker("worker.js");
+  }
+  running = true;
   worker.onmessage = event => {
     const message = event.data;
     if (message.type === "progress") {
       progress.textContent += message.text + "\n";
       progress.scrollTop = progress.scrollHeight;
     } else if (message.type === "finished") {
+      running = false;
       finished(message, names);
     }
   };
   worker.onerror = event => {
+    running = false;
     setState("failed", "failed: " + names.join(", ") + ": " + (event.message || "the worker stopped"));
     runButton.disabled = false;
   };
