@@ -41,6 +41,7 @@ constexpr bool kWorkerThreads = false;
 #else
 constexpr bool kWorkerThreads = true;
 #endif
+
 using Clock = std::chrono::steady_clock;
 
 struct Outcome {

@@ -14,6 +14,8 @@ arguments: only the report's first three lines (file, user and computer,
 date), the JSON's run fields for them and a batch summary's seconds column
 (the environment's) are masked. A bad file must end the run 'failed' with a
 message naming it and no output. No request may leave the page's origin.
+With --offline the page is loaded once and the server stopped before the
+cases run in it: once loaded, the app needs no host.
 
 Skipped (77) where Chromium, chromedriver or Selenium is missing, or the app
 is not built (no emscripten: see docs/browser.md).
@@ -205,7 +207,7 @@ def requests_elsewhere(driver, origin):
     return urls, module_seen
 
 
-def run_case(driver, origin, varnelix, name, timeout):
+def run_case(driver, origin, varnelix, name, timeout, reload=True):
     inputs, switches, typed, succeeds = CASES[name]
     work = tempfile.mkdtemp(prefix="varnelix-app-")
     try:
@@ -218,9 +220,12 @@ def run_case(driver, origin, varnelix, name, timeout):
 
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import WebDriverWait
-        driver.get(origin + "index.html")
-        WebDriverWait(driver, timeout).until(lambda d: d.execute_script("return document.readyState") == "complete")
+        if reload:
+            driver.get(origin + "index.html")
+            WebDriverWait(driver, timeout).until(lambda d: d.execute_script("return document.readyState") == "complete")
         driver.execute_script("""
+            document.body.dataset.state = "idle";
+            document.getElementById("structure-files").value = "";
             for (const box of document.querySelectorAll("input.switch")) box.checked = arguments[0].includes(box.value);
             document.getElementById("options").value = arguments[1];""", switches, typed)
         started = time.time()
@@ -282,6 +287,8 @@ def main():
     parser.add_argument("cases", nargs="+", choices=sorted(CASES))
     parser.add_argument("--timeout", type=int, default=600, help="seconds for the whole check")
     parser.add_argument("--screenshot", help="save a picture of the page after the last case")
+    parser.add_argument("--offline", action="store_true",
+                        help="load the page once, stop the server, then run the cases in that page")
     args = parser.parse_args()
     args.varnelix = os.path.abspath(args.varnelix)
     missing = browser_missing()
@@ -301,8 +308,20 @@ def main():
                 session.driver = driver = start_browser(session.profile, local_host="127.0.0.1")
                 driver.set_script_timeout(max(10, args.timeout - 10))
                 driver.get_log("performance")  # what the empty first tab did
+                if args.offline:
+                    # The page loaded and its module compiled, the host goes away.
+                    from selenium.webdriver.support.ui import WebDriverWait
+                    driver.get(origin + "index.html")
+                    WebDriverWait(driver, args.timeout).until(
+                        lambda d: d.execute_script("return document.body.dataset.module") in ("ready", "failed"))
+                    require(driver.execute_script("return document.body.dataset.module") == "ready",
+                            "the module did not load")
+                    server.terminate()
+                    server.wait()
+                    lines.append("the server stopped: the cases run offline")
                 for case in args.cases:
-                    lines.append(run_case(driver, origin, args.varnelix, case, max(10, args.timeout - 20)))
+                    lines.append(run_case(driver, origin, args.varnelix, case, max(10, args.timeout - 20),
+                                          reload=not args.offline))
                     elsewhere, module_seen = requests_elsewhere(driver, origin)
                     require(module_seen, "%s: the request log does not show the worker's" % case)
                     require(not elsewhere, "%s: requests to another origin: %s" % (case, ", ".join(elsewhere[:10])))
@@ -317,7 +336,7 @@ def main():
         print("FAIL: %s" % failure, file=sys.stderr)
         return 1
     finally:
-        if server is not None:
+        if server is not None and server.poll() is None:
             server.terminate()
             server.wait()
     print("\n".join(lines))

@@ -18,9 +18,37 @@ const reportSelect = document.getElementById("report-select");
 const reportView = document.getElementById("report-view");
 
 // Started with the page, so that the module is compiled while files are
-// chosen.
-let worker = new Worker("worker.js");
+// chosen, and kept: once it is ready, the page runs without the host
+// (offline). Files chosen during a run wait for it to end.
+const worker = new Worker("worker.js");
 let running = false;
+let waiting = null;
+let onFinished = null;
+worker.onmessage = event => {
+  const message = event.data;
+  if (message.type === "ready") {
+    body.dataset.module = "ready";
+  } else if (message.type === "unusable") {
+    body.dataset.module = "failed";
+    setState("failed", "failed: the program could not be loaded: " + message.text);
+  } else if (message.type === "progress") {
+    progress.textContent += message.text + "\n";
+    progress.scrollTop = progress.scrollHeight;
+  } else if (message.type === "finished") {
+    running = false;
+    onFinished(message);
+    if (waiting) {
+      const files = waiting;
+      waiting = null;
+      start(files);
+    }
+  }
+};
+worker.onerror = event => {
+  running = false;
+  setState("failed", "failed: " + (event.message || "the program's worker stopped"));
+  runButton.disabled = false;
+};
 let lastFiles = [];
 let objectUrls = [];
 
@@ -157,6 +185,11 @@ function finished(message, names) {
 
 async function start(files) {
   if (files.length === 0) return;
+  if (running) {
+    waiting = files;
+    statusLine.textContent += " (then " + files.map(f => f.name).join(", ") + ")";
+    return;
+  }
   lastFiles = files;
   clearResults();
   progress.textContent = "";
@@ -170,28 +203,8 @@ async function start(files) {
   const names = files.map(f => f.name);
   setState("running", "running varnelix " + args.join(" ") + " on " + names.join(", ") + " …");
   runButton.disabled = true;
-  // A run still going is given up; otherwise the worker (and the module it
-  // compiled, and optimised in earlier runs) serves this one too.
-  if (running) {
-    worker.terminate();
-    worker = new Worker("worker.js");
-  }
   running = true;
-  worker.onmessage = event => {
-    const message = event.data;
-    if (message.type === "progress") {
-      progress.textContent += message.text + "\n";
-      progress.scrollTop = progress.scrollHeight;
-    } else if (message.type === "finished") {
-      running = false;
-      finished(message, names);
-    }
-  };
-  worker.onerror = event => {
-    running = false;
-    setState("failed", "failed: " + names.join(", ") + ": " + (event.message || "the worker stopped"));
-    runButton.disabled = false;
-  };
+  onFinished = message => finished(message, names);
   const payload = [];
   for (const file of files) payload.push({name: file.name, bytes: await file.arrayBuffer()});
   worker.postMessage({files: payload, args}, payload.map(p => p.bytes));

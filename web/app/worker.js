@@ -8,6 +8,8 @@
 importScripts("varnelix.js", "zip.js");
 
 const compiled = WebAssembly.compileStreaming(fetch("varnelix.wasm"));
+// From here on the worker needs nothing more from the host.
+compiled.then(() => postMessage({type: "ready"}), error => postMessage({type: "unusable", text: String(error)}));
 const folder = "/structures";
 
 // gzip by its first two bytes, as the program tells it.
