@@ -5,7 +5,8 @@ it offers to the command line's outputs.
     check_app.py VARNELIX APP_DIR CASE... [--timeout S]
 
 Each CASE (see CASES) gives the page one or more files of tests/data (some
-gzipped here) and options through its switches and its #options field. The
+gzipped here), chosen in its file field or dropped onto it (DROPPED), and
+options through its switches and its #options field. The
 page is served on 127.0.0.1 by scripts/serve-app. For a run that must
 succeed, every file the page offers as a download, and the zip of them all,
 must be byte for byte the file the native program (VARNELIX) writes in a
@@ -111,6 +112,10 @@ CASES = {
     "bad-coordinate": ([written("broken.pdb", bad_coordinate)], ["--tsv", "--html"], "", False),
     "bad-gzip": ([written("truncated.pdb.gz", truncated_gzip)], ["--tsv"], "", False),
 }
+
+
+# Cases whose files are dropped onto the page.
+DROPPED = {"mmcif", "batch"}
 
 
 def masked(name, data):
@@ -229,7 +234,22 @@ def run_case(driver, origin, varnelix, name, timeout, reload=True):
             for (const box of document.querySelectorAll("input.switch")) box.checked = arguments[0].includes(box.value);
             document.getElementById("options").value = arguments[1];""", switches, typed)
         started = time.time()
-        driver.find_element(By.ID, "structure-files").send_keys("\n".join(os.path.join(work, n) for n in names))
+        if name in DROPPED:
+            # Dropped onto the page rather than chosen.
+            contents = []
+            for n in names:
+                with open(os.path.join(work, n), "rb") as f:
+                    contents.append([n, base64.b64encode(f.read()).decode()])
+            driver.execute_script("""
+                const transfer = new DataTransfer();
+                for (const [name, data] of arguments[0]) {
+                  const bytes = Uint8Array.from(atob(data), c => c.charCodeAt(0));
+                  transfer.items.add(new File([bytes], name));
+                }
+                document.getElementById("drop-zone").dispatchEvent(
+                    new DragEvent("drop", {dataTransfer: transfer, bubbles: true, cancelable: true}));""", contents)
+        else:
+            driver.find_element(By.ID, "structure-files").send_keys("\n".join(os.path.join(work, n) for n in names))
         WebDriverWait(driver, timeout).until(
             lambda d: d.execute_script("return document.body.dataset.state") in ("done", "failed"))
         seconds = time.time() - started
