@@ -3,6 +3,7 @@
 set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text/line.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/text/charconv.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/numbers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text/escape.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chemistry/residues.cpp
@@ -86,7 +87,7 @@ if(VARNELIX_WEB_ASSETS)
       list(GET pair 1 file)
       file(READ ${VARNELIX_WEB_DIR}/${file} hex HEX)
       string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
-      string(APPEND arrays "static const char varnelix_${name}_data[] = {${hex}0};\n")
+      string(APPEND arrays "static const unsigned char varnelix_${name}_data[] = {${hex}0};\n")
     endforeach()
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/generated/web_assets_data.inc "${arrays}")
     set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp APPEND PROPERTY

@@ -3,7 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// Where zlib is not built (the browser app), the page inflates a gzip file
+// itself: see GzipSource below.
+#ifndef VARNELIX_ZLIB
+#define VARNELIX_ZLIB 1
+#endif
+#if VARNELIX_ZLIB
 #include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -79,6 +87,8 @@ private:
     std::vector<char> head_;
     std::size_t pos_ = 0;
 };
+
+#if VARNELIX_ZLIB
 
 // Inflates a gzip stream into the caller's buffer as it is read. Members
 // that follow one another are read on, as gzip does; zero bytes after the
@@ -167,6 +177,29 @@ private:
     bool inputEnded_ = false;
     bool finished_ = false;
 };
+
+#else
+
+// The browser app has no zlib: its page inflates a gzip file with the
+// browser's own DecompressionStream before the run and writes the bytes
+// beside it, under the file's name with ".inflated" added. A file the
+// browser could not inflate has none.
+class GzipSource final : public ByteSource {
+public:
+    explicit GzipSource(std::unique_ptr<ByteSource> inner) : ByteSource(inner->name()) {
+        const std::string path = name() + ".inflated";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw Error("varnelix: " + name() + ": corrupt or truncated gzip stream");
+        inflated_ = std::make_unique<FileSource>(name(), fd);
+    }
+
+    std::size_t read(char* buf, std::size_t n) override { return inflated_->read(buf, n); }
+
+private:
+    std::unique_ptr<ByteSource> inflated_;
+};
+
+#endif
 
 // Reads until the block is full or the source ends.
 std::vector<char> readHead(ByteSource& source) {

@@ -12,6 +12,7 @@
 #include "input/cif_atom_site.hpp"
 #include "input/model_input.hpp"
 #include "input/builder.hpp"
+#include "text/charconv.hpp"
 #include "text/error.hpp"
 
 namespace varnelix {
@@ -176,7 +177,7 @@ private:
     // The nearest float of the decimal text, as a PDB coordinate field gives it.
     static bool readReal(std::string_view text, float& value) {
         if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        const auto [end, ec] = floatFromChars(text.data(), text.data() + text.size(), value);
         return ec == std::errc() && end == text.data() + text.size() && !text.empty() && std::isfinite(value);
     }
     [[noreturn]] void bad(const CifAtom& a, const char* what, std::string_view text) const {

@@ -4,16 +4,24 @@ namespace varnelix {
 
 #if VARNELIX_WEB_ASSETS && defined(VARNELIX_WEB_ARRAYS)
 
-// Each file's bytes as an array the build configuration wrote, a 0 after them.
+// Each file's bytes as an array the build configuration wrote, a 0 after them
+// (unsigned: the files hold UTF-8 past ASCII).
 #include "web_assets_data.inc"
+
+namespace {
+template <std::size_t N>
+std::string_view bytesOf(const unsigned char (&data)[N]) {
+    return {reinterpret_cast<const char*>(data), N - 1};
+}
+}  // namespace
 
 const WebAssets* webAssets() {
     static const WebAssets assets{
-        {varnelix_report_template_data, sizeof varnelix_report_template_data - 1},
-        {varnelix_index_template_data, sizeof varnelix_index_template_data - 1},
-        {varnelix_viewer_data, sizeof varnelix_viewer_data - 1},
-        {varnelix_viewer_licence_data, sizeof varnelix_viewer_licence_data - 1},
-        {varnelix_viewer_bundled_data, sizeof varnelix_viewer_bundled_data - 1},
+        bytesOf(varnelix_report_template_data),
+        bytesOf(varnelix_index_template_data),
+        bytesOf(varnelix_viewer_data),
+        bytesOf(varnelix_viewer_licence_data),
+        bytesOf(varnelix_viewer_bundled_data),
     };
     return &assets;
 }

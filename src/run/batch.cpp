@@ -33,6 +33,15 @@ namespace varnelix {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A WebAssembly build without threads (the browser app) runs the batch on
+// the calling thread.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kWorkerThreads = false;
+#else
+constexpr bool kWorkerThreads = true;
+#endif
+
 using Clock = std::chrono::steady_clock;
 
 struct Outcome {
@@ -131,6 +140,13 @@ public:
         std::size_t jobs = cmd_.jobs > 0 ? static_cast<std::size_t>(cmd_.jobs) : (cores > 0 ? cores : 1);
         if (jobs > files_.size()) jobs = files_.size() > 0 ? files_.size() : 1;
         start_ = Clock::now();
+        if (!kWorkerThreads) {
+            // One structure after another on this thread, printed as a
+            // threaded batch prints them.
+            work();
+            printInOrder(1);
+            return finish();
+        }
         std::vector<std::thread> workers;
         for (std::size_t k = 0; k < jobs; ++k) {
             try {

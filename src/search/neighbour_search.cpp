@@ -17,9 +17,9 @@ namespace {
 double nextDouble(double v, bool up) {
     if (!std::isfinite(v)) return std::nextafter(v, up ? HUGE_VAL : -HUGE_VAL);
     if (v == 0.0) return up ? std::numeric_limits<double>::denorm_min() : -std::numeric_limits<double>::denorm_min();
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
+    const std::uint64_t bits = __builtin_bit_cast(std::uint64_t, v);
     // Away from zero the magnitude grows by one unit in the last place.
-    return std::bit_cast<double>((v > 0.0) == up ? bits + 1 : bits - 1);
+    return __builtin_bit_cast(double, (v > 0.0) == up ? bits + 1 : bits - 1);
 }
 
 }  // namespace

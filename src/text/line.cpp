@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/charconv.hpp"
 #include "text/format.hpp"
 
 namespace varnelix {
@@ -273,8 +274,7 @@ Line& Line::f(int w, int d, float value) {
     char text[96];
     int n = 0;
     const auto [end, ec] = std::isfinite(value) && d >= 0 && d <= 40
-                               ? std::to_chars(text, text + sizeof text - 1, static_cast<double>(value),
-                                               std::chars_format::fixed, d)
+                               ? fixedToChars(text, text + sizeof text - 1, static_cast<double>(value), d)
                                : std::to_chars_result{text, std::errc::value_too_large};
     if (ec == std::errc()) {
         n = static_cast<int>(end - text);
@@ -297,7 +297,7 @@ std::string fixedDecimals(double value, int decimals) {
     if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
     char text[400];  // a double's largest whole part has 309 digits
     const auto [end, ec] =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals < 0 ? 0 : decimals > 60 ? 60 : decimals);
+        fixedToChars(text, text + sizeof text, value, decimals < 0 ? 0 : decimals > 60 ? 60 : decimals);
     return ec == std::errc() ? std::string(text, end) : std::string();
 }
 

@@ -1,5 +1,6 @@
 // Reading numeric fields. The text is first brought into a canonical decimal form
-// (sign, digits, point, exponent) and then converted by std::from_chars, which
+// (sign, digits, point, exponent) and then converted by std::from_chars (or its
+// stand-in, text/charconv), which
 // rounds to the nearest single-precision value and, unlike the C library,
 // reads a point whatever locale the process (a Python host, say) has set.
 #include <charconv>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text/charconv.hpp"
 #include "text/format.hpp"
 
 namespace varnelix {
@@ -88,7 +90,7 @@ bool convert(const Number& number, float& value) {
     const char* first = number.text;
     const char* last = first + std::strlen(first);
     float v = 0.0f;
-    const auto [end, ec] = std::from_chars(first, last, v);
+    const auto [end, ec] = floatFromChars(first, last, v);
     if (ec == std::errc()) {
         value = v;
         return true;
@@ -100,7 +102,7 @@ bool convert(const Number& number, float& value) {
     // tells which.
     bool tiny;
     double wide = 0.0;
-    if (std::from_chars(first, last, wide).ec == std::errc()) {
+    if (doubleFromChars(first, last, wide).ec == std::errc()) {
         tiny = std::fabs(wide) < 1.0;
     } else {
         const char* exponent = std::strchr(first, 'e');

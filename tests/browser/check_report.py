@@ -117,7 +117,9 @@ def differing_share(png_a, png_b=None):
 
 # ---- browser ----------------------------------------------------------------
 
-def start_browser(profile):
+def start_browser(profile, local_host=None):
+    """Chromium that reaches no host; `local_host` (a loopback address the
+    test serves a page on) excepted."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
 
@@ -129,6 +131,8 @@ def start_browser(profile):
                  "--user-data-dir=" + profile, "--window-size=1400,1000",
                  # Whatever the page asked for would go nowhere outside this machine.
                  "--host-resolver-rules=MAP * ~NOTFOUND", "--proxy-server=127.0.0.1:9"):
+        if local_host and flag.startswith("--host-resolver-rules="):
+            flag += ", EXCLUDE " + local_host
         options.add_argument(flag)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
     service = Service(executable_path=CHROMEDRIVER, log_path=os.path.join(profile, "chromedriver.log"))

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
+#include "text/charconv.hpp"
 #include "text/error.hpp"
 #include "text/format.hpp"
 #include "temp_dir.hpp"
@@ -303,3 +307,78 @@ TEST(Writer, CreateFailsForAFolderThatDoesNotExist) {
 
 }  // namespace
 }  // namespace varnelix
+
+// The stand-ins that the browser build (whose libc++ lacks real charconv)
+// reads and writes numbers with, held here to std::from_chars and
+// std::to_chars: the same nearest float or double, the same end of the
+// number, the same out-of-range verdicts, the same digits.
+TEST(Charconv, StandInsEqualTheStandardLibrary) {
+    std::vector<std::string> texts = {
+        "0", "-0", "1", "1.", ".5", "-.5", ".", "-", "", "+1", " 1", "1e", "1e+", "1e5x", "1.5e-3", "1E+38",
+        "3.4028235e38", "3.4028236e38", "340282356779733661637539395458142568448", "1e39", "-1e39",
+        "1e-38", "1.17549435e-38", "1e-40", "1.4e-45", "7.006492321624085e-46", "7.0064923216240862e-46", "7e-46",
+        "1e-46", "0e-999999", "0.000e999999", "1e-999999", "1e999999",
+        // Halfway between two floats, and a digit either side of it.
+        "1.000000059604644775390625", "1.0000000596046447753906249", "1.0000000596046447753906251",
+        "16777217", "16777219", "0.1", "0.3", "2.5", "-20.948", "123456789012345678901234567890",
+        "7.038531e-26", "4.9e-324", "1.7976931348623157e308", "1.8e308", "2.2250738585072011e-308",
+        "inf", "-Infinity", "nan", "NaN(123)", "infx", "0x1p3", "1,5", "12a", "00012.50", "-000.000e+0000",
+    };
+    std::mt19937 random(20270103);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    char buf[64];
+    for (int k = 0; k < 20000; ++k) {
+        float f;
+        const std::uint32_t b = bits(random);
+        std::memcpy(&f, &b, sizeof f);
+        if (!std::isfinite(f)) continue;
+        // Short and long decimals of random floats, and of coordinates.
+        std::snprintf(buf, sizeof buf, "%.*g", 1 + k % 12, static_cast<double>(f));
+        texts.push_back(buf);
+        std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(b % 2000000) / 1000.0 - 1000.0);
+        texts.push_back(buf);
+    }
+    for (const std::string& t : texts) {
+        const char* first = t.data();
+        const char* last = first + t.size();
+        float want = 42.0f, got = 42.0f;
+        const auto expected = std::from_chars(first, last, want);
+        const auto actual = varnelix::floatFromCharsByStrtof(first, last, got);
+        ASSERT_EQ(static_cast<int>(actual.ec), static_cast<int>(expected.ec)) << t;
+        ASSERT_EQ(actual.ptr - first, expected.ptr - first) << t;
+        if (std::isnan(want)) {
+            EXPECT_TRUE(std::isnan(got)) << t;
+        } else {
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << t << ": " << got << " against " << want;
+        }
+        double wideWant = 42.0, wideGot = 42.0;
+        const auto wideExpected = std::from_chars(first, last, wideWant);
+        const auto wideActual = varnelix::doubleFromCharsByStrtod(first, last, wideGot);
+        ASSERT_EQ(static_cast<int>(wideActual.ec), static_cast<int>(wideExpected.ec)) << t;
+        ASSERT_EQ(wideActual.ptr - first, wideExpected.ptr - first) << t;
+        if (!std::isnan(wideWant)) EXPECT_EQ(std::memcmp(&wideGot, &wideWant, sizeof wideGot), 0) << t;
+    }
+    // Fixed notation of floats widened (as the report writes them) and of
+    // doubles, at every number of decimals the writers use, ties included.
+    std::vector<double> values = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.0625, 1e-7, 123456.789, 1e22, 1e300,
+                                  -1.7976931348623157e308, 4.9e-324, 0.1, 3.4028234663852886e38};
+    for (int k = 0; k < 5000; ++k) {
+        float f;
+        const std::uint32_t b = bits(random);
+        std::memcpy(&f, &b, sizeof f);
+        if (std::isfinite(f)) values.push_back(static_cast<double>(f));
+    }
+    char want[512], got[512];
+    for (double v : values) {
+        for (int d : {0, 1, 2, 3, 4, 6, 10, 17, 40, 60}) {
+            const auto expected = std::to_chars(want, want + sizeof want, v, std::chars_format::fixed, d);
+            const auto actual = varnelix::fixedToCharsByPrintf(got, got + sizeof got, v, d);
+            ASSERT_EQ(static_cast<int>(actual.ec), static_cast<int>(expected.ec)) << v << " " << d;
+            ASSERT_EQ(std::string(got, actual.ptr), std::string(want, expected.ptr)) << v << " " << d;
+        }
+    }
+    // Too small a buffer is refused alike.
+    const auto expected = std::to_chars(want, want + 3, 1234.5, std::chars_format::fixed, 2);
+    const auto actual = varnelix::fixedToCharsByPrintf(got, got + 3, 1234.5, 2);
+    EXPECT_EQ(static_cast<int>(actual.ec), static_cast<int>(expected.ec));
+}

@@ -1,0 +1,226 @@
+// The page: takes the structure files and the options, has the worker run
+// the program on them, and offers what it wrote. Text from the files and
+// from the program is only ever set as text, never as markup.
+"use strict";
+
+const body = document.body;
+const fileInput = document.getElementById("structure-files");
+const optionsField = document.getElementById("options");
+const runButton = document.getElementById("run");
+const statusLine = document.getElementById("status");
+const progress = document.getElementById("progress");
+const results = document.getElementById("results");
+const outputList = document.getElementById("outputs");
+const zipLink = document.getElementById("zip");
+const summary = document.getElementById("summary");
+const reportChoice = document.getElementById("report-choice");
+const reportSelect = document.getElementById("report-select");
+const reportView = document.getElementById("report-view");
+
+// Started with the page, so that the module is compiled while files are
+// chosen, and kept: once it is ready, the page runs without the host
+// (offline). Files chosen during a run wait for it to end.
+const worker = new Worker("worker.js");
+let running = false;
+let waiting = null;
+let onFinished = null;
+worker.onmessage = event => {
+  const message = event.data;
+  if (message.type === "ready") {
+    body.dataset.module = "ready";
+  } else if (message.type === "unusable") {
+    body.dataset.module = "failed";
+    setState("failed", "failed: the program could not be loaded: " + message.text);
+  } else if (message.type === "progress") {
+    progress.textContent += message.text + "\n";
+    progress.scrollTop = progress.scrollHeight;
+  } else if (message.type === "finished") {
+    running = false;
+    onFinished(message);
+    if (waiting) {
+      const files = waiting;
+      waiting = null;
+      start(files);
+    }
+  }
+};
+worker.onerror = event => {
+  running = false;
+  setState("failed", "failed: " + (event.message || "the program's worker stopped"));
+  runButton.disabled = false;
+};
+let lastFiles = [];
+let objectUrls = [];
+
+// The words of an option line, as a shell splits them: blanks between
+// words, quotes ('…' or "…") around words that hold blanks.
+function words(line) {
+  const found = [];
+  let word = null, quote = null;
+  for (const c of line) {
+    if (quote) {
+      if (c === quote) quote = null; else word += c;
+    } else if (c === "'" || c === '"') {
+      quote = c;
+      if (word === null) word = "";
+    } else if (/\s/.test(c)) {
+      if (word !== null) found.push(word);
+      word = null;
+    } else {
+      word = (word === null ? "" : word) + c;
+    }
+  }
+  if (quote) throw new Error("the options end inside a quote");
+  if (word !== null) found.push(word);
+  return found;
+}
+
+function argumentsOf(fileCount) {
+  const typed = words(optionsField.value);
+  const args = [];
+  for (const box of document.querySelectorAll("input.switch")) {
+    if (box.checked && !typed.includes(box.value)) args.push(box.value);
+  }
+  args.push(...typed);
+  if (fileCount > 1 && !args.includes("--batch")) args.push("--batch");
+  return args;
+}
+
+function setState(state, text) {
+  body.dataset.state = state;
+  statusLine.textContent = text;
+}
+
+function clearResults() {
+  for (const url of objectUrls) URL.revokeObjectURL(url);
+  objectUrls = [];
+  outputList.replaceChildren();
+  summary.replaceChildren();
+  reportSelect.replaceChildren();
+  reportChoice.hidden = true;
+  reportView.hidden = true;
+  reportView.removeAttribute("src");
+  zipLink.href = "#";
+  results.hidden = true;
+}
+
+function urlOf(blob) {
+  const url = URL.createObjectURL(blob);
+  objectUrls.push(url);
+  return url;
+}
+
+function typeOf(name) {
+  if (name.endsWith(".html")) return "text/html";
+  if (name.endsWith(".svg")) return "image/svg+xml";
+  if (name.endsWith(".json")) return "application/json";
+  return "text/plain";
+}
+
+// The first rows of a tab-separated table, as a table element.
+function tableOf(text) {
+  const table = document.createElement("table");
+  const lines = text.split("\n").filter(l => l.length > 0);
+  lines.forEach((line, k) => {
+    const row = table.insertRow();
+    for (const cell of line.split("\t")) {
+      const element = document.createElement(k === 0 ? "th" : "td");
+      element.textContent = cell;
+      row.appendChild(element);
+    }
+  });
+  return table;
+}
+
+function showReport(output) {
+  reportView.src = urlOf(new Blob([output.bytes], {type: "text/html"}));
+  reportView.hidden = false;
+}
+
+function showOutputs(outputs, batch) {
+  for (const output of outputs) {
+    const item = document.createElement("li");
+    const link = document.createElement("a");
+    link.download = output.name.split("/").pop();
+    link.href = urlOf(new Blob([output.bytes], {type: typeOf(output.name)}));
+    link.textContent = output.name;
+    link.dataset.path = output.name;
+    item.appendChild(link);
+    item.append(" (" + output.bytes.length.toLocaleString("en") + " bytes)");
+    outputList.appendChild(item);
+  }
+  zipLink.href = urlOf(storedZip(outputs));
+  const reports = outputs.filter(o => o.name.endsWith("_HB.html"));
+  if (batch) {
+    const table = outputs.find(o => /summary[^/]*\.tsv$/.test(o.name));
+    if (table) summary.appendChild(tableOf(new TextDecoder().decode(table.bytes)));
+  }
+  if (reports.length > 1) {
+    for (const report of reports) reportSelect.add(new Option(report.name, report.name));
+    reportSelect.onchange = () => showReport(reports.find(r => r.name === reportSelect.value));
+    reportChoice.hidden = false;
+  }
+  if (reports.length > 0) showReport(reports[0]);
+  results.hidden = false;
+}
+
+function finished(message, names) {
+  // The worker's own requests (its script and the module), which the
+  // page's resource timing does not list.
+  window.varnelixWorkerRequests = message.requests || [];
+  const batch = names.length > 1;
+  body.dataset.seconds = message.seconds.toFixed(3);
+  if (message.status === 0) {
+    showOutputs(message.outputs, batch);
+    setState("done", (batch ? names.length + " structures" : names[0]) + ": done in " +
+             message.seconds.toFixed(1) + " s, " + message.outputs.length + " files written");
+  } else {
+    // The program's own message names the file and the reason.
+    const reason = message.stderr.trim() || "varnelix ended with status " + message.status;
+    if (message.outputs.length > 0) showOutputs(message.outputs, batch);
+    setState("failed", "failed: " + reason);
+  }
+  runButton.disabled = false;
+}
+
+async function start(files) {
+  if (files.length === 0) return;
+  if (running) {
+    waiting = files;
+    statusLine.textContent += " (then " + files.map(f => f.name).join(", ") + ")";
+    return;
+  }
+  lastFiles = files;
+  clearResults();
+  progress.textContent = "";
+  let args;
+  try {
+    args = argumentsOf(files.length);
+  } catch (error) {
+    setState("failed", "failed: " + error.message);
+    return;
+  }
+  const names = files.map(f => f.name);
+  setState("running", "running varnelix " + args.join(" ") + " on " + names.join(", ") + " …");
+  runButton.disabled = true;
+  running = true;
+  onFinished = message => finished(message, names);
+  const payload = [];
+  for (const file of files) payload.push({name: file.name, bytes: await file.arrayBuffer()});
+  worker.postMessage({files: payload, args}, payload.map(p => p.bytes));
+}
+
+fileInput.addEventListener("change", () => start(Array.from(fileInput.files)));
+runButton.addEventListener("click", () => start(lastFiles));
+
+// Drag and drop anywhere on the page.
+window.addEventListener("dragover", event => {
+  event.preventDefault();
+  body.classList.add("dragging");
+});
+window.addEventListener("dragleave", () => body.classList.remove("dragging"));
+window.addEventListener("drop", event => {
+  event.preventDefault();
+  body.classList.remove("dragging");
+  start(Array.from(event.dataTransfer.files));
+});
