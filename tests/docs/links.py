@@ -13,9 +13,6 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 import doc_examples  # noqa: E402
 
 LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)(?:\s+\"[^\"]*\")?\)")
-# Pages other branches are writing: a link to one passes while it is missing,
-# and is checked as any other once it is there.
-ALLOWED_MISSING = {"docs/browser.md", "docs/map.md"}
 
 
 def prose(path):
@@ -63,8 +60,7 @@ def main():
             name, _, fragment = target.partition("#")
             file = (path.parent / name).resolve() if name else path
             if not file.exists():
-                if file.relative_to(root).as_posix() not in ALLOWED_MISSING:
-                    failures.append(where + ": no such file")
+                failures.append(where + ": no such file")
                 continue
             if fragment and file.suffix == ".md" and fragment not in anchors(file):
                 failures.append(where + ": no heading with the anchor #" + fragment)
