@@ -305,6 +305,22 @@ void breaksAndTertiaryPairs(Svg& svg, const Structure& s, const InterfaceMap& ma
     }
 }
 
+// A line's route as SVG points; a bridge's with its water on its leg.
+std::string routePoints(const MapLine& line, bool water) {
+    std::string points;
+    auto add = [&points](double x, double y) {
+        if (!points.empty()) points += ' ';
+        points += num(x);
+        points += ',';
+        points += num(y);
+    };
+    for (std::size_t k = 0; k < line.routeLength; ++k) {
+        add(line.route[k].x, line.route[k].y);
+        if (water && k == line.waterLeg) add(line.waterX, line.waterY);
+    }
+    return points;
+}
+
 std::string sectionNames(unsigned sections) {
     std::string names;
     for (std::size_t n = 0; n < kSectionRows.size(); ++n)
@@ -383,8 +399,7 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
                      atomLabel(s, Table::kNucleic, w.nucleic) + " (" + std::string(c.title) +
                      (w.directBond ? "; beside a direct bond" : "") + ")")
             .raw("</title>\n<polyline fill=\"none\"")
-            .attr("points", num(line.x1) + "," + num(line.y1) + " " + num(wx) + "," + num(wy) + " " + num(line.x2) +
-                                "," + num(line.y2))
+            .attr("points", routePoints(line, true))
             .attr("stroke", kMapWaterColour).raw(" stroke-width=\"1\" stroke-dasharray=\"1 2\"/>\n<circle class=\"water\"")
             .attr("cx", wx).attr("cy", wy).attr("r", 3);
         // Beside a direct bond: an open ring, bent off the bond's line.
@@ -401,7 +416,7 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
         const bool pyramidal = b.planarSection < 0 && b.bestSection >= 0 &&
                                kSectionRows[static_cast<std::size_t>(b.bestSection)].kind == SectionKind::kBestPosition;
         const std::string sections = sectionNames(b.sections);
-        svg.raw("<line class=\"bond\"").attr("x1", line.x1).attr("y1", line.y1).attr("x2", line.x2).attr("y2", line.y2)
+        svg.raw("<polyline class=\"bond\" fill=\"none\"").attr("points", routePoints(line, false))
             .attr("stroke", c.colour).attr("stroke-width", 1.6);
         if (pyramidal) svg.attr("stroke-dasharray", "4 3");
         // Of an ensemble, as strong as the share of models with the contact.
@@ -417,7 +432,7 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
             .raw("><title>")
             .escaped(atomLabel(s, b.donorTable, b.donor) + " \xc2\xb7 " + trimmedName(b.hydrogen.view()) + " \xe2\x86\x92 " +
                      atomLabel(s, b.acceptorTable, b.acceptor) + " (" + std::string(c.title) + "; " + sections + ")")
-            .raw("</title></line>\n");
+            .raw("</title></polyline>\n");
     }
     svg.raw("</g>\n<g class=\"residues\">\n");
     for (std::size_t r = 0; r < map.residues.size(); ++r) {

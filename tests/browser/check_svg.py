@@ -104,7 +104,7 @@ def contact(row):
 def check_shares(driver, bonds, persistence):
     share = {contact(r): float(r["fraction"]) for r in persistence}
     lines = driver.execute_script(
-        "return [...document.querySelectorAll('line.bond')].map(l => "
+        "return [...document.querySelectorAll('polyline.bond')].map(l => "
         "[l.dataset.bond, l.dataset.share, getComputedStyle(l).strokeOpacity])")
     require(lines, "ensemble: no bond lines")
     shares = set()
