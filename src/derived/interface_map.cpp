@@ -319,6 +319,7 @@ struct Stretch {
     bool above, below, folded;
     int contacts = 0;  // lines to its nucleotides, counted when there are too many stretches
     bool stem = false;  // a stem of a chain's secondary structure
+    double drop = 0;    // how far below the others it stands: a branch of a multi-branch loop
 };
 
 // The rows of strand `a`, which forms no duplex: one that pairs with itself
@@ -384,6 +385,7 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
     struct Piece {
         int first;
         Stretch stretch;
+        int junctionEnd = -1;  // a stem closing a multi-branch loop: the place of its inner 3' nucleotide
     };
     std::vector<Piece> pieces;
     std::vector<char> used(strand.size(), 0);
@@ -430,7 +432,7 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
         for (int m = j; m <= q; ++m) used[static_cast<std::size_t>(m)] = 1;
         Stretch st{ladderRows(down, up, nucleotides), chain, chain, false, false, hairpin};
         st.stem = true;
-        pieces.push_back({k, std::move(st)});
+        pieces.push_back({k, std::move(st), hairpin ? -1 : j});
     }
     for (int k = 0; k < count;) {
         if (used[static_cast<std::size_t>(k)]) {
@@ -445,12 +447,55 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
         pieces.push_back({first, std::move(st)});
     }
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& x, const Piece& y) { return x.first < y.first; });
-    for (Piece& p : pieces) {
+    // A multi-branch loop as a junction: its closing stem above, among its
+    // branches (after the first half of them), which hang below its last
+    // pair with the loop's own strands between them; nested loops alike.
+    // The loop's ring then closes between the closing stem's foot and the
+    // branches' heads.
+    std::vector<std::pair<std::size_t, double>> order;  // piece, drop
+    struct Child {
+        std::size_t end;  // in `order`, past the child and what hangs below it
+        bool branch;
+    };
+    auto arrange = [&](auto& self, std::size_t t, int end, double drop, std::vector<Child>* children) -> std::size_t {
+        while (t < pieces.size() && pieces[t].first < end) {
+            const Piece& p = pieces[t];
+            // The rows of its last ladder (cutIntoStretches), whose foot is the loop's.
+            const std::size_t all = p.stretch.rows.size(), cuts = (all + kMapRowsPerLadder - 1) / kMapRowsPerLadder;
+            const std::size_t length = cuts == 0 ? 0 : (all + cuts - 1) / cuts;
+            const std::size_t rows = cuts == 0 ? 0 : all - (cuts - 1) * length;
+            if (p.junctionEnd < 0) {
+                order.emplace_back(t, drop);
+                ++t;
+            } else {
+                const std::size_t from = order.size();
+                std::vector<Child> inner;
+                const std::size_t next =
+                    self(self, t + 1, p.junctionEnd, drop + static_cast<double>(rows) * kRowPitch + kRowPitch / 2, &inner);
+                std::size_t branches = 0;
+                for (const Child& c : inner) branches += c.branch;
+                std::size_t at = from, seen = 0;
+                for (const Child& c : inner) {
+                    if (seen == branches / 2) break;
+                    at = c.end;
+                    seen += c.branch;
+                }
+                order.insert(order.begin() + static_cast<long>(at), {t, drop});
+                t = next;
+            }
+            if (children) children->push_back({order.size(), p.stretch.stem});
+        }
+        return t;
+    };
+    arrange(arrange, 0, count, 0, nullptr);
+    for (const auto& [t, drop] : order) {
+        Piece& p = pieces[t];
         const std::size_t from = stretches.size();
         cutIntoStretches(p.stretch.rows, chain, p.stretch.rightChain, stretches);
-        for (std::size_t t = from; t < stretches.size(); ++t) {
-            stretches[t].stem = p.stretch.stem;
-            stretches[t].folded = stretches[t].folded && p.stretch.folded;
+        for (std::size_t u = from; u < stretches.size(); ++u) {
+            stretches[u].stem = p.stretch.stem;
+            stretches[u].folded = stretches[u].folded && p.stretch.folded;
+            stretches[u].drop = drop;
         }
         stretches[from].above = stretches[from].above || p.stretch.above;
         stretches.back().below = stretches.back().below || p.stretch.below;
@@ -725,7 +770,7 @@ void placeLadderRows(const std::vector<Stretch>& stretches, InterfaceMap& out) {
         bool anyRight = false;
         for (std::size_t r = 0; r < stretches[t].rows.size(); ++r) {
             const Row& row = stretches[t].rows[r];
-            const double y = kTop + kHeaderHeight + kRowPitch / 2 + static_cast<double>(r) * kRowPitch;
+            const double y = kTop + stretches[t].drop + kHeaderHeight + kRowPitch / 2 + static_cast<double>(r) * kRowPitch;
             for (const int n : {row.left, row.right}) {
                 if (n < 0) continue;
                 MapNucleotide& m = out.nucleotides[static_cast<std::size_t>(n)];
@@ -742,7 +787,7 @@ void placeLadderRows(const std::vector<Stretch>& stretches, InterfaceMap& out) {
         l.continuesBelow = stretches[t].below;
         l.folded = stretches[t].folded && anyRight;
         l.stem = stretches[t].stem;
-        l.y = kTop;
+        l.y = kTop + stretches[t].drop;
         l.height = kHeaderHeight + static_cast<double>(stretches[t].rows.size()) * kRowPitch + kHeaderHeight;
     }
 }

@@ -247,30 +247,19 @@ void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadd
 // of the neighbours, where both stand in one column. A tertiary pair: a
 // thin dashed line between the two bases.
 void breaksAndTertiaryPairs(Svg& svg, const Structure& s, const InterfaceMap& map) {
-    // A multi-branch loop: a thin ring through its nucleotides in order, back
-    // from its last branch to its closing pair below the ladders.
-    double below = 0;
-    for (const MapLadder& l : map.ladders) below = std::max(below, l.y + l.height - 4);
+    // A multi-branch loop: a thin ring through its nucleotides in order, from
+    // the closing stem's foot through the branches' heads hanging below it
+    // and back.
     for (const std::vector<int>& ring : map.rings) {
         const bool drawn = std::all_of(ring.begin(), ring.end(), [&](int n) {
             return map.nucleotides[static_cast<std::size_t>(n)].ladder >= 0;
         });
         if (!drawn) continue;
         std::string d;
-        auto centre = [&](int n) {
+        for (const int n : ring) {
             const MapRect& b = map.nucleotides[static_cast<std::size_t>(n)].marks[static_cast<int>(MapMark::kBase)];
-            return std::pair(b.x + b.width / 2, b.y + b.height / 2);
-        };
-        auto to = [&](double x, double y) { d += (d.empty() ? "M" : " L") + num(x) + "," + num(y); };
-        for (std::size_t k = 0; k + 1 < ring.size(); ++k) {
-            const auto [x, y] = centre(ring[k]);
-            to(x, y);
+            d += (d.empty() ? "M" : " L") + num(b.x + b.width / 2) + "," + num(b.y + b.height / 2);
         }
-        const auto [lastX, lastY] = centre(ring[ring.size() - 2]);
-        const auto [closeX, closeY] = centre(ring.back());
-        to(lastX, below);
-        to(closeX, below);
-        to(closeX, closeY);
         d += " Z";
         const MapNucleotide& first = map.nucleotides[static_cast<std::size_t>(ring.front())];
         svg.raw("<path class=\"ring\" fill=\"none\" stroke=\"#aaaaaa\" stroke-width=\"1\" stroke-dasharray=\"1 3\"")
