@@ -961,8 +961,8 @@ struct BoxPlace {
 // Lines routed clear of every box but their own ends. A line leaves its
 // box's edge facing the columns; out of an outer lane it turns into the
 // channel beside that lane and through a gap between the boxes of the
-// lanes inside it; to another ladder it goes over the ladders (above every
-// box) and down beside that ladder's columns. Into the columns it runs
+// lanes inside it; to another ladder it goes over (or under) every box and
+// ladder between and along beside that ladder's columns. Into the columns it runs
 // straight to a mark on the near side of the bases, and through the gap
 // between two rows to one beyond them (the far column, or the backbone of
 // a single column seen from its base side).
@@ -992,13 +992,14 @@ public:
         const double channel = place.lane == 0 ? lanes[0].inner + towards * kLaneGap / 4
                                                : lanes[static_cast<std::size_t>(place.lane)].inner + towards * kLaneSpacing / 2;
         if (place.ladder != n.ladder) {
-            // Over the ladders, and down beside the target's columns on the side facing the box.
+            // Over (or under) what stands between, and along beside the
+            // target's columns on the side facing the box.
             const bool targetLeft = exit.x < target.leftX;
             const double beside = targetLeft ? target.leftX - kLadderSpacing / 2 : target.rightX + kLadderSpacing / 2;
-            const double over = kTop - 5;
+            const double across = passage(std::min(channel, beside), std::max(channel, beside), exit.y, n.y);
             add(line, {channel, exit.y});
-            add(line, {channel, over});
-            add(line, {beside, over});
+            add(line, {channel, across});
+            add(line, {beside, across});
             line.waterLeg = line.routeLength;
             enter(line, {beside, n.y}, targetLeft, target, n, mark);
             return;
@@ -1047,6 +1048,26 @@ private:
         add(line, {side, gap});
         add(line, {centre, gap});
         add(line, {centre, above ? mark.y : mark.y + mark.height});
+    }
+
+    // A height to run level from x `from` to `to`: above or below every box
+    // and ladder between them, whichever the shorter way from `start` to `end`.
+    double passage(double from, double to, double start, double end) const {
+        double top = start, bottom = start;
+        auto within = [&](double x, double width) { return x < to && x + width > from; };
+        for (const MapResidue& r : map_.residues)
+            if (r.drawn && within(r.box.x, r.box.width)) {
+                top = std::min(top, r.box.y);
+                bottom = std::max(bottom, r.box.y + r.box.height);
+            }
+        for (const MapLadder& l : map_.ladders)
+            if (within(l.x, l.width)) {
+                top = std::min(top, l.y);
+                bottom = std::max(bottom, l.y + l.height);
+            }
+        top = std::max(kTop, top) - 5;  // under the legend
+        bottom += 5;
+        return std::abs(start - top) + std::abs(top - end) <= std::abs(start - bottom) + std::abs(bottom - end) ? top : bottom;
     }
 
     // The height nearest `wanted` that no box of the lanes inside `place`
