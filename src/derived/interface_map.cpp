@@ -319,6 +319,7 @@ struct Stretch {
     bool above, below, folded;
     int contacts = 0;  // lines to its nucleotides, counted when there are too many stretches
     bool stem = false;  // a stem of a chain's secondary structure
+    double drop = 0;    // how far below the others it stands: a branch of a multi-branch loop
 };
 
 // The rows of strand `a`, which forms no duplex: one that pairs with itself
@@ -384,6 +385,7 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
     struct Piece {
         int first;
         Stretch stretch;
+        int junctionEnd = -1;  // a stem closing a multi-branch loop: the place of its inner 3' nucleotide
     };
     std::vector<Piece> pieces;
     std::vector<char> used(strand.size(), 0);
@@ -430,7 +432,7 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
         for (int m = j; m <= q; ++m) used[static_cast<std::size_t>(m)] = 1;
         Stretch st{ladderRows(down, up, nucleotides), chain, chain, false, false, hairpin};
         st.stem = true;
-        pieces.push_back({k, std::move(st)});
+        pieces.push_back({k, std::move(st), hairpin ? -1 : j});
     }
     for (int k = 0; k < count;) {
         if (used[static_cast<std::size_t>(k)]) {
@@ -445,12 +447,55 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
         pieces.push_back({first, std::move(st)});
     }
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& x, const Piece& y) { return x.first < y.first; });
-    for (Piece& p : pieces) {
+    // A multi-branch loop as a junction: its closing stem above, among its
+    // branches (after the first half of them), which hang below its last
+    // pair with the loop's own strands between them; nested loops alike.
+    // The loop's ring then closes between the closing stem's foot and the
+    // branches' heads.
+    std::vector<std::pair<std::size_t, double>> order;  // piece, drop
+    struct Child {
+        std::size_t end;  // in `order`, past the child and what hangs below it
+        bool branch;
+    };
+    auto arrange = [&](auto& self, std::size_t t, int end, double drop, std::vector<Child>* children) -> std::size_t {
+        while (t < pieces.size() && pieces[t].first < end) {
+            const Piece& p = pieces[t];
+            // The rows of its last ladder (cutIntoStretches), whose foot is the loop's.
+            const std::size_t all = p.stretch.rows.size(), cuts = (all + kMapRowsPerLadder - 1) / kMapRowsPerLadder;
+            const std::size_t length = cuts == 0 ? 0 : (all + cuts - 1) / cuts;
+            const std::size_t rows = cuts == 0 ? 0 : all - (cuts - 1) * length;
+            if (p.junctionEnd < 0) {
+                order.emplace_back(t, drop);
+                ++t;
+            } else {
+                const std::size_t from = order.size();
+                std::vector<Child> inner;
+                const std::size_t next =
+                    self(self, t + 1, p.junctionEnd, drop + static_cast<double>(rows) * kRowPitch + kRowPitch / 2, &inner);
+                std::size_t branches = 0;
+                for (const Child& c : inner) branches += c.branch;
+                std::size_t at = from, seen = 0;
+                for (const Child& c : inner) {
+                    if (seen == branches / 2) break;
+                    at = c.end;
+                    seen += c.branch;
+                }
+                order.insert(order.begin() + static_cast<long>(at), {t, drop});
+                t = next;
+            }
+            if (children) children->push_back({order.size(), p.stretch.stem});
+        }
+        return t;
+    };
+    arrange(arrange, 0, count, 0, nullptr);
+    for (const auto& [t, drop] : order) {
+        Piece& p = pieces[t];
         const std::size_t from = stretches.size();
         cutIntoStretches(p.stretch.rows, chain, p.stretch.rightChain, stretches);
-        for (std::size_t t = from; t < stretches.size(); ++t) {
-            stretches[t].stem = p.stretch.stem;
-            stretches[t].folded = stretches[t].folded && p.stretch.folded;
+        for (std::size_t u = from; u < stretches.size(); ++u) {
+            stretches[u].stem = p.stretch.stem;
+            stretches[u].folded = stretches[u].folded && p.stretch.folded;
+            stretches[u].drop = drop;
         }
         stretches[from].above = stretches[from].above || p.stretch.above;
         stretches.back().below = stretches.back().below || p.stretch.below;
@@ -725,7 +770,7 @@ void placeLadderRows(const std::vector<Stretch>& stretches, InterfaceMap& out) {
         bool anyRight = false;
         for (std::size_t r = 0; r < stretches[t].rows.size(); ++r) {
             const Row& row = stretches[t].rows[r];
-            const double y = kTop + kHeaderHeight + kRowPitch / 2 + static_cast<double>(r) * kRowPitch;
+            const double y = kTop + stretches[t].drop + kHeaderHeight + kRowPitch / 2 + static_cast<double>(r) * kRowPitch;
             for (const int n : {row.left, row.right}) {
                 if (n < 0) continue;
                 MapNucleotide& m = out.nucleotides[static_cast<std::size_t>(n)];
@@ -742,7 +787,7 @@ void placeLadderRows(const std::vector<Stretch>& stretches, InterfaceMap& out) {
         l.continuesBelow = stretches[t].below;
         l.folded = stretches[t].folded && anyRight;
         l.stem = stretches[t].stem;
-        l.y = kTop;
+        l.y = kTop + stretches[t].drop;
         l.height = kHeaderHeight + static_cast<double>(stretches[t].rows.size()) * kRowPitch + kHeaderHeight;
     }
 }
@@ -798,7 +843,11 @@ void wantedHeights(const InterfaceMap& map, std::vector<Wish>& wishes) {
 struct Lane {
     std::vector<int> boxes;
     double width = 0;
+    double inner = 0;  // the edge its boxes are aligned on, towards the columns
 };
+
+// The lanes of each ladder, left side and right side, innermost first.
+using LadderLanes = std::array<std::vector<Lane>, 2>;
 
 // The boxes that wish to stand on one side of ladder `ladder`, dealt by
 // height into as many lanes (at most four) as they need to stay near the
@@ -835,12 +884,13 @@ void fillLanes(const std::vector<Wish>& wishes, int ladder, bool right, double l
 // The left lanes from `x`, outermost first, their boxes right-aligned towards
 // the columns; then the columns, then the right lanes. Returns where the
 // next ladder starts.
-double placeLadder(const std::vector<Lane>& left, const std::vector<Lane>& right, double x, MapLadder& l,
+double placeLadder(std::vector<Lane>& left, std::vector<Lane>& right, double x, MapLadder& l,
                    std::vector<MapResidue>& residues) {
     double leftLanes = 0;
     for (const Lane& lane : left) leftLanes += lane.width + kLaneSpacing;
     double laneRight = x + leftLanes - kLaneSpacing;
-    for (const Lane& lane : left) {
+    for (Lane& lane : left) {
+        lane.inner = laneRight;
         for (int r : lane.boxes) {
             MapRect& b = residues[static_cast<std::size_t>(r)].box;
             b.x = laneRight - b.width;
@@ -853,7 +903,8 @@ double placeLadder(const std::vector<Lane>& left, const std::vector<Lane>& right
     l.leftX = l.x;
     l.rightX = l.x + columns;
     double laneLeft = l.x + columns + kLaneGap;
-    for (const Lane& lane : right) {
+    for (Lane& lane : right) {
+        lane.inner = laneLeft;
         for (int r : lane.boxes) residues[static_cast<std::size_t>(r)].box.x = laneLeft;
         laneLeft += lane.width + kLaneSpacing;
     }
@@ -862,11 +913,12 @@ double placeLadder(const std::vector<Lane>& left, const std::vector<Lane>& right
 
 // The ladders side by side, each between its lanes of boxes, and the marks
 // of their nucleotides. Returns the right edge of the last.
-double placeLadders(const std::vector<Wish>& wishes, InterfaceMap& out) {
+double placeLadders(const std::vector<Wish>& wishes, InterfaceMap& out, std::vector<LadderLanes>& lanes) {
     double x = kMargin;
+    lanes.resize(out.ladders.size());
     for (std::size_t t = 0; t < out.ladders.size(); ++t) {
         MapLadder& l = out.ladders[t];
-        std::vector<Lane> sides[2];
+        LadderLanes& sides = lanes[t];
         for (int side = 0; side < 2; ++side)
             fillLanes(wishes, static_cast<int>(t), side == 1, l.height, out.residues, sides[side]);
         x = placeLadder(sides[0], sides[1], x, l, out.residues);
@@ -901,32 +953,184 @@ void fitPicture(double right, InterfaceMap& out) {
     out.height = bottom + shift + kMargin;
 }
 
-// Each line from the box's edge facing the mark to the mark's edge facing
-// the box.
-void drawLines(InterfaceMap& out) {
+// Where a box stands: its ladder, side and lane.
+struct BoxPlace {
+    int ladder = -1, side = 0, lane = 0;
+};
+
+// Lines routed clear of every box but their own ends. A line leaves its
+// box's edge facing the columns; out of an outer lane it turns into the
+// channel beside that lane and through a gap between the boxes of the
+// lanes inside it; to another ladder it goes over (or under) every box and
+// ladder between and along beside that ladder's columns. Into the columns it runs
+// straight to a mark on the near side of the bases, and through the gap
+// between two rows to one beyond them (the far column, or the backbone of
+// a single column seen from its base side).
+class Router {
+public:
+    Router(const InterfaceMap& map, const std::vector<LadderLanes>& lanes) : map_(map), lanes_(lanes) {
+        places_.resize(map.residues.size());
+        for (std::size_t t = 0; t < lanes.size(); ++t)
+            for (int side = 0; side < 2; ++side)
+                for (std::size_t k = 0; k < lanes[t][static_cast<std::size_t>(side)].size(); ++k)
+                    for (const int r : lanes[t][static_cast<std::size_t>(side)][k].boxes)
+                        places_[static_cast<std::size_t>(r)] = {static_cast<int>(t), side, static_cast<int>(k)};
+    }
+
+    void route(MapLine& line) {
+        line.routeLength = 0;
+        const MapResidue& r = map_.residues[static_cast<std::size_t>(line.residue)];
+        const MapNucleotide& n = map_.nucleotides[static_cast<std::size_t>(line.nucleotide)];
+        const BoxPlace& place = places_[static_cast<std::size_t>(line.residue)];
+        const MapLadder& target = map_.ladders[static_cast<std::size_t>(n.ladder)];
+        const MapRect& mark = n.marks[static_cast<int>(line.mark)];
+        const bool fromLeft = place.side == 0;
+        const double towards = fromLeft ? 1 : -1;  // from the box to its columns
+        const MapPoint exit{fromLeft ? r.box.x + r.box.width : r.box.x, r.box.y + r.box.height / 2};
+        add(line, exit);
+        const std::vector<Lane>& lanes = lanes_[static_cast<std::size_t>(place.ladder)][static_cast<std::size_t>(place.side)];
+        const double channel = place.lane == 0 ? lanes[0].inner + towards * kLaneGap / 4
+                                               : lanes[static_cast<std::size_t>(place.lane)].inner + towards * kLaneSpacing / 2;
+        if (place.ladder != n.ladder) {
+            // Over (or under) what stands between, and along beside the
+            // target's columns on the side facing the box.
+            const bool targetLeft = exit.x < target.leftX;
+            const double beside = targetLeft ? target.leftX - kLadderSpacing / 2 : target.rightX + kLadderSpacing / 2;
+            const double across = passage(std::min(channel, beside), std::max(channel, beside), exit.y, n.y);
+            add(line, {channel, exit.y});
+            add(line, {channel, across});
+            add(line, {beside, across});
+            line.waterLeg = line.routeLength;
+            enter(line, {beside, n.y}, targetLeft, target, n, mark);
+            return;
+        }
+        MapPoint from = exit;
+        if (place.lane > 0) {
+            // Along the channel to a height free in every lane inside this one.
+            const double free = freeHeight(place, mark.y + mark.height / 2);
+            add(line, {channel, exit.y});
+            add(line, {channel, free});
+            from = {lanes[0].inner + towards * 2, free};
+            add(line, from);
+        }
+        line.waterLeg = line.routeLength - 1;
+        enter(line, from, fromLeft, target, n, mark);
+    }
+
+private:
+    void add(MapLine& line, MapPoint p) {
+        if (line.routeLength > 0) {
+            const MapPoint& last = line.route[line.routeLength - 1];
+            if (last.x == p.x && last.y == p.y) return;
+        }
+        line.route[line.routeLength++] = p;
+    }
+
+    // From `from`, beside the columns, to the mark.
+    void enter(MapLine& line, MapPoint from, bool fromLeft, const MapLadder& l, const MapNucleotide& n, const MapRect& mark) {
+        add(line, from);
+        const bool single = l.rightChain < 0;
+        // The edge of the bases nearest the box: marks up to it are in reach.
+        const double nearEdge = fromLeft ? l.leftX + 32 : (single ? l.rightX : l.rightX - 32);
+        const double facing = fromLeft ? mark.x : mark.x + mark.width;
+        if (fromLeft ? facing <= nearEdge + 0.01 : facing >= nearEdge - 0.01) {
+            add(line, {facing, mark.y + mark.height / 2});
+            return;
+        }
+        // Through the gap between the mark's row and the one above (a major-
+        // groove or sugar mark: their top edges) or below (a minor-groove mark).
+        bool above = from.y <= n.y;
+        if (line.mark == MapMark::kMajor || line.mark == MapMark::kSugar) above = true;
+        if (line.mark == MapMark::kMinor) above = false;
+        const double gap = n.y + (above ? -kRowPitch / 2 : kRowPitch / 2);
+        const double side = fromLeft ? l.leftX - 6 : l.rightX + 6;
+        const double centre = mark.x + mark.width / 2;
+        add(line, {side, gap});
+        add(line, {centre, gap});
+        add(line, {centre, above ? mark.y : mark.y + mark.height});
+    }
+
+    // A height to run level from x `from` to `to`: above or below every box
+    // and ladder between them, whichever the shorter way from `start` to `end`.
+    double passage(double from, double to, double start, double end) const {
+        double top = start, bottom = start;
+        auto within = [&](double x, double width) { return x < to && x + width > from; };
+        for (const MapResidue& r : map_.residues)
+            if (r.drawn && within(r.box.x, r.box.width)) {
+                top = std::min(top, r.box.y);
+                bottom = std::max(bottom, r.box.y + r.box.height);
+            }
+        for (const MapLadder& l : map_.ladders)
+            if (within(l.x, l.width)) {
+                top = std::min(top, l.y);
+                bottom = std::max(bottom, l.y + l.height);
+            }
+        top = std::max(kTop, top) - 5;  // under the legend
+        bottom += 5;
+        return std::abs(start - top) + std::abs(top - end) <= std::abs(start - bottom) + std::abs(bottom - end) ? top : bottom;
+    }
+
+    // The height nearest `wanted` that no box of the lanes inside `place`
+    // covers (with a pixel to spare), for a line across them.
+    double freeHeight(const BoxPlace& place, double wanted) {
+        covered_.clear();
+        const std::vector<Lane>& lanes = lanes_[static_cast<std::size_t>(place.ladder)][static_cast<std::size_t>(place.side)];
+        for (int k = 0; k < place.lane; ++k)
+            for (const int r : lanes[static_cast<std::size_t>(k)].boxes) {
+                const MapRect& b = map_.residues[static_cast<std::size_t>(r)].box;
+                covered_.emplace_back(b.y - 1, b.y + b.height + 1);
+            }
+        std::sort(covered_.begin(), covered_.end());
+        double best = 0, bestDistance = -1;
+        auto consider = [&](double y) {
+            const double d = std::abs(y - wanted);
+            if (bestDistance < 0 || d < bestDistance) {
+                best = y;
+                bestDistance = d;
+            }
+        };
+        double reach = -1e300;  // the lowest bottom of the intervals so far
+        for (std::size_t k = 0; k < covered_.size(); ++k) {
+            const auto [top, bottom] = covered_[k];
+            if (top > reach) {
+                if (k == 0) consider(std::min(wanted, top - 2));
+                else consider(std::clamp(wanted, reach, top));
+            }
+            reach = std::max(reach, bottom);
+        }
+        consider(std::max(wanted, reach + 2));
+        return best;
+    }
+
+    const InterfaceMap& map_;
+    const std::vector<LadderLanes>& lanes_;
+    std::vector<BoxPlace> places_;
+    std::vector<std::pair<double, double>> covered_;  // reused by every line
+};
+
+// Every drawn line routed; a bridge's water half-way along its leg clear of
+// the boxes, and beside a direct bond bent off square to that leg, upwards
+// (a level leg's water above it). The picture grows to hold every route.
+void drawLines(InterfaceMap& out, const std::vector<LadderLanes>& lanes) {
+    Router router(out, lanes);
     for (auto* lines : {&out.bonds, &out.bridges}) {
         for (MapLine& line : *lines) {
-            const MapResidue& r = out.residues[static_cast<std::size_t>(line.residue)];
-            const MapNucleotide& n = out.nucleotides[static_cast<std::size_t>(line.nucleotide)];
-            if (!r.drawn || n.ladder < 0) continue;
-            const MapRect& m = n.marks[static_cast<int>(line.mark)];
-            const bool boxLeft = r.box.x + r.box.width / 2 < m.x + m.width / 2;
-            line.x1 = boxLeft ? r.box.x + r.box.width : r.box.x;
-            line.y1 = r.box.y + r.box.height / 2;
-            line.x2 = boxLeft ? m.x : m.x + m.width;
-            line.y2 = m.y + m.height / 2;
+            if (!isDrawn(out, line)) continue;
+            router.route(line);
+            line.x1 = line.route[0].x;
+            line.y1 = line.route[0].y;
+            line.x2 = line.route[line.routeLength - 1].x;
+            line.y2 = line.route[line.routeLength - 1].y;
+            for (std::size_t k = 0; k < line.routeLength; ++k) out.height = std::max(out.height, line.route[k].y + kMargin);
         }
     }
-}
-
-// Each bridge's water half-way along its line; beside a direct bond, bent
-// off square to the line, upwards (a level line's water above it).
-void placeWaters(std::vector<MapLine>& bridges) {
-    for (MapLine& line : bridges) {
-        line.waterX = (line.x1 + line.x2) / 2;
-        line.waterY = (line.y1 + line.y2) / 2;
+    for (MapLine& line : out.bridges) {
+        if (!isDrawn(out, line)) continue;
+        const MapPoint a = line.route[line.waterLeg], b = line.route[line.waterLeg + 1];
+        line.waterX = (a.x + b.x) / 2;
+        line.waterY = (a.y + b.y) / 2;
         if (!line.besideBond) continue;
-        const double dx = line.x2 - line.x1, dy = line.y2 - line.y1, length = std::hypot(dx, dy);
+        const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
         if (length == 0) continue;
         const double sign = dx >= 0 ? 1 : -1;
         line.waterX += sign * dy / length * kMapBridgeBend;
@@ -980,9 +1184,9 @@ void layoutInterfaceMap(const Structure& s, const DerivedViews& views, const std
     std::vector<Wish> wishes(out.residues.size());
     chooseLadders(out, wishes);
     wantedHeights(out, wishes);
-    fitPicture(placeLadders(wishes, out), out);
-    drawLines(out);
-    placeWaters(out.bridges);
+    std::vector<LadderLanes> lanes;
+    fitPicture(placeLadders(wishes, out, lanes), out);
+    drawLines(out, lanes);
 }
 
 }  // namespace varnelix

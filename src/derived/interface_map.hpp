@@ -66,14 +66,28 @@ struct MapResidue {
     MapRect box;
 };
 
+struct MapPoint {
+    double x = 0, y = 0;
+};
+
+// Bends of a line at most: out of an outer lane, through a gap between the
+// boxes of the inner lanes, over the ladders to another ladder, through the
+// gap between two rows to the far column.
+inline constexpr std::size_t kMapRoutePoints = 10;
+
 struct MapLine {
     std::size_t source = 0;  // the bond in DerivedViews::bonds, or the bridge in ::waterBridges
     int residue = 0;         // in InterfaceMap::residues
     int nucleotide = 0;      // in InterfaceMap::nucleotides
     MapMark mark = MapMark::kBase;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // from the box's edge to the mark's edge
-    // A water bridge: where its water is drawn, half-way; a bridge beside a
-    // direct bond (whose line it would hide under) bent off to one side.
+    // Its route, from (x1, y1) to (x2, y2): through no box but its own ends.
+    std::array<MapPoint, kMapRoutePoints> route{};
+    std::size_t routeLength = 0;
+    std::size_t waterLeg = 0;  // a bridge's water on the leg from route[waterLeg], clear of every box
+    // A water bridge: where its water is drawn, half-way along its leg; a
+    // bridge beside a direct bond (whose line it would hide under) bent off
+    // to one side.
     bool besideBond = false;
     double waterX = 0, waterY = 0;
     // A bond of an ensemble: the share of its models that have the same

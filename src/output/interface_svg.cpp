@@ -247,30 +247,19 @@ void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadd
 // of the neighbours, where both stand in one column. A tertiary pair: a
 // thin dashed line between the two bases.
 void breaksAndTertiaryPairs(Svg& svg, const Structure& s, const InterfaceMap& map) {
-    // A multi-branch loop: a thin ring through its nucleotides in order, back
-    // from its last branch to its closing pair below the ladders.
-    double below = 0;
-    for (const MapLadder& l : map.ladders) below = std::max(below, l.y + l.height - 4);
+    // A multi-branch loop: a thin ring through its nucleotides in order, from
+    // the closing stem's foot through the branches' heads hanging below it
+    // and back.
     for (const std::vector<int>& ring : map.rings) {
         const bool drawn = std::all_of(ring.begin(), ring.end(), [&](int n) {
             return map.nucleotides[static_cast<std::size_t>(n)].ladder >= 0;
         });
         if (!drawn) continue;
         std::string d;
-        auto centre = [&](int n) {
+        for (const int n : ring) {
             const MapRect& b = map.nucleotides[static_cast<std::size_t>(n)].marks[static_cast<int>(MapMark::kBase)];
-            return std::pair(b.x + b.width / 2, b.y + b.height / 2);
-        };
-        auto to = [&](double x, double y) { d += (d.empty() ? "M" : " L") + num(x) + "," + num(y); };
-        for (std::size_t k = 0; k + 1 < ring.size(); ++k) {
-            const auto [x, y] = centre(ring[k]);
-            to(x, y);
+            d += (d.empty() ? "M" : " L") + num(b.x + b.width / 2) + "," + num(b.y + b.height / 2);
         }
-        const auto [lastX, lastY] = centre(ring[ring.size() - 2]);
-        const auto [closeX, closeY] = centre(ring.back());
-        to(lastX, below);
-        to(closeX, below);
-        to(closeX, closeY);
         d += " Z";
         const MapNucleotide& first = map.nucleotides[static_cast<std::size_t>(ring.front())];
         svg.raw("<path class=\"ring\" fill=\"none\" stroke=\"#aaaaaa\" stroke-width=\"1\" stroke-dasharray=\"1 3\"")
@@ -303,6 +292,22 @@ void breaksAndTertiaryPairs(Svg& svg, const Structure& s, const InterfaceMap& ma
             .attr("y1", from.y + from.height / 2).attr("x2", to.x + to.width / 2).attr("y2", to.y + to.height / 2)
             .raw(" stroke=\"#888888\" stroke-width=\"0.8\" stroke-dasharray=\"2 2\"/>\n");
     }
+}
+
+// A line's route as SVG points; a bridge's with its water on its leg.
+std::string routePoints(const MapLine& line, bool water) {
+    std::string points;
+    auto add = [&points](double x, double y) {
+        if (!points.empty()) points += ' ';
+        points += num(x);
+        points += ',';
+        points += num(y);
+    };
+    for (std::size_t k = 0; k < line.routeLength; ++k) {
+        add(line.route[k].x, line.route[k].y);
+        if (water && k == line.waterLeg) add(line.waterX, line.waterY);
+    }
+    return points;
 }
 
 std::string sectionNames(unsigned sections) {
@@ -383,8 +388,7 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
                      atomLabel(s, Table::kNucleic, w.nucleic) + " (" + std::string(c.title) +
                      (w.directBond ? "; beside a direct bond" : "") + ")")
             .raw("</title>\n<polyline fill=\"none\"")
-            .attr("points", num(line.x1) + "," + num(line.y1) + " " + num(wx) + "," + num(wy) + " " + num(line.x2) +
-                                "," + num(line.y2))
+            .attr("points", routePoints(line, true))
             .attr("stroke", kMapWaterColour).raw(" stroke-width=\"1\" stroke-dasharray=\"1 2\"/>\n<circle class=\"water\"")
             .attr("cx", wx).attr("cy", wy).attr("r", 3);
         // Beside a direct bond: an open ring, bent off the bond's line.
@@ -401,7 +405,7 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
         const bool pyramidal = b.planarSection < 0 && b.bestSection >= 0 &&
                                kSectionRows[static_cast<std::size_t>(b.bestSection)].kind == SectionKind::kBestPosition;
         const std::string sections = sectionNames(b.sections);
-        svg.raw("<line class=\"bond\"").attr("x1", line.x1).attr("y1", line.y1).attr("x2", line.x2).attr("y2", line.y2)
+        svg.raw("<polyline class=\"bond\" fill=\"none\"").attr("points", routePoints(line, false))
             .attr("stroke", c.colour).attr("stroke-width", 1.6);
         if (pyramidal) svg.attr("stroke-dasharray", "4 3");
         // Of an ensemble, as strong as the share of models with the contact.
@@ -417,7 +421,7 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
             .raw("><title>")
             .escaped(atomLabel(s, b.donorTable, b.donor) + " \xc2\xb7 " + trimmedName(b.hydrogen.view()) + " \xe2\x86\x92 " +
                      atomLabel(s, b.acceptorTable, b.acceptor) + " (" + std::string(c.title) + "; " + sections + ")")
-            .raw("</title></line>\n");
+            .raw("</title></polyline>\n");
     }
     svg.raw("</g>\n<g class=\"residues\">\n");
     for (std::size_t r = 0; r < map.residues.size(); ++r) {

@@ -461,12 +461,11 @@ def check_map(driver, data, args, timings):
         tree = ElementTree.parse(args.map_svg)
         ns = "{http://www.w3.org/2000/svg}"
         file_boxes = [g.get("data-residue") for g in tree.iter(ns + "g") if g.get("class") == "residue"]
-        file_lines = [(e.get("data-bond"), e.get("x1"), e.get("y1"), e.get("x2"), e.get("y2"))
-                      for e in tree.iter(ns + "line") if e.get("class") == "bond"]
+        file_lines = [(e.get("data-bond"), e.get("points"))
+                      for e in tree.iter(ns + "polyline") if e.get("class") == "bond"]
         page_lines = driver.execute_script("""
-            return Array.from(document.querySelectorAll('#interface-map line.bond')).map(
-                e => [e.getAttribute('data-bond'), e.getAttribute('x1'), e.getAttribute('y1'),
-                      e.getAttribute('x2'), e.getAttribute('y2')]);""")
+            return Array.from(document.querySelectorAll('#interface-map polyline.bond')).map(
+                e => [e.getAttribute('data-bond'), e.getAttribute('points')]);""")
         require(file_boxes == [r["label"] for r in found["residues"]] and
                 sorted(file_lines) == sorted(tuple(l) for l in page_lines), "the page's map is not the SVG file's")
     lines = found["lines"]

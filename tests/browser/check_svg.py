@@ -11,8 +11,8 @@ residue that bonds, one line per protein–nucleic-acid bond from its box to
 the mark of its class, no two boxes overlapping, every label within its box.
 With --pairs: the drawn base pairs are those of the pairs table, each
 secondary pair a rung of a helix joining its two bases, each tertiary pair a
-mark of its own. With --persistence (an ensemble): each bond's line as
-opaque as the share of models that have its contact (at least 0.2).
+mark of its own, no two helices over each other. With --persistence (an
+ensemble): each bond's line as opaque as the share of models that have its contact (at least 0.2).
 
 Exit status 0 on pass, 1 on failure with the reason on stderr, 77 when
 Chromium or Selenium is missing.
@@ -83,6 +83,14 @@ for (const l of document.querySelectorAll('.pair')) {
   if (!tertiary && !helix) out.problems.push('pair ' + l.dataset.a + '-' + l.dataset.b + ' outside a helix');
   out.pairs.push([l.dataset.a, l.dataset.b, tertiary ? 'yes' : 'no']);
 }
+// No two stems (or duplexes) drawn over each other.
+const helices = [...document.querySelectorAll('g.helix')].map(g => g.getBoundingClientRect());
+for (let a = 0; a < helices.length; ++a)
+  for (let b = a + 1; b < helices.length; ++b) {
+    const x = helices[a], y = helices[b];
+    if (x.left < y.right - 0.5 && y.left < x.right - 0.5 && x.top < y.bottom - 0.5 && y.top < x.bottom - 0.5)
+      out.problems.push('helices ' + a + ' and ' + b + ' overlap');
+  }
 return out;
 """
 
@@ -104,7 +112,7 @@ def contact(row):
 def check_shares(driver, bonds, persistence):
     share = {contact(r): float(r["fraction"]) for r in persistence}
     lines = driver.execute_script(
-        "return [...document.querySelectorAll('line.bond')].map(l => "
+        "return [...document.querySelectorAll('polyline.bond')].map(l => "
         "[l.dataset.bond, l.dataset.share, getComputedStyle(l).strokeOpacity])")
     require(lines, "ensemble: no bond lines")
     shares = set()

@@ -29,16 +29,23 @@ for (const g of svg.querySelectorAll('.residue')) {
 const within = (x, y, r) => x >= r.x - slack && x <= r.x + r.width + slack && y >= r.y - slack && y <= r.y + r.height + slack;
 const lines = [];
 for (const e of svg.querySelectorAll('.bond, .water-bridge')) {
-  let x1, y1, x2, y2, bend = 0;
-  if (e.localName === 'line') {
-    [x1, y1, x2, y2] = ['x1', 'y1', 'x2', 'y2'].map(a => Number(e.getAttribute(a)));
-  } else {
-    const points = e.querySelector('polyline').getAttribute('points').split(' ').map(p => p.split(',').map(Number));
-    [x1, y1] = points[0];
-    [x2, y2] = points[points.length - 1];
-    // How far the water lies off the straight line between the ends.
-    const [wx, wy] = points[1], length = Math.hypot(x2 - x1, y2 - y1);
-    bend = length > 0 ? Math.abs((x2 - x1) * (y1 - wy) - (x1 - wx) * (y2 - y1)) / length : 0;
+  // A line's route: a polyline from its box to its mark; a bridge's holds
+  // its water on one of its legs.
+  const route = e.localName === 'polyline' ? e : e.querySelector('polyline');
+  const points = route.getAttribute('points').split(' ').map(p => p.split(',').map(Number));
+  const [x1, y1] = points[0], [x2, y2] = points[points.length - 1];
+  let bend = 0;
+  if (e.localName !== 'polyline') {
+    // How far the water lies off the leg it stands on (from the point
+    // before it to the one after).
+    const water = e.querySelector('circle.water');
+    const wx = Number(water.getAttribute('cx')), wy = Number(water.getAttribute('cy'));
+    const at = points.findIndex(p => p[0] === wx && p[1] === wy);
+    if (at <= 0 || at >= points.length - 1) problems.push('bridge ' + e.getAttribute('data-bridge') + ': its water is not on its route');
+    else {
+      const [ax, ay] = points[at - 1], [bx, by] = points[at + 1], length = Math.hypot(bx - ax, by - ay);
+      bend = length > 0 ? Math.abs((bx - ax) * (ay - wy) - (ax - wx) * (by - ay)) / length : 0;
+    }
   }
   const box = boxes[e.getAttribute('data-box')];
   const cls = e.getAttribute('data-class');

@@ -7,7 +7,7 @@ ends: a figure of how readable the maps are, not a test.
 
 Prints, per file and in all, the lines, those that cross another box, and
 their share. A line's own box (data-box) and own nucleotide (data-nucleotide
-index) are its ends; a water bridge is measured along both of its legs.
+index) are its ends; a line is measured along each of its legs.
 """
 import sys
 from xml.etree import ElementTree
@@ -41,6 +41,14 @@ def crosses(p, q, r, inset=0.5):
     return True
 
 
+def legs_of(e):
+    """The segments of a line: a <line>, or a <polyline> along its points."""
+    if e.tag == NS + "line":
+        return [((float(e.get("x1")), float(e.get("y1"))), (float(e.get("x2")), float(e.get("y2"))))]
+    pts = [tuple(map(float, p.split(","))) for p in e.get("points").split()]
+    return list(zip(pts, pts[1:]))
+
+
 def measure(path):
     root = ElementTree.parse(path).getroot()
     boxes = {}
@@ -56,14 +64,12 @@ def measure(path):
     for e in root.iter():
         cls = e.get("class")
         if cls == "bond":
-            legs = [((float(e.get("x1")), float(e.get("y1"))), (float(e.get("x2")), float(e.get("y2"))))]
-            ends = (e.get("data-box"), e.get("data-nucleotide"))
+            legs = legs_of(e)
         elif cls == "water-bridge":
-            pts = [tuple(map(float, p.split(","))) for p in e.find(NS + "polyline").get("points").split()]
-            legs = list(zip(pts, pts[1:]))
-            ends = (e.get("data-box"), e.get("data-nucleotide"))
+            legs = legs_of(e.find(NS + "polyline"))
         else:
             continue
+        ends = (e.get("data-box"), e.get("data-nucleotide"))
         lines += 1
         own = {("box", ends[0]), ("nucleotide", ends[1])}
         if any(key not in own and crosses(p, q, r) for key, r in boxes.items() for p, q in legs):

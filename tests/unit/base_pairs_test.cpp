@@ -239,6 +239,129 @@ TEST(BasePairs, SecondaryStructureRulesHoldOnRealStructures) {
     }
 }
 
+// The extent of each stem's ladder: the marks of its nucleotides.
+std::vector<MapRect> stemExtents(const InterfaceMap& m) {
+    std::vector<MapRect> stems(m.ladders.size());
+    std::vector<char> filled(m.ladders.size(), 0);
+    for (const MapNucleotide& n : m.nucleotides) {
+        if (n.ladder < 0 || !m.ladders[static_cast<std::size_t>(n.ladder)].stem) continue;
+        MapRect& r = stems[static_cast<std::size_t>(n.ladder)];
+        for (const MapRect& mark : n.marks) {
+            if (!filled[static_cast<std::size_t>(n.ladder)]) {
+                r = mark;
+                filled[static_cast<std::size_t>(n.ladder)] = 1;
+                continue;
+            }
+            const double right = std::max(r.x + r.width, mark.x + mark.width), bottom = std::max(r.y + r.height, mark.y + mark.height);
+            r.x = std::min(r.x, mark.x);
+            r.y = std::min(r.y, mark.y);
+            r.width = right - r.x;
+            r.height = bottom - r.y;
+        }
+    }
+    std::vector<MapRect> drawn;
+    for (std::size_t t = 0; t < stems.size(); ++t)
+        if (filled[t]) drawn.push_back(stems[t]);
+    return drawn;
+}
+
+// A multi-branch loop drawn as a junction: the ring closed by the pair at
+// `closing` (its 5' number), its branches (their outer 5' numbers) hanging
+// below the closing stem's foot, `before` of them left of it and the others
+// right; no two stems' ladders overlap.
+void expectJunction(const Structure& s, const InterfaceMap& m, int closing, const std::vector<int>& branches,
+                    std::size_t before) {
+    const std::vector<MapRect> stems = stemExtents(m);
+    for (std::size_t a = 0; a < stems.size(); ++a)
+        for (std::size_t b = a + 1; b < stems.size(); ++b) {
+            const MapRect &x = stems[a], &y = stems[b];
+            EXPECT_TRUE(x.x + x.width <= y.x || y.x + y.width <= x.x || x.y + x.height <= y.y || y.y + y.height <= x.y)
+                << "stems " << a << " and " << b << " overlap";
+        }
+    const std::vector<int>* junction = nullptr;
+    for (const std::vector<int>& ring : m.rings)
+        if (s.nucleic.res[m.nucleotides[static_cast<std::size_t>(ring.front())].atom] == closing) junction = &ring;
+    ASSERT_NE(junction, nullptr) << "no ring closed at " << closing;
+    const MapNucleotide& foot = m.nucleotides[static_cast<std::size_t>(junction->front())];
+    const double footX = m.ladders[static_cast<std::size_t>(foot.ladder)].x;
+    std::size_t found = 0, left = 0;
+    for (const int k : *junction) {
+        const MapNucleotide& n = m.nucleotides[static_cast<std::size_t>(k)];
+        const int number = s.nucleic.res[n.atom];
+        if (std::find(branches.begin(), branches.end(), number) == branches.end()) continue;
+        ++found;
+        EXPECT_GT(n.y, foot.y) << number << " does not hang below the closing stem";
+        left += m.ladders[static_cast<std::size_t>(n.ladder)].x < footX;
+    }
+    EXPECT_EQ(found, branches.size());
+    EXPECT_EQ(left, before) << "branches left of the closing stem";
+}
+
+// 1GID's three-way junction (closed by C138-G180): its closing stem between
+// its two branches (A139-G164, C165-G175), which hang below its foot.
+TEST(BasePairs, AMultiBranchLoopIsDrawnAsAJunction) {
+    const auto p = analysedText(oneGid(), "1GID.cif");
+    expectJunction(p->result.structure, p->result.map, 138, {139, 165}, 1);
+}
+
+// A cloverleaf of 76 nucleotides, paired as a tRNA (acceptor 1-7/66-72, D
+// 10-13/22-25, anticodon 27-31/39-43, T 49-53/61-65): each pair a copy of
+// 1GID's G103-C217, each unpaired nucleotide a copy of G103, each far from
+// the others so that they bond to nothing else.
+std::string cloverleaf() {
+    struct Atom {
+        std::string name, element;
+        double x, y, z;
+        bool guanine;
+    };
+    std::vector<Atom> g, c;
+    for (const std::string& line : test::linesOf(oneGid())) {
+        std::vector<std::string> f;
+        std::istringstream in(line);
+        for (std::string w; in >> w;) f.push_back(w);
+        if (f.size() < 18 || f[0] != "ATOM" || f[17] != "1" || f[1] == "H") continue;
+        const int number = std::stoi(f[9]);
+        if (number != 103 && number != 217) continue;
+        std::string atom = f[12];
+        if (atom.front() == '"') atom = atom.substr(1, atom.size() - 2);
+        (number == 103 ? g : c).push_back({atom, f[1], std::stod(f[14]), std::stod(f[15]), std::stod(f[16]), number == 103});
+    }
+    const int stems[4][3] = {{1, 72, 7}, {10, 25, 4}, {27, 43, 5}, {49, 65, 5}};  // 5' first, 3' last, pairs
+    std::vector<int> partner(77, 0), place(77, 0);
+    int places = 0;
+    for (const auto& st : stems)
+        for (int k = 0; k < st[2]; ++k) {
+            partner[static_cast<std::size_t>(st[0] + k)] = st[1] - k;
+            partner[static_cast<std::size_t>(st[1] - k)] = st[0] + k;
+            place[static_cast<std::size_t>(st[0] + k)] = place[static_cast<std::size_t>(st[1] - k)] = ++places;
+        }
+    std::string pdb;
+    int serial = 0;
+    for (int n = 1; n <= 76; ++n) {
+        const bool paired = partner[static_cast<std::size_t>(n)] != 0;
+        const bool guanine = !paired || n < partner[static_cast<std::size_t>(n)];
+        const int at = paired ? place[static_cast<std::size_t>(n)] : ++places;
+        for (const Atom& a : guanine ? g : c) {
+            char text[96];
+            std::snprintf(text, sizeof text, "ATOM  %5d  %-3s %3s R%4d    %8.3f%8.3f%8.3f  1.00  0.00           %s\n",
+                          ++serial, a.name.c_str(), guanine ? "  G" : "  C", n, a.x + 40.0 * at, a.y, a.z, a.element.c_str());
+            pdb += text;
+        }
+    }
+    return pdb;
+}
+
+// A tRNA reads as a cloverleaf: the acceptor stem above, the D stem
+// hanging to its left, the anticodon and T stems to its right.
+TEST(BasePairs, ATransferRnaIsDrawnAsACloverleaf) {
+    const auto p = analysedText(cloverleaf(), "cloverleaf.pdb");
+    ASSERT_EQ(p->result.pairs.size(), 21u);
+    std::size_t stems = 0;
+    for (const MapLadder& l : p->result.map.ladders) stems += l.stem;
+    EXPECT_EQ(stems, 4u);
+    expectJunction(p->result.structure, p->result.map, 7, {10, 27, 49}, 1);
+}
+
 // The atoms of two bases of 1GID, G103 and C217, paired in its first stem;
 // renumbered and placed in chains as a case needs.
 std::string twoBases(char chainA, int numberA, char chainB, int numberB) {

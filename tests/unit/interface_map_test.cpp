@@ -342,6 +342,76 @@ TEST(InterfaceMap, EveryComplexKeepsItsPromises) {
     }
 }
 
+// Whether segment p-q passes through the inside of `r` (half a unit in from
+// its edges: a line along an edge or ending on it does not).
+bool throughBox(MapPoint p, MapPoint q, const MapRect& r) {
+    const double x0 = r.x + 0.5, y0 = r.y + 0.5, x1 = r.x + r.width - 0.5, y1 = r.y + r.height - 0.5;
+    double t0 = 0, t1 = 1;
+    const double d[2] = {q.x - p.x, q.y - p.y}, a[2] = {p.x, p.y}, lo[2] = {x0, y0}, hi[2] = {x1, y1};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (d[axis] == 0) {
+            if (a[axis] <= lo[axis] || a[axis] >= hi[axis]) return false;
+            continue;
+        }
+        double u = (lo[axis] - a[axis]) / d[axis], v = (hi[axis] - a[axis]) / d[axis];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 >= t1) return false;
+    }
+    return true;
+}
+
+// Lines through boxes that are not their ends: residue boxes, and bases
+// (a nucleotide not read: its whole grey box). A bridge along its water.
+std::pair<int, int> linesThroughOtherBoxes(const InterfaceMap& m) {
+    int lines = 0, through = 0;
+    for (const auto* kind : {&m.bonds, &m.bridges})
+        for (const MapLine& line : *kind) {
+            if (!isDrawn(m, line)) continue;
+            ++lines;
+            std::vector<MapPoint> route(line.route.begin(), line.route.begin() + static_cast<long>(line.routeLength));
+            if (kind == &m.bridges) route.insert(route.begin() + static_cast<long>(line.waterLeg) + 1, {line.waterX, line.waterY});
+            bool crosses = false;
+            for (std::size_t k = 0; k + 1 < route.size() && !crosses; ++k) {
+                for (std::size_t r = 0; r < m.residues.size() && !crosses; ++r)
+                    crosses = m.residues[r].drawn && static_cast<int>(r) != line.residue &&
+                              throughBox(route[k], route[k + 1], m.residues[r].box);
+                for (std::size_t n = 0; n < m.nucleotides.size() && !crosses; ++n) {
+                    const MapNucleotide& x = m.nucleotides[n];
+                    if (x.ladder < 0 || static_cast<int>(n) == line.nucleotide) continue;
+                    MapRect base = x.marks[static_cast<int>(MapMark::kBase)];
+                    if (x.unread >= 0) {
+                        const MapRect& p = x.marks[static_cast<int>(MapMark::kPhosphate)];
+                        const double left = std::min(p.x, base.x), right = std::max(p.x + p.width, base.x + base.width);
+                        base = {left, base.y, right - left, base.height};
+                    }
+                    crosses = throughBox(route[k], route[k + 1], base);
+                }
+            }
+            through += crosses;
+        }
+    return {lines, through};
+}
+
+// The lines of every complex with its water bridges, and of the protein
+// beside an RNA: under 2 % through a box that is not theirs (out of an
+// outer lane, to another ladder, to the far column of a ladder).
+TEST(InterfaceMap, LinesPassThroughNoBoxButTheirEnds) {
+    std::vector<test::fs::path> inputs = test::complexes();
+    inputs.emplace_back(std::string(VARNELIX_TEST_DATA) + "/rna/rna-protein.pdb");
+    int lines = 0, through = 0;
+    for (const auto& path : inputs) {
+        SCOPED_TRACE(path.filename().string());
+        const auto p = analysedFile(path.string(), true);
+        const auto [here, crossing] = linesThroughOtherBoxes(p->result.map);
+        lines += here;
+        through += crossing;
+    }
+    ASSERT_GT(lines, 1000);
+    EXPECT_LT(100.0 * through / lines, 2.0) << through << " of " << lines << " lines through another box";
+}
+
 // More stretches than are drawn (a duplex of 2,600 base pairs from 130
 // copies of 3CRO's): the most contacted, every line and box of them, and
 // the picture says what it left out.
@@ -377,7 +447,7 @@ TEST(InterfaceSvg, BondLinesShowTheirClassAndAreDashedWhenFoundOnlyAtAPyramidalP
         SCOPED_TRACE(path.filename().string());
         const auto p = analysedFile(path.string(), false);
         const std::string svg = interfaceSvg(p->result.structure, p->result.views, p->result.map);
-        for (std::size_t at = 0; (at = svg.find("<line class=\"bond\"", at)) != std::string::npos; ++at) {
+        for (std::size_t at = 0; (at = svg.find("<polyline class=\"bond\"", at)) != std::string::npos; ++at) {
             const std::string line = svg.substr(at, svg.find('>', at) - at);
             const std::size_t from = line.find("data-sections=\"") + 15;
             ASSERT_NE(from, std::string::npos + 15) << line;
