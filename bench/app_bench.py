@@ -51,22 +51,26 @@ def native_seconds(varnelix, path, runs):
 def app_seconds(driver, origin, path, runs):
     from selenium.webdriver.common.by import By
     from selenium.webdriver.support.ui import WebDriverWait
-    module, whole = [], []
+    module, whole, ready = [], [], []
     for _ in range(runs):
         driver.get(origin + "index.html")
-        WebDriverWait(driver, 60).until(lambda d: d.execute_script("return document.readyState") == "complete")
+        # As a user would, the file is chosen once the page says it is ready
+        # (its module compiled and warmed up).
+        WebDriverWait(driver, 120, poll_frequency=0.02).until(
+            lambda d: d.execute_script("return document.body.dataset.module") in ("ready", "failed"))
+        ready.append(float(driver.execute_script("return document.body.dataset.readySeconds")))
         driver.execute_script("""
             for (const box of document.querySelectorAll("input.switch")) box.checked = arguments[0].includes(box.value);
             document.getElementById("options").value = "";""", OPTIONS)
-        started = time.perf_counter()
         driver.find_element(By.ID, "structure-files").send_keys(path)
         WebDriverWait(driver, 1200, poll_frequency=0.02).until(
             lambda d: d.execute_script("return document.body.dataset.state") in ("done", "failed"))
-        whole.append(time.perf_counter() - started)
-        state, seconds = driver.execute_script("return [document.body.dataset.state, document.body.dataset.seconds]")
+        state, seconds, elapsed = driver.execute_script(
+            "return [document.body.dataset.state, document.body.dataset.seconds, document.body.dataset.elapsed]")
         if state != "done":
             raise SystemExit("app_bench: the app failed on %s" % path)
         module.append(float(seconds))
+        whole.append(float(elapsed))
     # The same page again ("Run again"): the module compiled, its code as
     # the browser optimised it in the runs before.
     warm = []
@@ -75,7 +79,8 @@ def app_seconds(driver, origin, path, runs):
         WebDriverWait(driver, 1200, poll_frequency=0.02).until(
             lambda d: d.execute_script("return document.body.dataset.state") in ("done", "failed"))
         warm.append(float(driver.execute_script("return document.body.dataset.seconds")))
-    return statistics.median(module), statistics.median(whole), statistics.median(warm)
+    return (statistics.median(ready), statistics.median(module), statistics.median(whole),
+            statistics.median(warm))
 
 
 def gzip_size(path):
@@ -114,10 +119,11 @@ def main():
                             ("8 copies of 3CRO (nucleosome size)", built[8]),
                             ("60 copies of 3CRO (111,000 atoms)", built[60])):
             native = native_seconds(varnelix, path, runs)
-            module, whole, warm = app_seconds(driver, origin, path, runs)
-            print("app: %s %s: command line %.3f s; app %.3f s in the module (%.1fx), %.3f s from the file to "
-                  "the links (%.1fx); run again in the page %.3f s in the module (%.1fx)"
-                  % (label, " ".join(OPTIONS), native, module, module / native, whole, whole / native,
+            ready, module, whole, warm = app_seconds(driver, origin, path, runs)
+            print("app: %s %s: command line %.3f s; app, fresh page (ready %.2f s after loading): %.3f s in the "
+                  "module (%.1fx), %.3f s from the file chosen to the links (%.1fx); run again in the page "
+                  "%.3f s in the module (%.1fx)"
+                  % (label, " ".join(OPTIONS), native, ready, module, module / native, whole, whole / native,
                      warm, warm / native), flush=True)
     finally:
         if driver is not None:
