@@ -12,9 +12,10 @@ succeed, every file the page offers as a download, and the zip of them all,
 must be byte for byte the file the native program (VARNELIX) writes in a
 folder holding the same inputs under the same names, with the same
 arguments: only the report's first three lines (file, user and computer,
-date), the JSON's run fields for them and a batch summary's seconds column
-(the environment's) are masked. A bad file must end the run 'failed' with a
-message naming it and no output. No request may leave the page's origin.
+date) and a batch summary's seconds column (elapsed time) are masked. For
+a large file (LARGE_CASES), the page must have shown the bytes read as they
+were read. A bad file must end the run 'failed' with a message naming it
+and no output. No request may leave the page's origin.
 With --offline the page is loaded once and the server stopped before the
 cases run in it: once loaded, the app needs no host.
 
@@ -130,20 +131,17 @@ CASES = {
 # Cases whose files are dropped onto the page.
 DROPPED = {"mmcif", "batch"}
 # Cases whose reading must be shown as it goes.
-PROGRESSED = {"large"}
+LARGE_CASES = {"large"}
 
 
 def masked(name, data):
     """The bytes the environment does not set: the report's first three
-    lines, the JSON's run fields naming file, user, computer and date, a
-    batch summary's seconds."""
+    lines (file, user and computer, date) and a batch summary's seconds (each
+    structure's elapsed time). The JSON holds none of them (its run fields
+    name the file as given, which the page gives as the command line does):
+    it is compared byte for byte, as is every other output."""
     if name.endswith("_HB.out"):
         return b"\n".join(data.split(b"\n")[3:])
-    if name.endswith(".json"):
-        document = json.loads(data)
-        for key in ("input", "user", "computer", "host", "date"):
-            document.get("run", {}).pop(key, None)
-        return json.dumps(document, sort_keys=True).encode()
     if name.endswith("summary.tsv"):
         rows = [line.split(b"\t") for line in data.split(b"\n")]
         column = rows[0].index(b"seconds")
@@ -294,7 +292,7 @@ def run_case(driver, origin, varnelix, name, timeout, reload=True):
             require(not expected, "%s: the command line wrote %s" % (name, sorted(expected)))
             return "%s failed as it must (%s)" % (name, status_text)
         require(state == "done", "%s: the page ended '%s': %s" % (name, state, status_text))
-        if name in PROGRESSED:
+        if name in LARGE_CASES:
             check_progress(driver, name, sum(os.path.getsize(os.path.join(work, n)) for n in names))
         files = {path: data for path, _, data in links if path}
         downloads = {path: download for path, download, _ in links if path}
