@@ -202,11 +202,12 @@ async function execute(module, {names, staged}, args, report, reading) {
   if (run.exitStatus !== null) status = run.exitStatus;
   const seconds = (performance.now() - started) / 1000;
   const outputs = outputsOf(FS, new Set(staged.map(f => f.name)));
-  // Each output's bytes copied once, into a Blob the page links and the
-  // zip holds.
-  for (const output of outputs) output.blob = new Blob([output.bytes], {type: typeOf(output.name)});
-  // The zip is made here, by code the warm-up has made fast, not by the page's.
+  // The outputs' bytes copied once, into the zip (made here, by code the
+  // warm-up has made fast); each output the page links is a slice of it.
   const zip = storedZip(outputs);
+  for (const output of outputs) {
+    output.blob = zip.slice(output.at, output.at + output.bytes.length, typeOf(output.name));
+  }
   return {status, stdout: run.stdout.join("\n"), stderr: run.stderr.join("\n"), outputs, zip, seconds};
 }
 

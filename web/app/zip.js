@@ -35,8 +35,8 @@ function crc32(bytes) {
   return (c ^ 0xffffffff) >>> 0;
 }
 
-// files: [{name, bytes: Uint8Array, blob: the bytes as a Blob, if made}] ->
-// a Blob of the archive.
+// files: [{name, bytes: Uint8Array}] -> a Blob of the archive; each file's
+// `at` is set to where its bytes begin in it.
 function storedZip(files) {
   const encoder = new TextEncoder();
   const parts = [];
@@ -61,7 +61,8 @@ function storedZip(files) {
     local.setUint32(22, size, true);
     local.setUint16(26, name.length, true);
     local.setUint16(28, 0, true);
-    parts.push(local.buffer, name, file.blob || file.bytes);
+    parts.push(local.buffer, name, file.bytes);
+    file.at = offset + 30 + name.length;
     const entry = new DataView(new ArrayBuffer(46));
     entry.setUint32(0, 0x02014b50, true);
     entry.setUint16(4, 20, true);
