@@ -14,8 +14,9 @@ up, as while a user picks a file): the time of the program's main in the
 worker, and the page's own time from the file chosen to every link offered
 (the file read, handed to the worker, the run, its outputs read back, the
 zip, the links); then run again in the same page. Prints how long the page
-took to be ready, and the gzip size of the module and its script. Prints a
-line saying why, and nothing else, without the app or the browser.
+took to be ready and how much of that the warm-up took, and the gzip size
+of the module and its script. Prints a line saying why, and nothing else,
+without the app or the browser.
 """
 import gzip
 import os
@@ -61,7 +62,8 @@ def app_seconds(driver, origin, path, runs):
         # (its module compiled and warmed up).
         WebDriverWait(driver, 120, poll_frequency=0.02).until(
             lambda d: d.execute_script("return document.body.dataset.module") in ("ready", "failed"))
-        ready.append(float(driver.execute_script("return document.body.dataset.readySeconds")))
+        ready.append([float(v) for v in driver.execute_script(
+            "return [document.body.dataset.readySeconds, document.body.dataset.warmUpSeconds]")])
         driver.execute_script("""
             for (const box of document.querySelectorAll("input.switch")) box.checked = arguments[0].includes(box.value);
             document.getElementById("options").value = "";""", OPTIONS)
@@ -82,8 +84,8 @@ def app_seconds(driver, origin, path, runs):
         WebDriverWait(driver, 1200, poll_frequency=0.02).until(
             lambda d: d.execute_script("return document.body.dataset.state") in ("done", "failed"))
         warm.append(float(driver.execute_script("return document.body.dataset.seconds")))
-    return (statistics.median(ready), statistics.median(module), statistics.median(whole),
-            statistics.median(warm))
+    ready_at = (statistics.median(r[0] for r in ready), statistics.median(r[1] for r in ready))
+    return ready_at, statistics.median(module), statistics.median(whole), statistics.median(warm)
 
 
 def gzip_size(path):
@@ -125,10 +127,11 @@ def main():
         driver = start_browser(profile, local_host="127.0.0.1")
         for (label, path), native in zip(inputs, natives):
             ready, module, whole, warm = app_seconds(driver, origin, path, runs)
-            print("app: %s %s: command line %.3f s; app, fresh page (ready %.2f s after loading): %.3f s in the "
+            print("app: %s %s: command line %.3f s; app, fresh page (ready %.2f s after loading, %.2f s of it "
+                  "the warm-up): %.3f s in the "
                   "module (%.1fx), %.3f s from the file chosen to the links (%.1fx); run again in the page "
                   "%.3f s in the module (%.1fx)"
-                  % (label, " ".join(OPTIONS), native, ready, module, module / native, whole, whole / native,
+                  % (label, " ".join(OPTIONS), native, ready[0], ready[1], module, module / native, whole, whole / native,
                      warm, warm / native), flush=True)
     finally:
         if driver is not None:

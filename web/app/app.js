@@ -30,6 +30,7 @@ worker.onmessage = event => {
   if (message.type === "ready") {
     // Since the page began to load: the module compiled and warmed up.
     body.dataset.readySeconds = (performance.now() / 1000).toFixed(3);
+    body.dataset.warmUpSeconds = message.warmUpSeconds.toFixed(3);
     body.dataset.module = "ready";
   } else if (message.type === "unusable") {
     body.dataset.module = "failed";
