@@ -34,6 +34,9 @@ target_link_options(varnelix PRIVATE -fwasm-exceptions -mbulk-memory
 foreach(f index.html app.js worker.js zip.js)
   configure_file(${CMAKE_SOURCE_DIR}/web/app/${f} ${app_dir}/${f} COPYONLY)
 endforeach()
+# The structure the worker runs while the page waits for the user, so that
+# the user's first run is optimised code (web/app/worker.js).
+configure_file(${CMAKE_SOURCE_DIR}/tests/data/complexes/3CRO.pdb ${app_dir}/warm-up.pdb COPYONLY)
 if(VARNELIX_WEB_ASSETS)
   configure_file(${VARNELIX_WEB_DIR}/node_modules/3dmol/build/3Dmol-min.js ${app_dir}/3Dmol-min.js COPYONLY)
   configure_file(${VARNELIX_WEB_DIR}/node_modules/3dmol/LICENSE ${app_dir}/3Dmol-LICENSE.txt COPYONLY)

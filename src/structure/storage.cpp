@@ -11,8 +11,10 @@ namespace {
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 // Under AddressSanitizer every block comes from the heap, where an overrun is
-// caught rather than landing in its neighbour.
-#if defined(__SANITIZE_ADDRESS__)
+// caught rather than landing in its neighbour. In WebAssembly (the browser
+// app) there are no pages to fault in: an anonymous mapping is a heap block
+// zeroed whole at once, and a part of one cannot be unmapped.
+#if defined(__SANITIZE_ADDRESS__) || defined(__EMSCRIPTEN__)
 constexpr bool kUseMapping = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)

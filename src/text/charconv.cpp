@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -55,6 +56,43 @@ bool startsWithNoCase(const char* first, const char* last, const char* word) {
     return true;
 }
 
+// The powers of ten a float (to 10^10) or a double (to 10^22) holds exactly.
+template <typename Real>
+inline constexpr Real kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+template <typename Real>
+inline constexpr int kExactPowerOfTen = std::is_same_v<Real, float> ? 10 : 22;
+
+// A decimal without exponent whose digits make an integer the real holds
+// exactly, divided by an exact power of ten: one correctly rounded division
+// gives the nearest real, as strtof would. Most numbers of a structure file
+// are such (coordinates), and the C library's strtof is slow in WebAssembly.
+// False for any other number, left to it.
+template <typename Real>
+bool exactQuotient(const char* first, const char* end, Real& value) {
+    constexpr std::uint64_t kExactInteger = std::uint64_t{1} << std::numeric_limits<Real>::digits;
+    const char* p = first;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t digits = 0;
+    int decimals = 0;
+    bool point = false;
+    for (; p < end; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        if (!isDigit(*p)) return false;  // an exponent
+        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
+        if (digits > kExactInteger) return false;
+        if (point) ++decimals;
+    }
+    if (decimals > kExactPowerOfTen<Real>) return false;
+    const Real quotient = static_cast<Real>(digits) / kExactPowersOfTen<Real>[decimals];
+    value = negative ? -quotient : quotient;
+    return true;
+}
+
 template <typename Real>
 std::from_chars_result realFromCharsByStrtod(const char* first, const char* last, Real& value) {
     const bool negative = first < last && *first == '-';
@@ -76,6 +114,7 @@ std::from_chars_result realFromCharsByStrtod(const char* first, const char* last
     bool nonzero = false;
     const std::size_t n = decimalPrefix(first, last, nonzero);
     if (n == 0) return {first, std::errc::invalid_argument};
+    if (exactQuotient(first, first + n, value)) return {first + n, std::errc()};
     // strtof reads the point of the C locale's or the process's; the text is
     // given the one it reads.
     std::string text(first, n);

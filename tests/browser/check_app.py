@@ -12,9 +12,10 @@ succeed, every file the page offers as a download, and the zip of them all,
 must be byte for byte the file the native program (VARNELIX) writes in a
 folder holding the same inputs under the same names, with the same
 arguments: only the report's first three lines (file, user and computer,
-date), the JSON's run fields for them and a batch summary's seconds column
-(the environment's) are masked. A bad file must end the run 'failed' with a
-message naming it and no output. No request may leave the page's origin.
+date) and a batch summary's seconds column (elapsed time) are masked. For
+a large file (LARGE_CASES), the page must have shown the bytes read as they
+were read. A bad file must end the run 'failed' with a message naming it
+and no output. No request may leave the page's origin.
 With --offline the page is loaded once and the server stopped before the
 cases run in it: once loaded, the app needs no host.
 
@@ -75,6 +76,18 @@ def copied(name, as_name=None):
     return make
 
 
+def copies(name, count):
+    """A large file: COUNT copies of a complex one after another, as the
+    benchmark builds them (tests/tools/long_duplex.py)."""
+    def make(folder):
+        made = "%s-%d-copies.pdb" % (name.split(".")[0], count)
+        with open(os.path.join(folder, made), "wb") as out:
+            subprocess.run([sys.executable, os.path.join(ROOT, "tests", "tools", "long_duplex.py"),
+                            os.path.join(COMPLEXES, name), str(count)], stdout=out, check=True)
+        return made
+    return make
+
+
 # A name that is an option and markup that runs script, were it either.
 HOSTILE_NAME = "-PP <img src=x onerror=\"window.__pwned=1\">.pdb"
 
@@ -107,6 +120,7 @@ CASES = {
     "gzip": ([gzipped("1A74.pdb")], ["--tsv", "--json"], "-PP --flips apply", True),
     "gzip-members": ([gzip_members("3CRO.pdb")], ["--tsv", "--json"], "", True),
     "hostile-name": ([copied("3CRO.pdb", HOSTILE_NAME)], ["--html", "--json", "--tsv", "--svg"], "", True),
+    "large": ([copies("3CRO.pdb", 20)], ["--tsv", "--json"], "--water", True),
     "batch": ([copied("3CRO.pdb"), gzipped("1A74.pdb"), copied("5UGO.cif")], ["--tsv", "--json", "--svg", "--html"],
               "--water", True),
     "bad-coordinate": ([written("broken.pdb", bad_coordinate)], ["--tsv", "--html"], "", False),
@@ -116,19 +130,18 @@ CASES = {
 
 # Cases whose files are dropped onto the page.
 DROPPED = {"mmcif", "batch"}
+# Cases whose reading must be shown as it goes.
+LARGE_CASES = {"large"}
 
 
 def masked(name, data):
     """The bytes the environment does not set: the report's first three
-    lines, the JSON's run fields naming file, user, computer and date, a
-    batch summary's seconds."""
+    lines (file, user and computer, date) and a batch summary's seconds (each
+    structure's elapsed time). The JSON holds none of them (its run fields
+    name the file as given, which the page gives as the command line does):
+    it is compared byte for byte, as is every other output."""
     if name.endswith("_HB.out"):
         return b"\n".join(data.split(b"\n")[3:])
-    if name.endswith(".json"):
-        document = json.loads(data)
-        for key in ("input", "user", "computer", "host", "date"):
-            document.get("run", {}).pop(key, None)
-        return json.dumps(document, sort_keys=True).encode()
     if name.endswith("summary.tsv"):
         rows = [line.split(b"\t") for line in data.split(b"\n")]
         column = rows[0].index(b"seconds")
@@ -212,6 +225,22 @@ def requests_elsewhere(driver, origin):
     return urls, module_seen
 
 
+def check_progress(driver, name, size):
+    """The worker's reports of the bytes read, as the page kept them: several
+    while the file was read, rising to its whole size, and the page's
+    progress bar at its end."""
+    events, value, maximum = driver.execute_script(
+        "const bar = document.getElementById('reading');"
+        "return [window.varnelixReading || [], bar.value, bar.max];")
+    require(len(events) >= 3, "%s: %d progress reports while reading" % (name, len(events)))
+    read = [event[0] for event in events]
+    require(all(event[1] == size for event in events), "%s: the reports give totals %s, the file has %d bytes"
+            % (name, sorted({event[1] for event in events}), size))
+    require(all(a < b for a, b in zip(read, read[1:])) and 0 < read[0] < size and read[-1] == size,
+            "%s: the bytes read go %s" % (name, read))
+    require(value == maximum == size, "%s: the progress bar ends at %s of %s" % (name, value, maximum))
+
+
 def run_case(driver, origin, varnelix, name, timeout, reload=True):
     inputs, switches, typed, succeeds = CASES[name]
     work = tempfile.mkdtemp(prefix="varnelix-app-")
@@ -263,6 +292,8 @@ def run_case(driver, origin, varnelix, name, timeout, reload=True):
             require(not expected, "%s: the command line wrote %s" % (name, sorted(expected)))
             return "%s failed as it must (%s)" % (name, status_text)
         require(state == "done", "%s: the page ended '%s': %s" % (name, state, status_text))
+        if name in LARGE_CASES:
+            check_progress(driver, name, sum(os.path.getsize(os.path.join(work, n)) for n in names))
         files = {path: data for path, _, data in links if path}
         downloads = {path: download for path, download, _ in links if path}
         require(sorted(files) == sorted(expected), "%s: the page offers %s, the command line wrote %s"

@@ -9,6 +9,7 @@ const optionsField = document.getElementById("options");
 const runButton = document.getElementById("run");
 const statusLine = document.getElementById("status");
 const progress = document.getElementById("progress");
+const reading = document.getElementById("reading");
 const results = document.getElementById("results");
 const outputList = document.getElementById("outputs");
 const zipLink = document.getElementById("zip");
@@ -27,13 +28,30 @@ let onFinished = null;
 worker.onmessage = event => {
   const message = event.data;
   if (message.type === "ready") {
+    // Since the page began to load: the module compiled and warmed up.
+    body.dataset.readySeconds = (performance.now() / 1000).toFixed(3);
+    body.dataset.warmUpSeconds = message.warmUpSeconds.toFixed(3);
     body.dataset.module = "ready";
   } else if (message.type === "unusable") {
     body.dataset.module = "failed";
     setState("failed", "failed: the program could not be loaded: " + message.text);
+  } else if (message.type === "reading") {
+    // Bytes of the inputs the program has read; kept, for the checks, as
+    // they came.
+    reading.max = message.total;
+    reading.value = message.read;
+    reading.hidden = false;
+    readingEvents.push([message.read, message.total]);
   } else if (message.type === "progress") {
-    progress.textContent += message.text + "\n";
-    progress.scrollTop = progress.scrollHeight;
+    progress.append(message.text + "\n");
+    // Scrolled once a frame: a layout for every line would slow the run's end.
+    if (!scrollPending) {
+      scrollPending = true;
+      requestAnimationFrame(() => {
+        scrollPending = false;
+        progress.scrollTop = progress.scrollHeight;
+      });
+    }
   } else if (message.type === "finished") {
     running = false;
     onFinished(message);
@@ -50,6 +68,10 @@ worker.onerror = event => {
   runButton.disabled = false;
 };
 let lastFiles = [];
+let readingEvents = [];
+let scrollPending = false;
+const byteCount = new Intl.NumberFormat("en");
+let startedAt = 0;
 let objectUrls = [];
 
 // The words of an option line, as a shell splits them: blanks between
@@ -110,13 +132,6 @@ function urlOf(blob) {
   return url;
 }
 
-function typeOf(name) {
-  if (name.endsWith(".html")) return "text/html";
-  if (name.endsWith(".svg")) return "image/svg+xml";
-  if (name.endsWith(".json")) return "application/json";
-  return "text/plain";
-}
-
 // The first rows of a tab-separated table, as a table element.
 function tableOf(text) {
   const table = document.createElement("table");
@@ -133,23 +148,23 @@ function tableOf(text) {
 }
 
 function showReport(output) {
-  reportView.src = urlOf(new Blob([output.bytes], {type: "text/html"}));
+  reportView.src = urlOf(output.blob);
   reportView.hidden = false;
 }
 
-function showOutputs(outputs, batch) {
+function showOutputs(outputs, zip, batch) {
   for (const output of outputs) {
     const item = document.createElement("li");
     const link = document.createElement("a");
     link.download = output.name.split("/").pop();
-    link.href = urlOf(new Blob([output.bytes], {type: typeOf(output.name)}));
+    link.href = urlOf(output.blob);
     link.textContent = output.name;
     link.dataset.path = output.name;
     item.appendChild(link);
-    item.append(" (" + output.bytes.length.toLocaleString("en") + " bytes)");
+    item.append(" (" + byteCount.format(output.bytes.length) + " bytes)");
     outputList.appendChild(item);
   }
-  zipLink.href = urlOf(storedZip(outputs));
+  zipLink.href = urlOf(zip);
   const reports = outputs.filter(o => o.name.endsWith("_HB.html"));
   if (batch) {
     const table = outputs.find(o => /summary[^/]*\.tsv$/.test(o.name));
@@ -170,17 +185,20 @@ function finished(message, names) {
   window.varnelixWorkerRequests = message.requests || [];
   const batch = names.length > 1;
   body.dataset.seconds = message.seconds.toFixed(3);
+  window.varnelixReading = readingEvents;
   if (message.status === 0) {
-    showOutputs(message.outputs, batch);
+    showOutputs(message.outputs, message.zip, batch);
     setState("done", (batch ? names.length + " structures" : names[0]) + ": done in " +
              message.seconds.toFixed(1) + " s, " + message.outputs.length + " files written");
   } else {
     // The program's own message names the file and the reason.
     const reason = message.stderr.trim() || "varnelix ended with status " + message.status;
-    if (message.outputs.length > 0) showOutputs(message.outputs, batch);
+    if (message.outputs.length > 0) showOutputs(message.outputs, message.zip, batch);
     setState("failed", "failed: " + reason);
   }
   runButton.disabled = false;
+  // From the files chosen to the results offered, as the page saw it.
+  body.dataset.elapsed = ((performance.now() - startedAt) / 1000).toFixed(3);
 }
 
 async function start(files) {
@@ -190,9 +208,13 @@ async function start(files) {
     statusLine.textContent += " (then " + files.map(f => f.name).join(", ") + ")";
     return;
   }
+  startedAt = performance.now();
   lastFiles = files;
   clearResults();
   progress.textContent = "";
+  readingEvents = [];
+  reading.value = 0;
+  reading.hidden = true;
   let args;
   try {
     args = argumentsOf(files.length);

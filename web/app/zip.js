@@ -3,23 +3,40 @@
 // below 4 GiB, so no Zip64 records are needed.
 "use strict";
 
-const crcTable = (() => {
-  const table = new Uint32Array(256);
+// CRC-32 eight bytes a step ("slicing by 8"): table k holds the CRC of a
+// byte followed by k zero bytes, so eight lookups take eight bytes at once.
+const crcTables = (() => {
+  const tables = new Uint32Array(8 * 256);
   for (let n = 0; n < 256; n++) {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    table[n] = c >>> 0;
+    tables[n] = c >>> 0;
   }
-  return table;
+  for (let n = 0; n < 256; n++) {
+    for (let k = 1; k < 8; k++) {
+      const before = tables[(k - 1) * 256 + n];
+      tables[k * 256 + n] = (before >>> 8) ^ tables[before & 0xff];
+    }
+  }
+  return tables;
 })();
 
 function crc32(bytes) {
+  const t = crcTables;
   let c = 0xffffffff;
-  for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  let i = 0;
+  for (const whole = bytes.length - (bytes.length % 8); i < whole; i += 8) {
+    const low = c ^ (bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) | (bytes[i + 3] << 24));
+    c = t[1792 + (low & 0xff)] ^ t[1536 + ((low >>> 8) & 0xff)] ^ t[1280 + ((low >>> 16) & 0xff)] ^
+        t[1024 + (low >>> 24)] ^ t[768 + bytes[i + 4]] ^ t[512 + bytes[i + 5]] ^ t[256 + bytes[i + 6]] ^
+        t[bytes[i + 7]];
+  }
+  for (; i < bytes.length; i++) c = t[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
   return (c ^ 0xffffffff) >>> 0;
 }
 
-// files: [{name, bytes: Uint8Array}] -> a Blob of the archive.
+// files: [{name, bytes: Uint8Array}] -> a Blob of the archive; each file's
+// `at` is set to where its bytes begin in it.
 function storedZip(files) {
   const encoder = new TextEncoder();
   const parts = [];
@@ -45,6 +62,7 @@ function storedZip(files) {
     local.setUint16(26, name.length, true);
     local.setUint16(28, 0, true);
     parts.push(local.buffer, name, file.bytes);
+    file.at = offset + 30 + name.length;
     const entry = new DataView(new ArrayBuffer(46));
     entry.setUint32(0, 0x02014b50, true);
     entry.setUint16(4, 20, true);
