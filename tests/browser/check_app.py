@@ -379,6 +379,8 @@ def main():
                 errors = [e["message"] for e in driver.get_log("browser") if e["level"] == "SEVERE"]
                 require(not errors, "console errors:\n  " + "\n  ".join(errors))
                 if args.screenshot:
+                    # The page as a user first sees it after a run: its controls and links on top.
+                    driver.execute_script("window.scrollTo(0, 0)")
                     driver.save_screenshot(args.screenshot)
             except WebDriverException as error:
                 raise Failure("browser: %s" % str(error).strip().splitlines()[0])
