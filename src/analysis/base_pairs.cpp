@@ -20,11 +20,6 @@ struct Nucleotides {
     std::vector<char> ribose;    // an O2' atom: RNA
 };
 
-bool sameResidue(const AtomTable& n, int i, int k) {
-    return n.chainIndex[i] == n.chainIndex[k] && n.res[i] == n.res[k] && n.insertion[i] == n.insertion[k] &&
-           n.resName[i] == n.resName[k];
-}
-
 void collectNucleotides(const AtomTable& n, Nucleotides& out) {
     out.ofAtom.assign(static_cast<std::size_t>(n.count), -1);
     if (n.count == 0) return;
@@ -33,7 +28,7 @@ void collectNucleotides(const AtomTable& n, Nucleotides& out) {
     int last = -1;
     for (int i = 0; i < n.count; ++i) {
         if (n.model[i] != model) continue;
-        if (last < 0 || !sameResidue(n, i, last)) {
+        if (last < 0 || !n.sameResidue(i, last)) {
             const std::size_t chain = static_cast<std::size_t>(n.chainIndex[i]);
             if (chain >= chainLength.size()) chainLength.resize(chain + 1, 0);
             out.firstAtom.push_back(i);

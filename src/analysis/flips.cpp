@@ -64,7 +64,9 @@ Polarity nucleicPolarity(const Structure& s, int j) {
     return nucleicHydroxylOf(n, j, a.donor) ? Polarity::kBoth : Polarity::kAcceptor;
 }
 
-bool sameResidue(const AtomTable& p, int a, int b) {
+// By number alone, not name: a residue whose alternate locations carry
+// other names is examined as one.
+bool sameResidueNumber(const AtomTable& p, int a, int b) {
     return p.model[a] == p.model[b] && p.chainIndex[a] == p.chainIndex[b] && p.res[a] == p.res[b] &&
            p.insertion[a] == p.insertion[b];
 }
@@ -113,7 +115,7 @@ bool FlipExamination::find(const Structure& s) {
 
     for (int first = 0, end = 0; first < p.count; first = end) {
         end = first + 1;
-        while (end < p.count && sameResidue(p, first, end)) ++end;
+        while (end < p.count && sameResidueNumber(p, first, end)) ++end;
         const FlipRule* rule = flipRuleOf(p.resName[first]);
         if (!rule) continue;
         bool near = false;

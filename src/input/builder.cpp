@@ -238,9 +238,7 @@ void StructureBuilder::finishAtoms() {
     AtomTable& n = s_.nucleic;
     for (int i = 0; i < n.count;) {
         int end = i;
-        while (end < n.count && n.res[end] == n.res[i] && n.insertion[end] == n.insertion[i] &&
-               n.chainIndex[end] == n.chainIndex[i] && n.model[end] == n.model[i] && n.resName[end] == n.resName[i])
-            ++end;
+        while (end < n.count && n.sameResidue(end, i)) ++end;
         const VariantRow* sim = n.modified[i] ? variantRow(s_.modifiedNames[n.modified[i]]) : nullptr;
         if (sim && sim->byRiboseOxygen) {
             bool ribose = false;

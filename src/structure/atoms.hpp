@@ -60,6 +60,13 @@ struct AtomTable {
     LargeVector<std::uint16_t> modified;  // into Structure::modifiedNames; 0 for a standard residue
     LargeVector<char> insertion;    // the residue's insertion code, ' ' for none
 
+    // Atoms a and b are of one residue: model, chain, number, insertion code
+    // and name alike (a residue is a run of such atoms in a table).
+    bool sameResidue(int a, int b) const {
+        return model[a] == model[b] && chainIndex[a] == chainIndex[b] && res[a] == res[b] &&
+               insertion[a] == insertion[b] && resName[a] == resName[b];
+    }
+
     void clear();          // keeps the storage
     void release(Arena* arena);  // gives the storage back; what grows next comes from `arena`
     void reserve(std::size_t n);

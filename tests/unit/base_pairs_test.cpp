@@ -141,11 +141,14 @@ void expectSecondaryStructureRules(const Pipeline& p) {
         const BasePair& b = pairs[k];
         EXPECT_GE(b.bonds, kBasePairBonds);
         EXPECT_LT(place.at(b.a), place.at(b.b));
-        if (k > 0) EXPECT_LT(std::pair(pairs[k - 1].a, pairs[k - 1].b), std::pair(b.a, b.b));
+        if (k > 0) {
+            EXPECT_LT(std::pair(pairs[k - 1].a, pairs[k - 1].b), std::pair(b.a, b.b));
+        }
         if (b.tertiary) continue;
         EXPECT_TRUE(paired.insert(b.a).second && paired.insert(b.b).second) << "a nucleotide in two secondary pairs";
-        if (s.nucleic.chainIndex[b.a] == s.nucleic.chainIndex[b.b])
+        if (s.nucleic.chainIndex[b.a] == s.nucleic.chainIndex[b.b]) {
             EXPECT_GE(chainPlace.at(b.b) - chainPlace.at(b.a), kSecondaryPairSpan);
+        }
         secondary.emplace_back(place.at(b.a), place.at(b.b));
     }
     for (const auto& [i, j] : secondary)

@@ -228,7 +228,9 @@ TEST(InterfaceMap, EveryNucleotideStandsInItsPlaceAndChainBreaksShow) {
         EXPECT_EQ(*(at - 1), "DT 13 A");
         EXPECT_EQ(*(at + 1), "DT 15 A");
         EXPECT_EQ(*at, c.unread ? "5CM 14" : "DC 14 A");
-        if (c.unread) EXPECT_NE(svg.find("<title>5CM 14 A (not read)</title>"), std::string::npos);
+        if (c.unread) {
+            EXPECT_NE(svg.find("<title>5CM 14 A (not read)</title>"), std::string::npos);
+        }
     }
 }
 
