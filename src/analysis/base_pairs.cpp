@@ -121,7 +121,7 @@ bool isPyrimidine(char b) { return b == 'C' || b == 'T' || b == 'U'; }
 
 // The kind of the pair of the bonds [from, to), all between nucleotides p
 // and q: Watson-Crick by the edge's central N1-N3 bond and a second one of
-// that edge, the G-U wobble by its two.
+// that edge, the G-U (in DNA G-T) wobble by its two.
 BasePairKind pairKind(const std::vector<BaseBond>& bonds, std::size_t from, std::size_t to, const Nucleotides& nt) {
     int purine = bonds[from].donorNucleotide, pyrimidine = bonds[from].acceptorNucleotide;
     char pu = nt.letter[static_cast<std::size_t>(purine)], py = nt.letter[static_cast<std::size_t>(pyrimidine)];
@@ -143,9 +143,21 @@ BasePairKind pairKind(const std::vector<BaseBond>& bonds, std::size_t from, std:
     if (pu == 'G' && py == 'C' && bond(purine, "N1 ", pyrimidine, "N3 ") &&
         (bond(pyrimidine, "N4 ", purine, "O6 ") || bond(purine, "N2 ", pyrimidine, "O2 ")))
         return BasePairKind::kWatsonCrick;
-    if (pu == 'G' && py == 'U' && bond(purine, "N1 ", pyrimidine, "O2 ") && bond(pyrimidine, "N3 ", purine, "O6 "))
+    if (pu == 'G' && (py == 'U' || py == 'T') && bond(purine, "N1 ", pyrimidine, "O2 ") && bond(pyrimidine, "N3 ", purine, "O6 "))
         return BasePairKind::kWobble;
     return BasePairKind::kOther;
+}
+
+// The bond at the centre of a Watson-Crick edge: G's N1 to C's N3, or U's
+// (T's) N3 to A's N1. Between two bases that pair with no other, it places
+// them edge to edge by itself: a pair whose second bond is stretched just
+// past the cut-offs (at a duplex's frayed end) is still counted.
+bool centralWatsonCrickBond(const BaseBond& b, const Nucleotides& nt) {
+    const char donor = nt.letter[static_cast<std::size_t>(b.donorNucleotide)];
+    const char acceptor = nt.letter[static_cast<std::size_t>(b.acceptorNucleotide)];
+    if (donor == 'G' && acceptor == 'C') return b.donor == Name3("N1 ") && b.acceptor == Name3("N3 ");
+    if ((donor == 'U' || donor == 'T') && acceptor == 'A') return b.donor == Name3("N3 ") && b.acceptor == Name3("N1 ");
+    return false;
 }
 
 bool crosses(const BasePair& x, const BasePair& y) {
@@ -232,6 +244,7 @@ std::vector<BasePair> findBasePairs(const Structure& s, const Settings& settings
     collectNucleotides(s.nucleic, nt);
     const std::vector<BaseBond> bonds = baseBonds(s, settings, nt);
     std::vector<BasePair> pairs;  // by nucleotide index until the end
+    std::vector<char> single;     // by one central bond
     for (std::size_t from = 0; from < bonds.size();) {
         const auto [a, b] = std::minmax(bonds[from].donorNucleotide, bonds[from].acceptorNucleotide);
         std::size_t to = from;
@@ -239,17 +252,41 @@ std::vector<BasePair> findBasePairs(const Structure& s, const Settings& settings
                std::max(bonds[to].donorNucleotide, bonds[to].acceptorNucleotide) == b)
             ++to;
         const int count = static_cast<int>(to - from);
-        if (count >= kBasePairBonds) pairs.push_back({a, b, pairKind(bonds, from, to, nt), count, false});
+        if (count >= kBasePairBonds) {
+            pairs.push_back({a, b, pairKind(bonds, from, to, nt), count, false});
+            single.push_back(0);
+        } else if (centralWatsonCrickBond(bonds[from], nt)) {
+            pairs.push_back({a, b, BasePairKind::kWatsonCrick, count, false});
+            single.push_back(1);
+        }
         from = to;
     }
-    const std::vector<char> secondary = secondaryPairs(pairs, nt, s.nucleic);
+    // A single bond's pair only where neither base has another.
+    std::vector<int> pairsOf(nt.firstAtom.size(), 0);
+    for (const BasePair& p : pairs) {
+        ++pairsOf[static_cast<std::size_t>(p.a)];
+        ++pairsOf[static_cast<std::size_t>(p.b)];
+    }
+    std::size_t left = 0;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
-        BasePair& p = pairs[k];
+        if (single[k] && (pairsOf[static_cast<std::size_t>(pairs[k].a)] > 1 || pairsOf[static_cast<std::size_t>(pairs[k].b)] > 1))
+            continue;
+        pairs[left] = pairs[k];
+        single[left++] = single[k];
+    }
+    pairs.resize(left);
+    single.resize(left);
+    const std::vector<char> secondary = secondaryPairs(pairs, nt, s.nucleic);
+    std::vector<BasePair> kept;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        BasePair p = pairs[k];
         p.tertiary = !secondary[k];
+        if (single[k] && p.tertiary) continue;  // one bond is no mark beside the secondary structure
         p.a = nt.firstAtom[static_cast<std::size_t>(p.a)];
         p.b = nt.firstAtom[static_cast<std::size_t>(p.b)];
+        kept.push_back(p);
     }
-    return pairs;
+    return kept;
 }
 
 std::vector<DotBracket> dotBrackets(const Structure& s, const std::vector<BasePair>& pairs) {

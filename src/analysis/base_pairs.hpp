@@ -22,7 +22,9 @@ struct BasePair {
     bool tertiary = false;  // not of the secondary structure: a nucleotide of it pairs otherwise, or it crosses a stem
 };
 
-// A base pair needs this many bonds.
+// A base pair needs this many bonds; a Watson-Crick pair of two bases that
+// pair with no other only the bond at the centre of its edge (G N1-C N3, U
+// or T N3-A N1), and then only in the secondary structure.
 inline constexpr int kBasePairBonds = 2;
 // Nucleotides of one chain nearer than this in sequence never form a
 // secondary pair (a hairpin loop has at least three).

@@ -320,6 +320,7 @@ struct Stretch {
     int contacts = 0;  // lines to its nucleotides, counted when there are too many stretches
     bool stem = false;  // a stem of a chain's secondary structure
     double drop = 0;    // how far below the others it stands: a branch of a multi-branch loop
+    bool under = false;  // drawn below the stretch before it, at its x (MapLadder::place)
 };
 
 // The rows of strand `a`, which forms no duplex: one that pairs with itself
@@ -383,7 +384,7 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
         if (p >= 0 && it != place.end()) partner[static_cast<std::size_t>(k)] = it->second;
     }
     struct Piece {
-        int first;
+        int first, last;
         Stretch stretch;
         int junctionEnd = -1;  // a stem closing a multi-branch loop: the place of its inner 3' nucleotide
     };
@@ -432,7 +433,7 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
         for (int m = j; m <= q; ++m) used[static_cast<std::size_t>(m)] = 1;
         Stretch st{ladderRows(down, up, nucleotides), chain, chain, false, false, hairpin};
         st.stem = true;
-        pieces.push_back({k, std::move(st), hairpin ? -1 : j});
+        pieces.push_back({k, q, std::move(st), hairpin ? -1 : j});
     }
     for (int k = 0; k < count;) {
         if (used[static_cast<std::size_t>(k)]) {
@@ -444,15 +445,23 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
         const int first = k;
         for (; k < count && !used[static_cast<std::size_t>(k)]; ++k) st.rows.push_back({at(k), -1});
         st.below = k < count || !chainEnd;
-        pieces.push_back({first, std::move(st)});
+        pieces.push_back({first, k - 1, std::move(st)});
     }
     std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& x, const Piece& y) { return x.first < y.first; });
     // A multi-branch loop as a junction: its closing stem above, among its
     // branches (after the first half of them), which hang below its last
     // pair with the loop's own strands between them; nested loops alike.
-    // The loop's ring then closes between the closing stem's foot and the
-    // branches' heads.
-    std::vector<std::pair<std::size_t, double>> order;  // piece, drop
+    // Of an odd number of branches, three or more, the middle one hangs
+    // straight under the closing stem, lower than the others, so that a
+    // tRNA reads as a cloverleaf: the D arm left, the anticodon arm below,
+    // the T arm right. The loop's ring then closes between the closing
+    // stem's foot and the branches' heads.
+    struct Placed {
+        std::size_t piece;
+        double drop;
+        bool under;
+    };
+    std::vector<Placed> order;
     struct Child {
         std::size_t end;  // in `order`, past the child and what hangs below it
         bool branch;
@@ -465,7 +474,7 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
             const std::size_t length = cuts == 0 ? 0 : (all + cuts - 1) / cuts;
             const std::size_t rows = cuts == 0 ? 0 : all - (cuts - 1) * length;
             if (p.junctionEnd < 0) {
-                order.emplace_back(t, drop);
+                order.push_back({t, drop, false});
                 ++t;
             } else {
                 const std::size_t from = order.size();
@@ -474,13 +483,22 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
                     self(self, t + 1, p.junctionEnd, drop + static_cast<double>(rows) * kRowPitch + kRowPitch / 2, &inner);
                 std::size_t branches = 0;
                 for (const Child& c : inner) branches += c.branch;
-                std::size_t at = from, seen = 0;
+                const bool middleUnder = branches >= 3 && branches % 2 == 1;
+                std::size_t at = from, seen = 0, middleEnd = from;
                 for (const Child& c : inner) {
-                    if (seen == branches / 2) break;
+                    if (seen == branches / 2 && (!middleUnder || c.branch)) {
+                        middleEnd = c.end;
+                        break;
+                    }
                     at = c.end;
                     seen += c.branch;
                 }
-                order.insert(order.begin() + static_cast<long>(at), {t, drop});
+                if (middleUnder) {
+                    // Clear of the closing stem's ladder and its chain's name.
+                    for (std::size_t k = at; k < middleEnd; ++k) order[k].drop += kHeaderHeight + kRowPitch;
+                    order[at].under = true;
+                }
+                order.insert(order.begin() + static_cast<long>(at), {t, drop, false});
                 t = next;
             }
             if (children) children->push_back({order.size(), p.stretch.stem});
@@ -488,15 +506,35 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
         return t;
     };
     arrange(arrange, 0, count, 0, nullptr);
-    for (const auto& [t, drop] : order) {
-        Piece& p = pieces[t];
+    // The chain's 3' tail after a junction's closing stem stands beside that
+    // stem, not past its branches: a tRNA's ACCA beside its acceptor stem.
+    if (!order.empty() && order.back().drop == 0 && !pieces[order.back().piece].stretch.stem && chainEnd) {
+        const int before = pieces[order.back().piece].first - 1;
+        const auto closing = std::find_if(order.begin(), order.end(), [&](const Placed& o) {
+            return pieces[o.piece].junctionEnd >= 0 && pieces[o.piece].last == before;
+        });
+        if (closing != order.end() && closing + 1 != order.end() - 1) {
+            const Placed tail = order.back();
+            order.pop_back();
+            auto at = closing + 1;
+            if (at != order.end() && at->under) {
+                // Past the branch that hangs straight below it, and what hangs below that.
+                const double low = at->drop;
+                while (at != order.end() && at->drop >= low) ++at;
+            }
+            order.insert(at, tail);
+        }
+    }
+    for (const Placed& placed : order) {
+        Piece& p = pieces[placed.piece];
         const std::size_t from = stretches.size();
         cutIntoStretches(p.stretch.rows, chain, p.stretch.rightChain, stretches);
         for (std::size_t u = from; u < stretches.size(); ++u) {
             stretches[u].stem = p.stretch.stem;
             stretches[u].folded = stretches[u].folded && p.stretch.folded;
-            stretches[u].drop = drop;
+            stretches[u].drop = placed.drop;
         }
+        stretches[from].under = placed.under;
         stretches[from].above = stretches[from].above || p.stretch.above;
         stretches.back().below = stretches.back().below || p.stretch.below;
     }
@@ -756,8 +794,11 @@ void keepMostContacted(const InterfaceMap& map, std::vector<Stretch>& stretches)
     std::vector<char> keep(stretches.size(), 0);
     for (std::size_t k = 0; k < static_cast<std::size_t>(kMapMostLadders); ++k) keep[order[k]] = 1;
     std::vector<Stretch> kept;
-    for (std::size_t t = 0; t < stretches.size(); ++t)
-        if (keep[t]) kept.push_back(std::move(stretches[t]));
+    for (std::size_t t = 0; t < stretches.size(); ++t) {
+        if (!keep[t]) continue;
+        stretches[t].under = stretches[t].under && t > 0 && keep[t - 1];  // under a stretch left out: a place of its own
+        kept.push_back(std::move(stretches[t]));
+    }
     stretches = std::move(kept);
 }
 
@@ -787,6 +828,7 @@ void placeLadderRows(const std::vector<Stretch>& stretches, InterfaceMap& out) {
         l.continuesBelow = stretches[t].below;
         l.folded = stretches[t].folded && anyRight;
         l.stem = stretches[t].stem;
+        l.place = stretches[t].under && t > 0 ? out.ladders[t - 1].place : static_cast<int>(t);
         l.y = kTop + stretches[t].drop;
         l.height = kHeaderHeight + static_cast<double>(stretches[t].rows.size()) * kRowPitch + kHeaderHeight;
     }
@@ -799,8 +841,8 @@ struct Wish {
     double y = 0;
 };
 
-// Each box beside the ladder it touches most, on the side of the column it
-// touches most (of a single column: backbone left, base right).
+// Each box beside the place of ladders it touches most, on the side of the
+// column it touches most (of a single column: backbone left, base right).
 void chooseLadders(const InterfaceMap& map, std::vector<Wish>& wishes) {
     std::vector<std::map<int, std::pair<int, int>>> touches(map.residues.size());  // ladder: (left, right)
     for (const auto* lines : {&map.bonds, &map.bridges}) {
@@ -809,7 +851,7 @@ void chooseLadders(const InterfaceMap& map, std::vector<Wish>& wishes) {
             if (n.ladder < 0) continue;
             const bool single = map.ladders[static_cast<std::size_t>(n.ladder)].rightChain < 0;
             const bool right = single ? line.mark != MapMark::kPhosphate && line.mark != MapMark::kSugar : n.right;
-            auto& t = touches[static_cast<std::size_t>(line.residue)][n.ladder];
+            auto& t = touches[static_cast<std::size_t>(line.residue)][map.ladders[static_cast<std::size_t>(n.ladder)].place];
             ++(right ? t.second : t.first);
         }
     }
@@ -824,14 +866,15 @@ void chooseLadders(const InterfaceMap& map, std::vector<Wish>& wishes) {
     }
 }
 
-// Each box at the mean height of what it touches on its ladder.
+// Each box at the mean height of what it touches in its place.
 void wantedHeights(const InterfaceMap& map, std::vector<Wish>& wishes) {
     std::vector<double> sum(map.residues.size(), 0);
     std::vector<int> count(map.residues.size(), 0);
     for (const auto* lines : {&map.bonds, &map.bridges}) {
         for (const MapLine& line : *lines) {
             const MapNucleotide& n = map.nucleotides[static_cast<std::size_t>(line.nucleotide)];
-            if (n.ladder < 0 || n.ladder != wishes[static_cast<std::size_t>(line.residue)].ladder) continue;
+            if (n.ladder < 0 || map.ladders[static_cast<std::size_t>(n.ladder)].place != wishes[static_cast<std::size_t>(line.residue)].ladder)
+                continue;
             sum[static_cast<std::size_t>(line.residue)] += n.y;
             ++count[static_cast<std::size_t>(line.residue)];
         }
@@ -851,7 +894,7 @@ using LadderLanes = std::array<std::vector<Lane>, 2>;
 
 // The boxes that wish to stand on one side of ladder `ladder`, dealt by
 // height into as many lanes (at most four) as they need to stay near the
-// height they want, then spread down each lane; x is left for placeLadder.
+// height they want, then spread down each lane; x is left for placeLanesAndColumns.
 void fillLanes(const std::vector<Wish>& wishes, int ladder, bool right, double ladderHeight,
                std::vector<MapResidue>& residues, std::vector<Lane>& lanes) {
     std::vector<int> boxes;
@@ -881,11 +924,14 @@ void fillLanes(const std::vector<Wish>& wishes, int ladder, bool right, double l
     }
 }
 
+double columnsWidth(const MapLadder& l) { return l.rightChain >= 0 ? 2 * kColumnWidth + kPairGap : kColumnWidth; }
+
 // The left lanes from `x`, outermost first, their boxes right-aligned towards
-// the columns; then the columns, then the right lanes. Returns where the
-// next ladder starts.
-double placeLadder(std::vector<Lane>& left, std::vector<Lane>& right, double x, MapLadder& l,
-                   std::vector<MapResidue>& residues) {
+// the columns; then the columns of the ladders [first, last) of one place,
+// one under another, then the right lanes. Returns where the next place
+// starts.
+double placeLanesAndColumns(std::vector<Lane>& left, std::vector<Lane>& right, double x, MapLadder* first,
+                            MapLadder* last, std::vector<MapResidue>& residues) {
     double leftLanes = 0;
     for (const Lane& lane : left) leftLanes += lane.width + kLaneSpacing;
     double laneRight = x + leftLanes - kLaneSpacing;
@@ -897,31 +943,38 @@ double placeLadder(std::vector<Lane>& left, std::vector<Lane>& right, double x, 
         }
         laneRight -= lane.width + kLaneSpacing;
     }
-    const double columns = l.rightChain >= 0 ? 2 * kColumnWidth + kPairGap : kColumnWidth;
-    l.x = x + (left.empty() ? 0 : leftLanes - kLaneSpacing + kLaneGap);
-    l.width = columns;
-    l.leftX = l.x;
-    l.rightX = l.x + columns;
-    double laneLeft = l.x + columns + kLaneGap;
+    double columns = 0;
+    for (const MapLadder* l = first; l != last; ++l) columns = std::max(columns, columnsWidth(*l));
+    const double columnsX = x + (left.empty() ? 0 : leftLanes - kLaneSpacing + kLaneGap);
+    for (MapLadder* l = first; l != last; ++l) {
+        l->x = l->leftX = columnsX;
+        l->width = columnsWidth(*l);
+        l->rightX = l->x + l->width;
+    }
+    double laneLeft = columnsX + columns + kLaneGap;
     for (Lane& lane : right) {
         lane.inner = laneLeft;
         for (int r : lane.boxes) residues[static_cast<std::size_t>(r)].box.x = laneLeft;
         laneLeft += lane.width + kLaneSpacing;
     }
-    return (right.empty() ? l.x + columns : laneLeft - kLaneSpacing) + kLadderSpacing;
+    return (right.empty() ? columnsX + columns : laneLeft - kLaneSpacing) + kLadderSpacing;
 }
 
-// The ladders side by side, each between its lanes of boxes, and the marks
+// The places side by side, each between its lanes of boxes, and the marks
 // of their nucleotides. Returns the right edge of the last.
 double placeLadders(const std::vector<Wish>& wishes, InterfaceMap& out, std::vector<LadderLanes>& lanes) {
     double x = kMargin;
     lanes.resize(out.ladders.size());
-    for (std::size_t t = 0; t < out.ladders.size(); ++t) {
-        MapLadder& l = out.ladders[t];
+    for (std::size_t t = 0; t < out.ladders.size();) {
+        std::size_t end = t + 1;
+        while (end < out.ladders.size() && out.ladders[end].place == static_cast<int>(t)) ++end;
+        double top = out.ladders[t].y, bottom = top;
+        for (std::size_t u = t; u < end; ++u) bottom = std::max(bottom, out.ladders[u].y + out.ladders[u].height);
         LadderLanes& sides = lanes[t];
         for (int side = 0; side < 2; ++side)
-            fillLanes(wishes, static_cast<int>(t), side == 1, l.height, out.residues, sides[side]);
-        x = placeLadder(sides[0], sides[1], x, l, out.residues);
+            fillLanes(wishes, static_cast<int>(t), side == 1, bottom - top, out.residues, sides[side]);
+        x = placeLanesAndColumns(sides[0], sides[1], x, out.ladders.data() + t, out.ladders.data() + end, out.residues);
+        t = end;
     }
     for (MapNucleotide& n : out.nucleotides) {
         if (n.ladder < 0) continue;
@@ -953,7 +1006,7 @@ void fitPicture(double right, InterfaceMap& out) {
     out.height = bottom + shift + kMargin;
 }
 
-// Where a box stands: its ladder, side and lane.
+// Where a box stands: its place (the first ladder of it), side and lane.
 struct BoxPlace {
     int ladder = -1, side = 0, lane = 0;
 };
@@ -991,7 +1044,7 @@ public:
         const std::vector<Lane>& lanes = lanes_[static_cast<std::size_t>(place.ladder)][static_cast<std::size_t>(place.side)];
         const double channel = place.lane == 0 ? lanes[0].inner + towards * kLaneGap / 4
                                                : lanes[static_cast<std::size_t>(place.lane)].inner + towards * kLaneSpacing / 2;
-        if (place.ladder != n.ladder) {
+        if (place.ladder != target.place) {
             // Over (or under) what stands between, and along beside the
             // target's columns on the side facing the box.
             const bool targetLeft = exit.x < target.leftX;

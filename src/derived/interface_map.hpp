@@ -102,6 +102,10 @@ struct MapLadder {
     bool continuesAbove = false, continuesBelow = false;  // a piece of a duplex wrapped into several
     bool folded = false;                         // one chain folded back on itself: its loop at the bottom
     bool stem = false;                           // a stem of a chain's secondary structure
+    // Its place: the first of the ladders drawn one under another at one x,
+    // sharing the lanes of boxes beside them (a branch hanging straight
+    // under its junction's closing stem); its own index when alone.
+    int place = 0;
     std::vector<std::pair<int, int>> rungs;      // base pairs drawn opposite each other
 };
 

@@ -23,17 +23,20 @@ bool residueAt(const AtomTable& t, int k, int i, int offset) {
 namespace {
 
 // The reference atoms of atom i among its neighbours in the table, of its
-// own model (and, with `ownLocation`, of its alternate location or none);
-// the last match wins.
-bool findRefs(const AtomTable& t, int i, int window, bool ownLocation, const RefAtom* refs, int n, int* found) {
+// own model (and, with `ownChainAndLocation`, of its chain and of its
+// alternate location or none); the last match wins.
+bool findRefs(const AtomTable& t, int i, int window, bool ownChainAndLocation, const RefAtom* refs, int n, int* found) {
     for (int r = 0; r < n; ++r) found[r] = -1;
     const int from = i - window < 0 ? 0 : i - window;
     const int to = i + window >= t.count ? t.count - 1 : i + window;
     const int model = t.model[i];
     const char location = t.altLoc[i];
+    const int chain = t.chainIndex[i];
     for (int k = from; k <= to; ++k) {
         if (t.model[k] != model) continue;
-        if (ownLocation && location != ' ' && t.altLoc[k] != ' ' && t.altLoc[k] != location) continue;
+        if (ownChainAndLocation &&
+            (t.chainIndex[k] != chain || (location != ' ' && t.altLoc[k] != ' ' && t.altLoc[k] != location)))
+            continue;
         for (int r = 0; r < n; ++r)
             if (t.atom[k] == refs[r].name && residueAt(t, k, i, refs[r].resOffset)) found[r] = k;
     }
@@ -44,9 +47,9 @@ bool findRefs(const AtomTable& t, int i, int window, bool ownLocation, const Ref
 
 }  // namespace
 
-int findRefAtom(const AtomTable& t, int i, int window, RefAtom ref, bool ownLocation) {
+int findRefAtom(const AtomTable& t, int i, int window, RefAtom ref, bool ownChainAndLocation) {
     int found = -1;
-    return findRefs(t, i, window, ownLocation, &ref, 1, &found) ? found : -1;
+    return findRefs(t, i, window, ownChainAndLocation, &ref, 1, &found) ? found : -1;
 }
 
 void Candidates::add(float dist, int acceptor, Table t) {
@@ -81,11 +84,11 @@ void Candidates::nearestToFront() {
     }
 }
 
-bool setUpScan(const AtomTable& t, int i, int window, bool ownLocation, const GroupGeometry& g, bool planar,
+bool setUpScan(const AtomTable& t, int i, int window, bool ownChainAndLocation, const GroupGeometry& g, bool planar,
                const RefAtom* extra, int* extraAt, ScanSpec& scan) {
     const RefAtom refs[3] = {{g.bonded, 0}, {g.third, 0}, extra ? *extra : RefAtom{}};
     int found[3];
-    if (!findRefs(t, i, window, ownLocation, refs, extra ? 3 : 2, found)) return false;
+    if (!findRefs(t, i, window, ownChainAndLocation, refs, extra ? 3 : 2, found)) return false;
     scan.bonded = t.pos[found[0]];
     scan.third = t.pos[found[1]];
     scan.donor = t.pos[i];

@@ -74,17 +74,18 @@ bool residueAt(const AtomTable& t, int k, int i, int offset);
 
 // The atom named `ref` in the residue ref.resOffset from atom i's, among its
 // neighbours within `window` table positions, of its own model (the last
-// match wins); -1 for none. With `ownLocation`, an atom of another
-// alternate location than a located donor's is passed over: a hydrogen is
-// placed from the atoms it would be bonded to.
-int findRefAtom(const AtomTable& t, int i, int window, RefAtom ref, bool ownLocation);
+// match wins); -1 for none. With `ownChainAndLocation`, an atom of another
+// chain, or of another alternate location than a located donor's, is passed
+// over: a hydrogen is placed from the atoms it would be bonded to, not from
+// those of a neighbouring chain's residue of the same number.
+int findRefAtom(const AtomTable& t, int i, int window, RefAtom ref, bool ownChainAndLocation);
 
 // Sets up the scan of donor i of table t from its reference atoms, found
 // within `window` table positions as findRefAtom finds them; `extra` (when
 // given) is found the same way into *extraAt. False when one is missing or
 // the bonded atom sits on the donor, so that no hydrogen is placed from
 // undefined positions.
-bool setUpScan(const AtomTable& t, int i, int window, bool ownLocation, const GroupGeometry& g, bool planar,
+bool setUpScan(const AtomTable& t, int i, int window, bool ownChainAndLocation, const GroupGeometry& g, bool planar,
                const RefAtom* extra, int* extraAt, ScanSpec& scan);
 
 // Which of a group's hydrogens donor i of t carries, as bits (bit h for

@@ -20,8 +20,9 @@ struct Settings {
     // modelled as their parents whatever they carry).
     bool version10Records = false;
     // Hydrogens as a chemist places them: one state per histidine, the
-    // PDB's hydrogen names, reference atoms of the donor's own alternate
-    // location, persistence per atom pair, water bridges with a geometry.
+    // PDB's hydrogen names, reference atoms of the donor's own chain and
+    // alternate location, persistence per atom pair, water bridges with a
+    // geometry.
     // Off under --compat 1.0 and 1.1, whose records it would change.
     bool chemistHydrogens = true;
     // --flips apply: the amides and histidine rings that the bonds favour

@@ -42,17 +42,31 @@ const std::string& oneGid() {
     return text;
 }
 
+// A cloverleaf cut from 1GID's stems, with a protein beside it.
+const std::string& transferRnaLike() {
+    static const std::string text = test::slurp(VARNELIX_TEST_DATA "/rna/trna-like.pdb");
+    return text;
+}
+
 // Pairs by residue number (1GID has one chain, numbered without gaps).
 using NumberPair = std::pair<int, int>;
 
-// Complementary bases whose purine N1 and pyrimidine N3 lie within 3.3 A,
-// at least 4 apart, the closest first, each base once: what a reader finds
-// by eye in the stems, written out afresh from the atoms.
-std::set<NumberPair> nOneNThreeScan(const Structure& s) {
+// A nucleotide by chain, number and insertion code.
+using NucleotideKey = std::tuple<int, int, char>;
+NucleotideKey keyOf(const AtomTable& n, int i) { return {n.chainIndex[i], n.res[i], n.insertion[i]}; }
+using KeyPair = std::pair<NucleotideKey, NucleotideKey>;
+
+// Watson-Crick partners (A with U or T, G with C) whose purine N1 and
+// pyrimidine N3 lie within 3.3 A, of two chains or at least 4 apart in one,
+// the closest first, each base once: what a reader finds by eye in the
+// stems, written out afresh from the atoms. (A G-U wobble stands farther
+// apart, 3.4-3.8 A in 1GID; a G and a U or T this close face imino to
+// imino, as 1EA4's Z209-Z213 does, and bond once.)
+std::set<KeyPair> nOneNThreeScan(const Structure& s) {
     const AtomTable& n = s.nucleic;
     struct Edge {
-        int number;
-        char base;
+        NucleotideKey key;
+        char base, altLoc;
         Vec3 at;
     };
     std::vector<Edge> purines, pyrimidines;
@@ -61,18 +75,20 @@ std::set<NumberPair> nOneNThreeScan(const Structure& s) {
         const ResidueRow* row = residueRow(n.resName[i]);
         if (!row) continue;
         const bool purine = row->base == 'A' || row->base == 'G';
-        if (n.atom[i] == Name3(purine ? "N1 " : "N3 ")) (purine ? purines : pyrimidines).push_back({n.res[i], row->base, n.pos[i]});
+        if (n.atom[i] == Name3(purine ? "N1 " : "N3 ")) (purine ? purines : pyrimidines).push_back({keyOf(n, i), row->base, n.altLoc[i], n.pos[i]});
     }
-    std::vector<std::tuple<double, int, int>> near;
+    std::vector<std::tuple<double, NucleotideKey, NucleotideKey>> near;
     for (const Edge& p : purines)
         for (const Edge& q : pyrimidines) {
-            const bool complementary = (p.base == 'A' && q.base == 'U') || (p.base == 'G' && (q.base == 'C' || q.base == 'U'));
+            const bool complementary = (p.base == 'A' && (q.base == 'U' || q.base == 'T')) || (p.base == 'G' && q.base == 'C');
             const double d = std::hypot(double(p.at.x) - q.at.x, double(p.at.y) - q.at.y, double(p.at.z) - q.at.z);
-            if (complementary && d <= 3.3 && std::abs(p.number - q.number) >= 4) near.emplace_back(d, p.number, q.number);
+            const bool apart = std::get<0>(p.key) != std::get<0>(q.key) || std::abs(std::get<1>(p.key) - std::get<1>(q.key)) >= 4;
+            const bool together = p.altLoc == ' ' || q.altLoc == ' ' || p.altLoc == q.altLoc;
+            if (complementary && d <= 3.3 && apart && together) near.emplace_back(d, p.key, q.key);
         }
     std::sort(near.begin(), near.end());
-    std::set<int> used;
-    std::set<NumberPair> pairs;
+    std::set<NucleotideKey> used;
+    std::set<KeyPair> pairs;
     for (const auto& [d, a, b] : near) {
         if (used.count(a) || used.count(b)) continue;
         used.insert(a);
@@ -91,7 +107,8 @@ TEST(BasePairs, TheStemsOf1GidAreFoundAsTheirNOneNThreeScanFindsThem) {
     std::map<NumberPair, const BasePair*> byNumbers;
     for (const BasePair& b : pairs) byNumbers[numbers(s, b)] = &b;
 
-    const std::set<NumberPair> scan = nOneNThreeScan(s);
+    std::set<NumberPair> scan;
+    for (const auto& [a, b] : nOneNThreeScan(s)) scan.emplace(std::get<1>(a), std::get<1>(b));
     ASSERT_GE(scan.size(), 35u);  // the domain's stems
     for (const NumberPair& want : scan) {
         SCOPED_TRACE(std::to_string(want.first) + "-" + std::to_string(want.second));
@@ -139,7 +156,7 @@ void expectSecondaryStructureRules(const Pipeline& p) {
     std::vector<std::pair<int, int>> secondary;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const BasePair& b = pairs[k];
-        EXPECT_GE(b.bonds, kBasePairBonds);
+        EXPECT_TRUE(b.bonds >= kBasePairBonds || (b.bonds == 1 && b.kind == BasePairKind::kWatsonCrick));
         EXPECT_LT(place.at(b.a), place.at(b.b));
         if (k > 0) {
             EXPECT_LT(std::pair(pairs[k - 1].a, pairs[k - 1].b), std::pair(b.a, b.b));
@@ -171,6 +188,16 @@ void expectSecondaryStructureRules(const Pipeline& p) {
         for (const auto& [a, b] : l.rungs)
             rungs.emplace(std::minmax(m.nucleotides[static_cast<std::size_t>(a)].atom, m.nucleotides[static_cast<std::size_t>(b)].atom));
     EXPECT_EQ(rungs, expected);
+    // And every pair a reader finds by its N1-N3 distance is drawn: on a
+    // rung, or as a tertiary mark.
+    std::set<KeyPair> drawnKeys;
+    for (const auto* drawnPairs : {&rungs, &marks})
+        for (const auto& [a, b] : *drawnPairs) drawnKeys.emplace(std::minmax(keyOf(s.nucleic, a), keyOf(s.nucleic, b)));
+    for (const KeyPair& want : nOneNThreeScan(s)) {
+        EXPECT_TRUE(drawnKeys.count(want)) << "an N1-N3 pair is not drawn: " << s.chains[std::get<0>(want.first)].name
+                                          << std::get<1>(want.first) << "-" << s.chains[std::get<0>(want.second)].name
+                                          << std::get<1>(want.second);
+    }
     // A multi-branch loop's ring: its closing pair at both ends, between them
     // at least two branches, each by its outer pair, in order.
     for (const std::vector<int>& ring : m.rings) {
@@ -235,6 +262,10 @@ TEST(BasePairs, SecondaryStructureRulesHoldOnRealStructures) {
         const auto unread = std::count_if(p->result.map.nucleotides.begin(), p->result.map.nucleotides.end(),
                                           [](const MapNucleotide& n) { return n.unread >= 0 && n.ladder >= 0; });
         EXPECT_EQ(unread, 1);
+    }
+    {
+        SCOPED_TRACE("trna-like");
+        expectSecondaryStructureRules(*analysedText(transferRnaLike(), "trna-like.pdb"));
     }
     for (const auto& path : test::complexes()) {
         SCOPED_TRACE(path.filename().string());
@@ -307,62 +338,51 @@ TEST(BasePairs, AMultiBranchLoopIsDrawnAsAJunction) {
     expectJunction(p->result.structure, p->result.map, 138, {139, 165}, 1);
 }
 
-// A cloverleaf of 76 nucleotides, paired as a tRNA (acceptor 1-7/66-72, D
-// 10-13/22-25, anticodon 27-31/39-43, T 49-53/61-65): each pair a copy of
-// 1GID's G103-C217, each unpaired nucleotide a copy of G103, each far from
-// the others so that they bond to nothing else.
-std::string cloverleaf() {
-    struct Atom {
-        std::string name, element;
-        double x, y, z;
-        bool guanine;
-    };
-    std::vector<Atom> g, c;
-    for (const std::string& line : test::linesOf(oneGid())) {
-        std::vector<std::string> f;
-        std::istringstream in(line);
-        for (std::string w; in >> w;) f.push_back(w);
-        if (f.size() < 18 || f[0] != "ATOM" || f[17] != "1" || f[1] == "H") continue;
-        const int number = std::stoi(f[9]);
-        if (number != 103 && number != 217) continue;
-        std::string atom = f[12];
-        if (atom.front() == '"') atom = atom.substr(1, atom.size() - 2);
-        (number == 103 ? g : c).push_back({atom, f[1], std::stod(f[14]), std::stod(f[15]), std::stod(f[16]), number == 103});
+// The place of nucleotide `number` of chain R in the map.
+const MapNucleotide& placed(const Pipeline& p, int number) {
+    const InterfaceMap& m = p.result.map;
+    for (const MapNucleotide& n : m.nucleotides) {
+        const int at = n.atom >= 0 ? p.result.structure.nucleic.res[n.atom]
+                                   : p.result.structure.summary.unreadResidues[static_cast<std::size_t>(n.unread)].number;
+        if (at == number) return n;
     }
-    const int stems[4][3] = {{1, 72, 7}, {10, 25, 4}, {27, 43, 5}, {49, 65, 5}};  // 5' first, 3' last, pairs
-    std::vector<int> partner(77, 0), place(77, 0);
-    int places = 0;
-    for (const auto& st : stems)
-        for (int k = 0; k < st[2]; ++k) {
-            partner[static_cast<std::size_t>(st[0] + k)] = st[1] - k;
-            partner[static_cast<std::size_t>(st[1] - k)] = st[0] + k;
-            place[static_cast<std::size_t>(st[0] + k)] = place[static_cast<std::size_t>(st[1] - k)] = ++places;
-        }
-    std::string pdb;
-    int serial = 0;
-    for (int n = 1; n <= 76; ++n) {
-        const bool paired = partner[static_cast<std::size_t>(n)] != 0;
-        const bool guanine = !paired || n < partner[static_cast<std::size_t>(n)];
-        const int at = paired ? place[static_cast<std::size_t>(n)] : ++places;
-        for (const Atom& a : guanine ? g : c) {
-            char text[96];
-            std::snprintf(text, sizeof text, "ATOM  %5d  %-3s %3s R%4d    %8.3f%8.3f%8.3f  1.00  0.00           %s\n",
-                          ++serial, a.name.c_str(), guanine ? "  G" : "  C", n, a.x + 40.0 * at, a.y, a.z, a.element.c_str());
-            pdb += text;
-        }
-    }
-    return pdb;
+    ADD_FAILURE() << "no nucleotide " << number;
+    return m.nucleotides.front();
 }
 
-// A tRNA reads as a cloverleaf: the acceptor stem above, the D stem
-// hanging to its left, the anticodon and T stems to its right.
+// The protein-tRNA-like fixture reads as a cloverleaf: the acceptor stem
+// above, the D arm to its left, the anticodon arm straight below it, the T
+// arm to its right, the 3' ACCA beside the acceptor stem; its tertiary
+// G19-C56 a mark, its 5MU and PSU in their places.
 TEST(BasePairs, ATransferRnaIsDrawnAsACloverleaf) {
-    const auto p = analysedText(cloverleaf(), "cloverleaf.pdb");
-    ASSERT_EQ(p->result.pairs.size(), 21u);
+    const auto p = analysedText(transferRnaLike(), "trna-like.pdb");
+    const InterfaceMap& m = p->result.map;
+    ASSERT_EQ(p->result.pairs.size(), 22u);
+    EXPECT_EQ(std::count_if(p->result.pairs.begin(), p->result.pairs.end(), [](const BasePair& b) { return b.tertiary; }), 1);
     std::size_t stems = 0;
-    for (const MapLadder& l : p->result.map.ladders) stems += l.stem;
+    for (const MapLadder& l : m.ladders) stems += l.stem;
     EXPECT_EQ(stems, 4u);
-    expectJunction(p->result.structure, p->result.map, 7, {10, 27, 49}, 1);
+    expectJunction(p->result.structure, m, 7, {10, 27, 49}, 1);
+    auto ladderOf = [&](int number) -> const MapLadder& {
+        return m.ladders[static_cast<std::size_t>(placed(*p, number).ladder)];
+    };
+    const MapLadder &acceptor = ladderOf(1), &d = ladderOf(10), &anticodon = ladderOf(27), &t = ladderOf(49),
+                    &tail = ladderOf(73);
+    EXPECT_EQ(anticodon.x, acceptor.x);
+    EXPECT_GE(anticodon.y, acceptor.y + acceptor.height);
+    EXPECT_LT(d.x + d.width, acceptor.x);
+    EXPECT_GT(t.x, acceptor.x + acceptor.width);
+    EXPECT_LT(d.y, anticodon.y);
+    EXPECT_LT(t.y, anticodon.y);
+    EXPECT_GT(tail.x, acceptor.x + acceptor.width);
+    EXPECT_LT(tail.x, t.x);
+    EXPECT_EQ(tail.y, acceptor.y);
+    for (const int modified : {54, 55}) {
+        const MapNucleotide& n = placed(*p, modified);
+        EXPECT_GE(n.unread, 0);
+        EXPECT_EQ(n.ladder, placed(*p, 53).ladder);
+    }
+    EXPECT_FALSE(p->result.views.bonds.empty());
 }
 
 // The atoms of two bases of 1GID, G103 and C217, paired in its first stem;

@@ -829,6 +829,39 @@ TEST_P(Partners, EachHistidineTakesTheStateItsBondsFavour) {
     }
 }
 
+// Two chains that meet in the file with residues of one number and name (a
+// strand ending at DC 5, the next beginning at DC 5), 5 A apart: the first
+// one's amino hydrogens are placed from its own C4, not from the next
+// chain's, which file order would otherwise make the last match. Versions
+// 1.0 and 1.1 took the last match.
+TEST_P(Partners, HydrogensArePlacedFromTheDonorsOwnChain) {
+    const Vec3 n3{0.0f, 1.2f, 0.0f}, c4{0.0f, 0.0f, 0.0f}, n4{1.15f, -0.68f, 0.0f}, shift{5.0f, 0.0f, 0.0f};
+    for (const bool chemist : {true, false}) {
+        SCOPED_TRACE(chemist ? "chemist" : "version 1.1");
+        Model m;
+        m.settings.chemistHydrogens = chemist;
+        for (const char chain : {'B', 'C'})
+            for (const auto& [name, at] : {std::pair{"N3 ", n3}, std::pair{"C4 ", c4}, std::pair{"N4 ", n4}})
+                m.nucleic(name, "DC ", chain, 5, chain == 'B' ? at : Vec3{at.x + shift.x, at.y, at.z});
+        m.protein("O  ", "ALA", 'A', 9, along(n4, placeAtom(n3, c4, n4, 121.5f, 0.0f, 1.0f), 2.9f));
+        m.chains(3);
+        const ResultLists& lists = m.sweep(GetParam());
+        const AtomTable& n = m.nucleicTable();
+        int checked = 0;
+        // The best position's record holds its hydrogen; with the other
+        // chain's C4 no hydrogen reaches the oxygen.
+        const ResultList& best = lists.nonplanarNucleic;
+        for (int k = 0; k < best.count(); ++k) {
+            const HBondRecord& r = best[k];
+            if (n.chain[r.donor] != 'B') continue;
+            const Vec3 u = c4 - n4, v = r.hydrogen - n4;
+            EXPECT_NEAR(std::acos(dot(u, v) / (std::sqrt(dot(u, u)) * std::sqrt(dot(v, v)))) * 57.29578f, 121.5f, 0.01f);
+            ++checked;
+        }
+        EXPECT_EQ(checked, chemist ? 1 : 0);
+    }
+}
+
 // A residue in two alternate locations 5 A apart: each location's hydrogens
 // are placed from that location's atoms (or blank ones), never from the
 // other's, which file order would otherwise make the last match. Versions
