@@ -60,15 +60,15 @@ def main():
         return [float(r["Cartn_x"]), float(r["Cartn_y"]), float(r["Cartn_z"])]
 
     # Each block's centroid goes to a place of its own: the stems and the
-    # tertiary pair 100 A apart along x, the lone nucleotides 30 A apart on
-    # a row 150 A above, out of reach of one another and of the protein.
+    # tertiary pair 60 A apart along x, the lone nucleotides 20 A apart in a
+    # layer 70 A above, out of reach of one another and of the protein.
     members = {}
     for n in range(1, 77):
         members.setdefault(block[n], []).extend(xyz(r) for r in by_number[source[n]])
     shift = {}
     for key, points in members.items():
         centroid = [sum(p[k] for p in points) / len(points) for k in range(3)]
-        place = [30.0 * key[1], 0.0, 150.0] if isinstance(key, tuple) else [100.0 * key, 0.0, 0.0]
+        place = [20.0 * (key[1] % 8), 20.0 * (key[1] // 8) - 50.0, 70.0] if isinstance(key, tuple) else [60.0 * key, 0.0, 0.0]
         shift[key] = [place[k] - centroid[k] for k in range(3)]
     w = sys.stdout.write
     for n, (name, text) in sorted(MODIFIED.items()):
@@ -89,7 +89,7 @@ def main():
                 record, serial, name if len(name) == 4 else " " + name, residue, n, c[0], c[1], c[2],
                 r["type_symbol"]))
     w("TER\n")
-    anticodon_centre = [100.0 * 2, 0.0, 0.0]
+    anticodon_centre = [60.0 * 2, 0.0, 0.0]
     for head, moved, tail in beside(protein_lines(sys.argv[2], sys.argv[3]), lysine, o2, anticodon_centre):
         serial += 1
         w("ATOM  %5d%s%s%s\n" % (serial, head, moved, tail))
