@@ -1,6 +1,8 @@
 #include "analysis/base_pairs.hpp"
 
 #include <algorithm>
+#include <map>
+#include <string_view>
 #include <tuple>
 
 #include "chemistry/residues.hpp"
@@ -289,6 +291,31 @@ std::vector<BasePair> findBasePairs(const Structure& s, const Settings& settings
     return kept;
 }
 
+std::vector<UnreadNucleotide> unreadNucleotides(const Structure& s) {
+    const AtomTable& n = s.nucleic;
+    std::vector<UnreadNucleotide> out;
+    if (n.count == 0) return out;
+    const int model = s.models[static_cast<std::size_t>(n.model[0])];
+    std::map<std::string_view, int> chainOf;
+    std::map<int, std::pair<int, int>> numbers;  // per chain, its first and last
+    for (int i = 0; i < n.count; ++i) {
+        const int chain = n.chainIndex[i];
+        chainOf.emplace(s.chains[static_cast<std::size_t>(chain)].name, chain);
+        const auto [it, fresh] = numbers.try_emplace(chain, n.res[i], n.res[i]);
+        it->second = {std::min(it->second.first, n.res[i]), std::max(it->second.second, n.res[i])};
+    }
+    const std::vector<UnreadResidue>& unread = s.summary.unreadResidues;
+    for (std::size_t u = 0; u < unread.size(); ++u) {
+        const UnreadResidue& r = unread[u];
+        const auto it = chainOf.find(r.chain);
+        if (r.model != model || it == chainOf.end()) continue;
+        const auto [first, last] = numbers.at(it->second);
+        if (!r.modifiedNucleotide && !(r.nucleotideAtoms && r.number > first && r.number < last)) continue;
+        out.push_back({static_cast<int>(u), it->second});
+    }
+    return out;
+}
+
 std::vector<DotBracket> dotBrackets(const Structure& s, const std::vector<BasePair>& pairs) {
     Nucleotides nt;
     collectNucleotides(s.nucleic, nt);
@@ -298,26 +325,47 @@ std::vector<DotBracket> dotBrackets(const Structure& s, const std::vector<BasePa
         mark[static_cast<std::size_t>(nt.ofAtom[static_cast<std::size_t>(p.a)])] = '(';
         mark[static_cast<std::size_t>(nt.ofAtom[static_cast<std::size_t>(p.b)])] = ')';
     }
-    std::vector<DotBracket> lines;
+    // Per chain of RNA, its nucleotides read (r >= 0) and not read (-1 - u).
+    struct Chain {
+        int chain;
+        std::vector<int> read, unread;
+        bool rna = false;
+    };
+    std::vector<Chain> chains;
     std::vector<int> lineOfChain(s.chains.size(), -1);
-    for (std::size_t r = 0; r < nt.firstAtom.size(); ++r) {
-        const int chain = s.nucleic.chainIndex[nt.firstAtom[r]];
+    auto lineOf = [&](int chain) -> Chain& {
         int& line = lineOfChain[static_cast<std::size_t>(chain)];
         if (line < 0) {
-            line = static_cast<int>(lines.size());
-            lines.push_back({chain, {}, {}});
+            line = static_cast<int>(chains.size());
+            chains.push_back({chain, {}, {}});
         }
-        DotBracket& d = lines[static_cast<std::size_t>(line)];
-        d.sequence += nt.letter[r] == ' ' ? 'N' : nt.letter[r];
-        d.brackets += mark[r];
+        return chains[static_cast<std::size_t>(line)];
+    };
+    for (std::size_t r = 0; r < nt.firstAtom.size(); ++r) {
+        Chain& c = lineOf(s.nucleic.chainIndex[nt.firstAtom[r]]);
+        c.read.push_back(static_cast<int>(r));
+        c.rna = c.rna || nt.ribose[r];
     }
-    // Only chains of RNA.
-    std::vector<char> rna(lines.size(), 0);
-    for (std::size_t r = 0; r < nt.firstAtom.size(); ++r)
-        if (nt.ribose[r]) rna[static_cast<std::size_t>(lineOfChain[static_cast<std::size_t>(s.nucleic.chainIndex[nt.firstAtom[r]])])] = 1;
+    for (const UnreadNucleotide& u : unreadNucleotides(s)) lineOf(u.chain).unread.push_back(-1 - u.unread);
+    auto numberOf = [&](int k) {
+        if (k >= 0) {
+            const int atom = nt.firstAtom[static_cast<std::size_t>(k)];
+            return std::pair(s.nucleic.res[atom], s.nucleic.insertion[atom]);
+        }
+        const UnreadResidue& u = s.summary.unreadResidues[static_cast<std::size_t>(-1 - k)];
+        return std::pair(u.number, u.insertion);
+    };
     std::vector<DotBracket> out;
-    for (std::size_t l = 0; l < lines.size(); ++l)
-        if (rna[l]) out.push_back(std::move(lines[l]));
+    for (const Chain& c : chains) {
+        if (!c.rna) continue;
+        DotBracket d{c.chain, {}, {}};
+        for (const int k : nucleotidesInPlace(c.read, c.unread, numberOf)) {
+            const char letter = k >= 0 ? nt.letter[static_cast<std::size_t>(k)] : ' ';
+            d.sequence += letter == ' ' ? 'N' : letter;
+            d.brackets += k >= 0 ? mark[static_cast<std::size_t>(k)] : '.';
+        }
+        out.push_back(std::move(d));
+    }
     return out;
 }
 

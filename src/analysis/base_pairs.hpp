@@ -35,10 +35,38 @@ inline constexpr int kSecondaryPairSpan = 4;
 // table (chains one after the other), so that they read as dot-brackets.
 std::vector<BasePair> findBasePairs(const Structure& s, const Settings& settings);
 
+// The residues not read that keep a place in a nucleic-acid chain of the
+// first model: one declared a modified nucleotide, or one with a sugar's
+// C1' or a phosphorus numbered inside the chain's numbers (a ligand of the
+// chain is numbered past them).
+struct UnreadNucleotide {
+    int unread = 0;  // into ReadSummary::unreadResidues
+    int chain = 0;   // into Structure::chains
+};
+std::vector<UnreadNucleotide> unreadNucleotides(const Structure& s);
+
+// A chain's nucleotides in place: `read` in file order with `unread` (in
+// file order) merged in, each before the first read one numbered after it.
+// `numberOf` gives an item's number and insertion code.
+template <class NumberOf>
+std::vector<int> nucleotidesInPlace(const std::vector<int>& read, const std::vector<int>& unread, NumberOf numberOf) {
+    std::vector<int> merged;
+    merged.reserve(read.size() + unread.size());
+    std::size_t next = 0;
+    for (const int n : read) {
+        const auto at = numberOf(n);
+        while (next < unread.size() && numberOf(unread[next]) < at) merged.push_back(unread[next++]);
+        merged.push_back(n);
+    }
+    merged.insert(merged.end(), unread.begin() + static_cast<long>(next), unread.end());
+    return merged;
+}
+
 // One line per chain of RNA (a nucleotide with a 2'-oxygen) of the first
-// model: its bases' letters and "(", ")" or "." for each; a pair with a
-// nucleotide of another chain opens in the earlier chain, so that the lines
-// joined with "&" read as one structure.
+// model: its bases' letters ("N" for a nucleotide not read, in its place)
+// and "(", ")" or "." for each; a pair with a nucleotide of another chain
+// opens in the earlier chain, so that the lines joined with "&" read as one
+// structure.
 struct DotBracket {
     int chain = 0;  // into Structure::chains
     std::string sequence, brackets;

@@ -283,16 +283,9 @@ void collectStrands(const Structure& s, const std::vector<MapNucleotide>& nucleo
     }
     for (std::size_t a = 0; a < unread.size(); ++a) {
         if (unread[a].empty()) continue;
-        std::vector<int> merged;
-        std::size_t next = 0;
-        for (const int n : strands.members[a]) {
-            const auto at = numberOf(s, nucleotides[static_cast<std::size_t>(n)]);
-            while (next < unread[a].size() && numberOf(s, nucleotides[static_cast<std::size_t>(unread[a][next])]) < at)
-                merged.push_back(unread[a][next++]);
-            merged.push_back(n);
-        }
-        merged.insert(merged.end(), unread[a].begin() + static_cast<long>(next), unread[a].end());
-        strands.members[a] = std::move(merged);
+        strands.members[a] = nucleotidesInPlace(strands.members[a], unread[a], [&](int n) {
+            return numberOf(s, nucleotides[static_cast<std::size_t>(n)]);
+        });
     }
     std::map<std::pair<std::size_t, std::size_t>, int> pairsBetween;
     for (std::size_t n = 0; n < nucleotides.size(); ++n) {
@@ -713,29 +706,11 @@ void collectLines(const Structure& s, const DerivedViews& views, const std::vect
 // The residues of the first model's chains of nucleic acid that were not
 // read, each a nucleotide of its own after those read.
 void addUnread(const Structure& s, std::vector<MapNucleotide>& nucleotides) {
-    if (nucleotides.empty()) return;
-    const int model = s.models[static_cast<std::size_t>(s.nucleic.model[0])];
-    std::map<std::string, int> chainOf;
-    for (const MapNucleotide& n : nucleotides) chainOf.emplace(s.chains[static_cast<std::size_t>(n.chain)].name, n.chain);
-    // A residue not declared a modified nucleotide stands in its chain's
-    // numbers (a ligand of the chain is numbered past them).
-    std::map<int, std::pair<int, int>> numbers;
-    for (const MapNucleotide& n : nucleotides) {
-        const int r = s.nucleic.res[n.atom];
-        const auto [it, fresh] = numbers.try_emplace(n.chain, r, r);
-        it->second = {std::min(it->second.first, r), std::max(it->second.second, r)};
-    }
-    const std::vector<UnreadResidue>& unread = s.summary.unreadResidues;
-    for (std::size_t u = 0; u < unread.size(); ++u) {
-        const UnreadResidue& r = unread[u];
-        const auto it = chainOf.find(r.chain);
-        if (r.model != model || it == chainOf.end()) continue;
-        const auto [first, last] = numbers.at(it->second);
-        if (!r.modifiedNucleotide && !(r.nucleotideAtoms && r.number > first && r.number < last)) continue;
+    for (const UnreadNucleotide& u : unreadNucleotides(s)) {
         MapNucleotide m;
         m.atom = -1;
-        m.unread = static_cast<int>(u);
-        m.chain = it->second;
+        m.unread = u.unread;
+        m.chain = u.chain;
         nucleotides.push_back(m);
     }
 }

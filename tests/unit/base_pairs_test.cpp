@@ -383,6 +383,11 @@ TEST(BasePairs, ATransferRnaIsDrawnAsACloverleaf) {
         EXPECT_EQ(n.ladder, placed(*p, 53).ladder);
     }
     EXPECT_FALSE(p->result.views.bonds.empty());
+    // Its dot-bracket, a character for every nucleotide: the two not read "N", unpaired.
+    const std::vector<DotBracket> lines = dotBrackets(p->result.structure, p->result.pairs);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].brackets, "(((((((..((((........)))).(((((.......))))).....(((((.......))))))))))))....");
+    EXPECT_EQ(lines[0].sequence.substr(51, 5), "UCNNC");  // 52 to 56
 }
 
 // The atoms of two bases of 1GID, G103 and C217, paired in its first stem;
