@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "chemistry/residues.hpp"
+#include "geometry/kernel.hpp"
 
 namespace varnelix {
 
@@ -715,13 +716,28 @@ void addUnread(const Structure& s, std::vector<MapNucleotide>& nucleotides) {
     }
 }
 
-// Neighbours of a strand whose numbers leave residues out: a break.
+// The atom of this name in the residue whose first atom is `first`; -1 for none.
+int atomOfResidue(const AtomTable& t, int first, Name3 name) {
+    for (int k = first; k < t.count && t.sameResidue(k, first); ++k)
+        if (t.atom[k] == name) return k;
+    return -1;
+}
+
+// Neighbours of a strand that are not joined: where both were read with the
+// atoms of the link, an O3' farther than a bond from the next one's P;
+// otherwise numbers that leave residues out. (tRNA numbering skips numbers
+// along a whole backbone; a renumbered model can hide a gap.)
 void findBreaks(const Structure& s, const Strands& strands, InterfaceMap& out) {
+    constexpr float kMostLink = 2.0f;  // O3'-P is 1.6 A
     for (const std::vector<int>& strand : strands.members)
         for (std::size_t k = 1; k < strand.size(); ++k) {
-            const auto before = numberOf(s, out.nucleotides[static_cast<std::size_t>(strand[k - 1])]);
-            const auto after = numberOf(s, out.nucleotides[static_cast<std::size_t>(strand[k])]);
-            if (after.first - before.first > 1) out.breaks.emplace_back(strand[k - 1], strand[k]);
+            const MapNucleotide &x = out.nucleotides[static_cast<std::size_t>(strand[k - 1])],
+                                &y = out.nucleotides[static_cast<std::size_t>(strand[k])];
+            const int o3 = x.atom >= 0 ? atomOfResidue(s.nucleic, x.atom, Name3("O3'")) : -1;
+            const int p = y.atom >= 0 ? atomOfResidue(s.nucleic, y.atom, Name3("P  ")) : -1;
+            const bool broken = o3 >= 0 && p >= 0 ? atomDistance(s.nucleic.pos[o3], s.nucleic.pos[p]) > kMostLink
+                                                  : numberOf(s, y).first - numberOf(s, x).first > 1;
+            if (broken) out.breaks.emplace_back(strand[k - 1], strand[k]);
         }
 }
 

@@ -161,6 +161,36 @@ TEST(BasePairs, TheDuplexOf3CroPairsAsItsSequenceDoes) {
     EXPECT_EQ(pairs, expected);
 }
 
+// A break follows the backbone where the file has its atoms: 3CRO's chain A
+// renumbered from A11 on (one more, a gap in the numbers only) is whole;
+// with A10 cut out and A11 on renumbered to close the gap, it is broken.
+TEST(InterfaceMap, ChainBreaksFollowTheBackbone) {
+    struct Case {
+        const char* what;
+        bool cut;
+        int shift;
+        std::size_t breaks;
+    };
+    const Case cases[] = {{"numbers skip, the backbone goes on", false, 1, 0}, {"numbers close over a gap", true, -1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string pdb;
+        for (std::string line : test::linesOf(test::slurp(std::string(VARNELIX_COMPLEXES) + "/3CRO.pdb"))) {
+            if (line.rfind("ATOM", 0) == 0 && line[21] == 'A') {
+                const int number = std::stoi(line.substr(22, 4));
+                if (c.cut && number == 10) continue;
+                if (number > 10) {
+                    char field[8];
+                    std::snprintf(field, sizeof field, "%4d", number + c.shift);
+                    line.replace(22, 4, field);
+                }
+            }
+            pdb += line + "\n";
+        }
+        EXPECT_EQ(analysed(pdb)->result.map.breaks.size(), c.breaks);
+    }
+}
+
 // Every nucleotide of a chain in its place: a modified one not read (3CRO's
 // 5CM A14) as a grey box of its own name between its neighbours, a chain
 // whose residue is missing (A10 cut out) broken where it is missing; the
