@@ -294,22 +294,28 @@ std::vector<BasePair> findBasePairs(const Structure& s, const Settings& settings
 std::vector<UnreadNucleotide> unreadNucleotides(const Structure& s) {
     const AtomTable& n = s.nucleic;
     std::vector<UnreadNucleotide> out;
-    if (n.count == 0) return out;
-    const int model = s.models[static_cast<std::size_t>(n.model[0])];
-    std::map<std::string_view, int> chainOf;
-    std::map<int, std::pair<int, int>> numbers;  // per chain, its first and last
-    for (int i = 0; i < n.count; ++i) {
-        const int chain = n.chainIndex[i];
-        chainOf.emplace(s.chains[static_cast<std::size_t>(chain)].name, chain);
-        const auto [it, fresh] = numbers.try_emplace(chain, n.res[i], n.res[i]);
-        it->second = {std::min(it->second.first, n.res[i]), std::max(it->second.second, n.res[i])};
-    }
     const std::vector<UnreadResidue>& unread = s.summary.unreadResidues;
+    if (n.count == 0 || unread.empty()) return out;
+    const int model = s.models[static_cast<std::size_t>(n.model[0])];
+    // Per chain of nucleic acid, its first and last number.
+    std::vector<std::pair<int, int>> numbers(s.chains.size(), {0, -1});
+    for (int i = 0; i < n.count; ++i) {
+        auto& [first, last] = numbers[static_cast<std::size_t>(n.chainIndex[i])];
+        if (first > last) {
+            first = last = n.res[i];
+        } else {
+            first = std::min(first, n.res[i]);
+            last = std::max(last, n.res[i]);
+        }
+    }
+    std::map<std::string_view, int> chainOf;
+    for (std::size_t c = 0; c < numbers.size(); ++c)
+        if (numbers[c].first <= numbers[c].second) chainOf.emplace(s.chains[c].name, static_cast<int>(c));
     for (std::size_t u = 0; u < unread.size(); ++u) {
         const UnreadResidue& r = unread[u];
         const auto it = chainOf.find(r.chain);
         if (r.model != model || it == chainOf.end()) continue;
-        const auto [first, last] = numbers.at(it->second);
+        const auto [first, last] = numbers[static_cast<std::size_t>(it->second)];
         if (!r.modifiedNucleotide && !(r.nucleotideAtoms && r.number > first && r.number < last)) continue;
         out.push_back({static_cast<int>(u), it->second});
     }

@@ -24,17 +24,6 @@ double nextDouble(double v, bool up) {
 
 }  // namespace
 
-// Cell bookkeeping is done in double: it only decides which atoms are looked
-// at, never a distance, and it must stay monotone for coordinates of any size
-// (a product by a positive constant is, as a quotient is; no more is asked of
-// it, since a query scans the cells of both ends of its reach).
-int GridIndex::cellOf(double v, int axis) const {
-    double c = std::floor((v - origin_[axis]) * perCell_);
-    if (!(c >= 0.0)) return 0;
-    if (c >= dim_[axis] - 1) return dim_[axis] - 1;
-    return static_cast<int>(c);
-}
-
 void GridIndex::build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) {
     table_ = &t;
     int count = 0;

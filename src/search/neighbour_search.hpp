@@ -4,6 +4,7 @@
 // distances. The program uses a uniform grid that visits only the
 // neighbouring cells; the tests hold it equal to a literal scan of the whole
 // table behind the same interface.
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -43,7 +44,17 @@ public:
     long cells() const { return static_cast<long>(dim_[0]) * dim_[1] * dim_[2] * dim_[3]; }
 
 private:
-    int cellOf(double v, int axis) const;
+    // Cell bookkeeping is done in double: it only decides which atoms are
+    // looked at, never a distance, and it must stay monotone for coordinates
+    // of any size (a product by a positive constant is, as a quotient is; no
+    // more is asked of it, since a query scans the cells of both ends of its
+    // reach). Here, so that the build's and the query's loops inline it.
+    int cellOf(double v, int axis) const {
+        const double c = std::floor((v - origin_[axis]) * perCell_);
+        if (!(c >= 0.0)) return 0;
+        if (c >= dim_[axis] - 1) return dim_[axis] - 1;
+        return static_cast<int>(c);
+    }
 
     const AtomTable* table_ = nullptr;
     float cutoff_ = 0.0f;

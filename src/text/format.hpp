@@ -20,8 +20,19 @@ public:
     static constexpr std::size_t kCapacity = 512;
 
     Line& clear() { len_ = 0; overflowed_ = false; return *this; }
-    Line& lit(std::string_view text);
-    Line& x(int n);
+    // The writers' loops call these for every field: here, so that they inline.
+    Line& lit(std::string_view text) {
+        std::size_t n = text.size();
+        if (n > kCapacity - len_) {
+            n = kCapacity - len_;
+            overflowed_ = true;
+        }
+        if (n == 0) return *this;  // an empty view may hold a null pointer, which memcpy must not get
+        std::memcpy(buf_ + len_, text.data(), n);
+        len_ += n;
+        return *this;
+    }
+    Line& x(int n) { return fill(n, ' '); }
     Line& i(int w, int value);                  // Iw
     // Iw within its decimal range; beyond it the hybrid-36 numbers of the
     // PDB format (w of at most 8), then asterisks.
@@ -43,7 +54,16 @@ public:
     bool overflowed() const { return overflowed_; }
 
 private:
-    Line& fill(int w, char c);
+    Line& fill(int w, char c) {
+        std::size_t n = w > 0 ? static_cast<std::size_t>(w) : 0;
+        if (n > kCapacity - len_) {
+            n = kCapacity - len_;
+            overflowed_ = true;
+        }
+        std::memset(buf_ + len_, c, n);
+        len_ += n;
+        return *this;
+    }
     Line& stars(int w);
     Line& beyondDecimal(int w, int value);
     bool fixedInPlace(int w, int d, float value);

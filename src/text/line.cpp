@@ -13,31 +13,6 @@
 namespace varnelix {
 
 
-Line& Line::lit(std::string_view text) {
-    std::size_t n = text.size();
-    if (n > kCapacity - len_) {
-        n = kCapacity - len_;
-        overflowed_ = true;
-    }
-    if (n == 0) return *this;  // an empty view may hold a null pointer, which memcpy must not get
-    std::memcpy(buf_ + len_, text.data(), n);
-    len_ += n;
-    return *this;
-}
-
-Line& Line::fill(int w, char c) {
-    std::size_t n = w > 0 ? static_cast<std::size_t>(w) : 0;
-    if (n > kCapacity - len_) {
-        n = kCapacity - len_;
-        overflowed_ = true;
-    }
-    std::memset(buf_ + len_, c, n);
-    len_ += n;
-    return *this;
-}
-
-Line& Line::x(int n) { return fill(n, ' '); }
-
 // Right-justifies text in w columns, or w asterisks when it does not fit.
 static void justify(Line& line, int w, const char* text, int n) {
     if (n > w) {
