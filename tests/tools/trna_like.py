@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a protein-tRNA-like fixture: a cloverleaf of 76 nucleotides
 (chain R, numbered as a tRNA) cut from an RNA domain's stems, with a
-protein chain of a PDB complex beside its anticodon stem.
+protein chain of a PDB complex beside its stems.
 
 Each of the four stems is two runs of the domain's own nucleotides, paired
 as the domain pairs them, moved as one block: acceptor 1-7/66-72, D
@@ -10,10 +10,12 @@ domain's bases). Nucleotides 19 and 56 are a copy of one of the domain's
 G-C pairs: a tertiary pair across the cloverleaf, as in a tRNA's elbow.
 Every other nucleotide is a lone copy of one of the domain's, of yeast
 tRNA-Phe's base, bonding to nothing; 54 is named 5MU and 55 PSU, declared
-modified (MODRES). The lysine's NZ stands 2.9 A from the O2' of
-anticodon-stem nucleotide ANCHOR.
+modified (MODRES). A copy of the protein chain stands beside each ANCHOR,
+a nucleotide of a stem, its lysine's NZ 2.9 A from the anchor's O2',
+outwards from that stem's centre; the copies are named CHAIN and the
+letters after it.
 
-    trna_like.py RNA.cif PROTEIN.pdb CHAIN LYSINE ANCHOR > OUTPUT.pdb
+    trna_like.py RNA.cif PROTEIN.pdb CHAIN LYSINE ANCHOR... > OUTPUT.pdb
 
 The stems' runs are those of 1GID (see STEMS).
 """
@@ -31,10 +33,10 @@ MODIFIED = {54: ("5MU", "5-METHYLURIDINE"), 55: ("PSU", "PSEUDOURIDINE")}
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) < 6:
         sys.exit(__doc__)
     rna = atoms(sys.argv[1])
-    lysine, anchor = int(sys.argv[4]), int(sys.argv[5])
+    lysine, anchors = int(sys.argv[4]), [int(a) for a in sys.argv[5:]]
     by_number = {}
     for r in rna:
         by_number.setdefault(int(r["auth_seq_id"]), []).append(r)
@@ -74,7 +76,7 @@ def main():
     for n, (name, text) in sorted(MODIFIED.items()):
         w("MODRES FIXT %s R %4d    U  %s\n" % (name, n, text))
     serial = 0
-    o2 = None
+    o2 = {}
     for n in range(1, 77):
         residue, record = by_number[source[n]][0]["auth_comp_id"], "ATOM  "
         if n in MODIFIED:
@@ -83,16 +85,20 @@ def main():
             serial += 1
             c = [v + d for v, d in zip(xyz(r), shift[block[n]])]
             name = r["auth_atom_id"]
-            if n == anchor and name == "O2'":
-                o2 = c
+            if n in anchors and name == "O2'":
+                o2[n] = c
             w("%s%5d %-4s %3s R%4d    %8.3f%8.3f%8.3f  1.00  0.00          %2s\n" % (
                 record, serial, name if len(name) == 4 else " " + name, residue, n, c[0], c[1], c[2],
                 r["type_symbol"]))
     w("TER\n")
-    anticodon_centre = [60.0 * 2, 0.0, 0.0]
-    for head, moved, tail in beside(protein_lines(sys.argv[2], sys.argv[3]), lysine, o2, anticodon_centre):
-        serial += 1
-        w("ATOM  %5d%s%s%s\n" % (serial, head, moved, tail))
+    protein = protein_lines(sys.argv[2], sys.argv[3])
+    for k, anchor in enumerate(anchors):
+        chain = chr(ord(sys.argv[3]) + k)
+        stem_centre = [60.0 * block[anchor], 0.0, 0.0]
+        for head, moved, tail in beside(protein, lysine, o2[anchor], stem_centre):
+            serial += 1
+            w("ATOM  %5d%s%s%s%s%s\n" % (serial, head[:10], chain, head[11:], moved, tail))
+        w("TER\n")
     w("END\n")
 
 

@@ -426,12 +426,15 @@ std::pair<int, int> linesThroughOtherBoxes(const InterfaceMap& m) {
     return {lines, through};
 }
 
-// The lines of every complex with its water bridges, and of the protein
-// beside an RNA: under 2 % through a box that is not theirs (out of an
-// outer lane, to another ladder, to the far column of a ladder).
+// The lines of every complex with its water bridges, of the protein beside
+// an RNA and of the proteins at a cloverleaf's arms (the acceptor stem's
+// boxes and the anticodon arm's in the lanes they share): under 2 % through
+// a box that is not theirs (out of an outer lane, to another ladder, to the
+// far column of a ladder).
 TEST(InterfaceMap, LinesPassThroughNoBoxButTheirEnds) {
     std::vector<test::fs::path> inputs = test::complexes();
     inputs.emplace_back(std::string(VARNELIX_TEST_DATA) + "/rna/rna-protein.pdb");
+    inputs.emplace_back(std::string(VARNELIX_TEST_DATA) + "/rna/trna-like.pdb");
     int lines = 0, through = 0;
     for (const auto& path : inputs) {
         SCOPED_TRACE(path.filename().string());
