@@ -459,9 +459,11 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
     struct Child {
         std::size_t end;  // in `order`, past the child and what hangs below it
         bool branch;
+        std::size_t piece;
     };
     auto arrange = [&](auto& self, std::size_t t, int end, double drop, std::vector<Child>* children) -> std::size_t {
         while (t < pieces.size() && pieces[t].first < end) {
+            const std::size_t own = t;
             const Piece& p = pieces[t];
             // The rows of its last ladder (cutIntoStretches), whose foot is the loop's.
             const std::size_t all = p.stretch.rows.size(), cuts = (all + kMapRowsPerLadder - 1) / kMapRowsPerLadder;
@@ -478,24 +480,27 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
                 std::size_t branches = 0;
                 for (const Child& c : inner) branches += c.branch;
                 const bool middleUnder = branches >= 3 && branches % 2 == 1;
-                std::size_t at = from, seen = 0, middleEnd = from;
+                std::size_t at = from, seen = 0;
                 for (const Child& c : inner) {
                     if (seen == branches / 2 && (!middleUnder || c.branch)) {
-                        middleEnd = c.end;
+                        if (middleUnder) {
+                            // The middle branch and what hangs below it lower, clear of
+                            // the closing stem's ladder and its chain's name; the closing
+                            // stem right before the branch's own stem (a junction's
+                            // left branches come before its closing stem).
+                            for (std::size_t k = at; k < c.end; ++k) order[k].drop += kHeaderHeight + kRowPitch;
+                            while (order[at].piece != c.piece) ++at;
+                            order[at].under = true;
+                        }
                         break;
                     }
                     at = c.end;
                     seen += c.branch;
                 }
-                if (middleUnder) {
-                    // Clear of the closing stem's ladder and its chain's name.
-                    for (std::size_t k = at; k < middleEnd; ++k) order[k].drop += kHeaderHeight + kRowPitch;
-                    order[at].under = true;
-                }
                 order.insert(order.begin() + static_cast<long>(at), {t, drop, false});
                 t = next;
             }
-            if (children) children->push_back({order.size(), p.stretch.stem});
+            if (children) children->push_back({order.size(), p.stretch.stem, own});
         }
         return t;
     };

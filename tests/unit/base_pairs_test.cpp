@@ -390,31 +390,101 @@ TEST(BasePairs, ATransferRnaIsDrawnAsACloverleaf) {
     EXPECT_EQ(lines[0].sequence.substr(51, 5), "UCNNC");  // 52 to 56
 }
 
-// The atoms of two bases of 1GID, G103 and C217, paired in its first stem;
-// renumbered and placed in chains as a case needs.
+// The atoms of two bases of 1GID, G103 and C217, paired in its first stem.
+struct PairAtom {
+    std::string name, element, residue;
+    double x, y, z;
+    bool guanine;
+};
+const std::vector<PairAtom>& pairAtoms() {
+    static const std::vector<PairAtom> atoms = [] {
+        std::vector<PairAtom> out;
+        for (const std::string& line : test::linesOf(oneGid())) {
+            std::vector<std::string> f;
+            std::istringstream in(line);
+            for (std::string w; in >> w;) f.push_back(w);
+            if (f.size() < 18 || f[0] != "ATOM" || f[17] != "1" || f[1] == "H") continue;
+            const int number = std::stoi(f[9]);
+            if (number != 103 && number != 217) continue;
+            std::string atom = f[12];
+            if (atom.front() == '"') atom = atom.substr(1, atom.size() - 2);
+            out.push_back({atom, f[1], f[10], std::stod(f[14]), std::stod(f[15]), std::stod(f[16]), number == 103});
+        }
+        return out;
+    }();
+    return atoms;
+}
+
+std::string atomRecord(int serial, const PairAtom& a, char chain, int number, double shift) {
+    char text[96];
+    std::snprintf(text, sizeof text, "ATOM  %5d  %-3s %3s %c%4d    %8.3f%8.3f%8.3f  1.00  0.00           %s\n", serial,
+                  a.name.c_str(), a.residue.c_str(), chain, number, a.x + shift, a.y, a.z, a.element.c_str());
+    return text;
+}
+
+// The two bases renumbered and placed in chains as a case needs.
 std::string twoBases(char chainA, int numberA, char chainB, int numberB) {
     std::string pdb;
     int serial = 0;
-    for (const std::string& line : test::linesOf(oneGid())) {
-        const std::vector<std::string> f = [&] {
-            std::vector<std::string> words;
-            std::istringstream in(line);
-            for (std::string w; in >> w;) words.push_back(w);
-            return words;
-        }();
-        if (f.size() < 18 || f[0] != "ATOM" || f[17] != "1" || f[1] == "H") continue;
-        const int number = std::stoi(f[9]);
-        if (number != 103 && number != 217) continue;
-        std::string atom = f[12];
-        if (atom.front() == '"') atom = atom.substr(1, atom.size() - 2);
-        char text[96];
-        std::snprintf(text, sizeof text, "ATOM  %5d  %-3s %3s %c%4d    %8.3f%8.3f%8.3f  1.00  0.00           %s\n",
-                      ++serial, atom.c_str(), f[10].c_str(), number == 103 ? chainA : chainB,
-                      number == 103 ? numberA : numberB, std::stod(f[14]), std::stod(f[15]), std::stod(f[16]),
-                      f[1].c_str());
-        pdb += text;
+    for (const PairAtom& a : pairAtoms())
+        pdb += atomRecord(++serial, a, a.guanine ? chainA : chainB, a.guanine ? numberA : numberB, 0);
+    return pdb;
+}
+
+// Chain R paired as `brackets` says, numbered from 1: each pair a copy of
+// the G-C pair, each unpaired nucleotide a copy of the G, every copy 40 A
+// from the others so that it bonds to nothing else.
+std::string pairedChain(const std::string& brackets) {
+    std::vector<int> partner(brackets.size(), -1), open;
+    for (std::size_t k = 0; k < brackets.size(); ++k) {
+        if (brackets[k] == '(') open.push_back(static_cast<int>(k));
+        if (brackets[k] != ')') continue;
+        partner[k] = open.back();
+        partner[static_cast<std::size_t>(open.back())] = static_cast<int>(k);
+        open.pop_back();
+    }
+    std::vector<int> place(brackets.size(), -1);
+    int places = 0;
+    for (std::size_t k = 0; k < brackets.size(); ++k)
+        if (place[k] < 0) place[k] = partner[k] < 0 ? places++ : place[static_cast<std::size_t>(partner[k])] = places++;
+    std::string pdb;
+    int serial = 0;
+    for (std::size_t k = 0; k < brackets.size(); ++k) {
+        const bool guanine = partner[k] < 0 || partner[k] > static_cast<int>(k);
+        for (const PairAtom& a : pairAtoms())
+            if (a.guanine == guanine) pdb += atomRecord(++serial, a, 'R', static_cast<int>(k) + 1, 40.0 * place[k]);
     }
     return pdb;
+}
+
+// A junction whose middle branch is a junction itself: each hangs its middle
+// branch straight under its closing stem (three ladders at one x), its other
+// branches beside; no two stems overlap.
+TEST(BasePairs, ANestedJunctionHangsEachMiddleBranchUnderItsClosingStem) {
+    const std::string hairpin = "((((....))))";
+    const std::string inner = "((((." + hairpin + "." + hairpin + "." + hairpin + ".))))";
+    const std::string outer = "((((." + hairpin + "." + inner + "." + hairpin + ".))))";
+    const auto p = analysedText(pairedChain(outer), "nested.pdb");
+    const InterfaceMap& m = p->result.map;
+    ASSERT_EQ(m.rings.size(), 2u);
+    const int innerStart = static_cast<int>(outer.find(inner)) + 1;  // its first number
+    const int middle = innerStart + 5 + static_cast<int>(hairpin.size()) + 1;  // the inner junction's middle hairpin
+    // Each ring closed by its stem's innermost pair.
+    expectJunction(p->result.structure, m, 4, {6, innerStart, innerStart + static_cast<int>(inner.size()) + 1}, 1);
+    expectJunction(p->result.structure, m, innerStart + 3,
+                   {innerStart + 5, middle, middle + static_cast<int>(hairpin.size()) + 1}, 1);
+    auto ladderOf = [&](int number) -> const MapLadder& {
+        for (const MapNucleotide& n : m.nucleotides)
+            if (n.atom >= 0 && p->result.structure.nucleic.res[n.atom] == number)
+                return m.ladders[static_cast<std::size_t>(n.ladder)];
+        ADD_FAILURE() << "no nucleotide " << number;
+        return m.ladders.front();
+    };
+    const MapLadder &top = ladderOf(1), &second = ladderOf(innerStart), &third = ladderOf(middle);
+    EXPECT_EQ(second.x, top.x);
+    EXPECT_EQ(third.x, top.x);
+    EXPECT_GE(second.y, top.y + top.height);
+    EXPECT_GE(third.y, second.y + second.height);
 }
 
 TEST(BasePairs, NucleotidesNearInSequencePairOnlyAsTertiary) {
