@@ -42,7 +42,7 @@ const std::string& oneGid() {
     return text;
 }
 
-// A cloverleaf cut from 1GID's stems, with a protein beside it.
+// A cloverleaf cut from 1GID's stems, with proteins at three of its arms.
 const std::string& transferRnaLike() {
     static const std::string text = test::slurp(VARNELIX_TEST_DATA "/rna/trna-like.pdb");
     return text;
@@ -338,7 +338,7 @@ TEST(BasePairs, AMultiBranchLoopIsDrawnAsAJunction) {
     expectJunction(p->result.structure, p->result.map, 138, {139, 165}, 1);
 }
 
-// The place of nucleotide `number` of chain R in the map.
+// The place of nucleotide `number` (of the one chain) in the map.
 const MapNucleotide& placed(const Pipeline& p, int number) {
     const InterfaceMap& m = p.result.map;
     for (const MapNucleotide& n : m.nucleotides) {
@@ -474,11 +474,7 @@ TEST(BasePairs, ANestedJunctionHangsEachMiddleBranchUnderItsClosingStem) {
     expectJunction(p->result.structure, m, innerStart + 3,
                    {innerStart + 5, middle, middle + static_cast<int>(hairpin.size()) + 1}, 1);
     auto ladderOf = [&](int number) -> const MapLadder& {
-        for (const MapNucleotide& n : m.nucleotides)
-            if (n.atom >= 0 && p->result.structure.nucleic.res[n.atom] == number)
-                return m.ladders[static_cast<std::size_t>(n.ladder)];
-        ADD_FAILURE() << "no nucleotide " << number;
-        return m.ladders.front();
+        return m.ladders[static_cast<std::size_t>(placed(*p, number).ladder)];
     };
     const MapLadder &top = ladderOf(1), &second = ladderOf(innerStart), &third = ladderOf(middle);
     EXPECT_EQ(second.x, top.x);
