@@ -243,13 +243,12 @@ void ladder(Svg& svg, const Structure& s, const InterfaceMap& map, const MapLadd
     if (map.structurePairs && !l.rungs.empty()) svg.raw("</g>\n");
 }
 
-// A chain's break: two short strokes across the backbone between the rows
-// of the neighbours, where both stand in one column. A tertiary pair: a
-// thin dashed line between the two bases.
-void breaksAndTertiaryPairs(Svg& svg, const Structure& s, const InterfaceMap& map) {
-    // A multi-branch loop: a thin ring through its nucleotides in order, from
-    // the closing stem's foot through the branches' heads hanging below it
-    // and back.
+// A multi-branch loop's ring and the tertiary pairs (a thin dashed line
+// between the two bases): drawn before the nucleotides, whose marks then lie
+// over them where they pass.
+void ringsAndTertiaryPairs(Svg& svg, const Structure& s, const InterfaceMap& map) {
+    // A ring through the loop's nucleotides in order, from the closing
+    // stem's foot through the branches' heads hanging below it and back.
     for (const std::vector<int>& ring : map.rings) {
         const bool drawn = std::all_of(ring.begin(), ring.end(), [&](int n) {
             return map.nucleotides[static_cast<std::size_t>(n)].ladder >= 0;
@@ -267,6 +266,22 @@ void breaksAndTertiaryPairs(Svg& svg, const Structure& s, const InterfaceMap& ma
             .attr("data-b", nucleotideAddress(s, map.nucleotides[static_cast<std::size_t>(ring.back())].atom))
             .attr("d", d).raw("><title>multi-branch loop</title></path>\n");
     }
+    for (const auto& [a, b] : map.tertiary) {
+        const MapNucleotide& x = map.nucleotides[static_cast<std::size_t>(a)];
+        const MapNucleotide& y = map.nucleotides[static_cast<std::size_t>(b)];
+        if (x.ladder < 0 || y.ladder < 0) continue;
+        const MapRect& from = x.marks[static_cast<int>(MapMark::kBase)];
+        const MapRect& to = y.marks[static_cast<int>(MapMark::kBase)];
+        svg.raw("<line class=\"pair tertiary\"").attr("data-a", nucleotideAddress(s, x.atom))
+            .attr("data-b", nucleotideAddress(s, y.atom)).attr("x1", from.x + from.width / 2)
+            .attr("y1", from.y + from.height / 2).attr("x2", to.x + to.width / 2).attr("y2", to.y + to.height / 2)
+            .raw(" stroke=\"#888888\" stroke-width=\"0.8\" stroke-dasharray=\"2 2\"/>\n");
+    }
+}
+
+// A chain's break: two short strokes across the backbone between the rows
+// of the neighbours, where both stand in one column.
+void chainBreaks(Svg& svg, const InterfaceMap& map) {
     for (const auto& [a, b] : map.breaks) {
         const MapNucleotide& x = map.nucleotides[static_cast<std::size_t>(a)];
         const MapNucleotide& y = map.nucleotides[static_cast<std::size_t>(b)];
@@ -280,17 +295,6 @@ void breaksAndTertiaryPairs(Svg& svg, const Structure& s, const InterfaceMap& ma
         }
         svg.raw("<path class=\"chain-break\" fill=\"none\" stroke=\"#1d2430\" stroke-width=\"1.2\"").attr("d", d)
             .raw("><title>chain break</title></path>\n");
-    }
-    for (const auto& [a, b] : map.tertiary) {
-        const MapNucleotide& x = map.nucleotides[static_cast<std::size_t>(a)];
-        const MapNucleotide& y = map.nucleotides[static_cast<std::size_t>(b)];
-        if (x.ladder < 0 || y.ladder < 0) continue;
-        const MapRect& from = x.marks[static_cast<int>(MapMark::kBase)];
-        const MapRect& to = y.marks[static_cast<int>(MapMark::kBase)];
-        svg.raw("<line class=\"pair tertiary\"").attr("data-a", nucleotideAddress(s, x.atom))
-            .attr("data-b", nucleotideAddress(s, y.atom)).attr("x1", from.x + from.width / 2)
-            .attr("y1", from.y + from.height / 2).attr("x2", to.x + to.width / 2).attr("y2", to.y + to.height / 2)
-            .raw(" stroke=\"#888888\" stroke-width=\"0.8\" stroke-dasharray=\"2 2\"/>\n");
     }
 }
 
@@ -364,9 +368,10 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
 
     svg.raw("<g class=\"ladders\">\n");
     for (const MapLadder& l : map.ladders) ladder(svg, s, map, l);
+    ringsAndTertiaryPairs(svg, s, map);
     for (std::size_t k = 0; k < map.nucleotides.size(); ++k)
         if (map.nucleotides[k].ladder >= 0) nucleotide(svg, s, map, k);
-    breaksAndTertiaryPairs(svg, s, map);
+    chainBreaks(svg, map);
     svg.raw("</g>\n");
 
     // Lines under the boxes, water bridges under the bonds.
