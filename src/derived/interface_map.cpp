@@ -344,10 +344,16 @@ bool loneStrandRows(const Strands& strands, std::size_t a, const std::vector<Map
     return true;
 }
 
-// Rows cut into stretches of at most kMapRowsPerLadder rows, as even as can be.
+// The rows of each stretch that `rows` rows are cut into: at most
+// kMapRowsPerLadder, as even as can be (the last may have fewer).
+std::size_t stretchLength(std::size_t rows) {
+    const std::size_t pieces = (rows + kMapRowsPerLadder - 1) / kMapRowsPerLadder;
+    return pieces == 0 ? 0 : (rows + pieces - 1) / pieces;
+}
+
+// Rows cut into stretches of stretchLength rows.
 void cutIntoStretches(const std::vector<Row>& rows, int chain, int rightChain, std::vector<Stretch>& stretches) {
-    const std::size_t pieces = (rows.size() + kMapRowsPerLadder - 1) / kMapRowsPerLadder;
-    const std::size_t length = (rows.size() + pieces - 1) / pieces;
+    const std::size_t length = stretchLength(rows.size());
     const bool folded = rightChain == chain;
     for (std::size_t from = 0; from < rows.size(); from += length) {
         const std::size_t to = std::min(rows.size(), from + length);
@@ -466,9 +472,8 @@ void secondaryStructureStretches(const std::vector<int>& strand, bool chainStart
             const std::size_t own = t;
             const Piece& p = pieces[t];
             // The rows of its last ladder (cutIntoStretches), whose foot is the loop's.
-            const std::size_t all = p.stretch.rows.size(), cuts = (all + kMapRowsPerLadder - 1) / kMapRowsPerLadder;
-            const std::size_t length = cuts == 0 ? 0 : (all + cuts - 1) / cuts;
-            const std::size_t rows = cuts == 0 ? 0 : all - (cuts - 1) * length;
+            const std::size_t all = p.stretch.rows.size(), length = stretchLength(all);
+            const std::size_t rows = all == 0 ? 0 : all - (all - 1) / length * length;
             if (p.junctionEnd < 0) {
                 order.push_back({t, drop, false});
                 ++t;
@@ -750,14 +755,10 @@ void findBreaks(const Structure& s, const Strands& strands, InterfaceMap& out) {
 // the same donor and acceptor atom, by chain, number, insertion code and name.
 void bondShares(const Structure& s, const DerivedViews& views, std::vector<MapLine>& bonds) {
     if (views.models < 2) return;
-    using Atom = std::tuple<int, int, int, char, std::uint32_t>;
+    using Atom = std::tuple<int, int, int, char, std::string_view>;
     auto atomOf = [&s](Table t, int i) {
         const AtomTable& a = s.table(t);
-        const Name3 n = a.atom[i];
-        const std::uint32_t name = static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[0])) << 16 |
-                                   static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[1])) << 8 |
-                                   static_cast<unsigned char>(n.c[2]);
-        return Atom{static_cast<int>(t), a.chainIndex[i], a.res[i], a.insertion[i], name};
+        return Atom{static_cast<int>(t), a.chainIndex[i], a.res[i], a.insertion[i], a.atom[i].view()};
     };
     std::map<std::pair<Atom, Atom>, std::vector<int>> modelsOf;
     std::vector<const std::vector<int>*> contact(bonds.size());

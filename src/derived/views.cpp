@@ -348,12 +348,15 @@ std::string residueLabel(const Structure& s, Table t, int atom) {
     return label;
 }
 
+std::string nucleotideAddress(std::string_view chain, int number, char insertion) {
+    std::string text = (chain.empty() || chain == " " ? std::string() : std::string(chain) + " ") + std::to_string(number);
+    if (insertion != ' ') text += insertion;
+    return text;
+}
+
 std::string nucleotideAddress(const Structure& s, int atom) {
     const AtomTable& a = s.nucleic;
-    const std::string& chain = s.chains[static_cast<std::size_t>(a.chainIndex[atom])].name;
-    std::string text = (chain == " " || chain.empty() ? std::string() : chain + " ") + std::to_string(a.res[atom]);
-    if (a.insertion[atom] != ' ') text += a.insertion[atom];
-    return text;
+    return nucleotideAddress(s.chains[static_cast<std::size_t>(a.chainIndex[atom])].name, a.res[atom], a.insertion[atom]);
 }
 
 void deriveResidues(const Structure& s, const ResultLists& lists, DerivedViews& out) {

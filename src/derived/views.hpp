@@ -6,6 +6,7 @@
 // every writer reads them.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "derived/classes.hpp"
@@ -107,5 +108,6 @@ std::string residueLabel(const Structure& s, Table t, int atom);
 // "A 12B": a nucleotide's chain (left out when blank), number and
 // insertion code, as the map's data attributes and the pairs table name it.
 std::string nucleotideAddress(const Structure& s, int atom);
+std::string nucleotideAddress(std::string_view chain, int number, char insertion);
 
 }  // namespace varnelix

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -219,10 +218,8 @@ private:
                 build_.unreadResidue(trimmedField(line + 17, 4), std::string_view(line + 21, 1),
                                      std::string_view(line + 22, 4), line[26]);
                 // Its number only, and only when it reads: nothing else of it is.
-                const std::string_view number = trimmedField(line + 22, 4);
                 int resNo = 0;
-                if (!number.empty() &&
-                    std::from_chars(number.data(), number.data() + number.size(), resNo).ptr == number.data() + number.size())
+                if (!trimmedField(line + 22, 4).empty() && readIntField(std::string_view(line + 22, 4), resNo))
                     build_.unreadAtom(trimmedField(line + 17, 4), std::string_view(line + 21, 1), resNo, line[26],
                                       trimmedField(line + 12, 4), false);
             }

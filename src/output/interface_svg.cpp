@@ -132,8 +132,7 @@ void legend(Svg& svg, const InterfaceMap& map, bool besideBonds) {
 void unreadNucleotide(Svg& svg, const Structure& s, const InterfaceMap& map, std::size_t k) {
     const MapNucleotide& n = map.nucleotides[k];
     const UnreadResidue& u = s.summary.unreadResidues[static_cast<std::size_t>(n.unread)];
-    std::string address = (u.chain == " " || u.chain.empty() ? std::string() : u.chain + " ") + std::to_string(u.number);
-    if (u.insertion != ' ') address += u.insertion;
+    const std::string address = nucleotideAddress(u.chain, u.number, u.insertion);
     const std::string label = u.name + " " + std::to_string(u.number) + (u.insertion != ' ' ? std::string(1, u.insertion) : "") +
                               (u.chain == " " || u.chain.empty() ? std::string() : " " + u.chain);
     const MapRect& p = n.marks[static_cast<int>(MapMark::kPhosphate)];

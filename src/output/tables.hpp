@@ -238,7 +238,7 @@ inline constexpr Column kPairColumns[] = {
     textColumn("b", "the other nucleotide, as a"),
     textColumn("a_residue", "residue name"),
     textColumn("b_residue", "residue name"),
-    textColumn("kind", "WC, wobble (G-U) or other"),
+    textColumn("kind", "WC, wobble (G-U or G-T) or other"),
     integerColumn("bonds", "hydrogen bonds between the two bases"),
     textColumn("tertiary", "yes when the pair is not of the secondary structure")};
 
