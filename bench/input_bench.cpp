@@ -29,7 +29,7 @@
 #include "input/byte_source.hpp"
 #include "input/cif_atom_site.hpp"
 #include "input/read_structure.hpp"
-#include "run/pipeline.hpp"
+#include "library/pipeline.hpp"
 #include "text/error.hpp"
 
 extern char** environ;

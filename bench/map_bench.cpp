@@ -14,7 +14,7 @@
 
 #include "input/read_structure.hpp"
 #include "output/interface_svg.hpp"
-#include "run/pipeline.hpp"
+#include "library/pipeline.hpp"
 #include "text/error.hpp"
 
 int main(int argc, char** argv) {

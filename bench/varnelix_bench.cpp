@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "capacity_input.hpp"
-#include "run/pipeline.hpp"
+#include "library/pipeline.hpp"
 #include "run/run.hpp"
 #include "input/read_structure.hpp"
 #include "reference.hpp"

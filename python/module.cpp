@@ -25,7 +25,7 @@
 #include "output/tables.hpp"
 #include "run/batch.hpp"
 #include "run/cli.hpp"
-#include "run/pipeline.hpp"
+#include "library/pipeline.hpp"
 #include "run/structure_run.hpp"
 #include "text/error.hpp"
 #include "varnelix_version.hpp"

@@ -38,7 +38,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/cli.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/structure_run.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/run/model_loop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/library/model_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/batch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/signals.cpp

@@ -4,7 +4,7 @@
 // per structure, in input order; a summary table and, with --tsv, one table
 // of every bond close the batch.
 #include "run/cli.hpp"
-#include "run/pipeline.hpp"
+#include "library/pipeline.hpp"
 
 namespace varnelix {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The whole run: command line, input, analysis, report and coordinate file.
-#include "run/pipeline.hpp"
+#include "library/pipeline.hpp"
 
 namespace varnelix {
 

@@ -16,7 +16,7 @@
 #include "output/interface_svg.hpp"
 #include "output/tables.hpp"
 #include "output/visual.hpp"
-#include "run/model_loop.hpp"
+#include "library/model_loop.hpp"
 #include "run/signals.hpp"
 #include "text/error.hpp"
 

@@ -8,7 +8,7 @@
 #include "input/byte_source.hpp"
 #include "input/read_structure.hpp"
 #include "run/cli.hpp"
-#include "run/pipeline.hpp"
+#include "library/pipeline.hpp"
 
 namespace varnelix {
 
@@ -66,7 +66,7 @@ struct InputContext {
 // result and analyses it, the records, the serials of the coordinate file
 // (written to `coordinates` as the models are read) and the derived views.
 // A structure of several models is read, analysed and written model by
-// model (run/model_loop.hpp). Returns the result; raises Error.
+// model (library/model_loop.hpp). Returns the result; raises Error.
 Result& analyseStructure(Pipeline& p, const OpenedInput& input, const InputContext& context, Writer& coordinates);
 
 // Reads `input` into the pipeline, analyses it and writes its outputs; the

@@ -4,7 +4,7 @@
 // coordinate writer that scans the lists for every atom.
 #include <vector>
 
-#include "run/pipeline.hpp"
+#include "library/pipeline.hpp"
 
 namespace varnelix {
 

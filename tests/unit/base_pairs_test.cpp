@@ -20,7 +20,7 @@
 #include "input/read_structure.hpp"
 #include "output/interface_svg.hpp"
 #include "output/tables.hpp"
-#include "run/pipeline.hpp"
+#include "library/pipeline.hpp"
 #include "support.hpp"
 
 namespace varnelix {

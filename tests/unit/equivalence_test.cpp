@@ -24,7 +24,7 @@
 #include "analysis/analysis.hpp"
 #include "donors/protein_groups.hpp"
 #include "input/read_structure.hpp"
-#include "run/pipeline.hpp"
+#include "library/pipeline.hpp"
 #include "reference.hpp"
 #include "text/format.hpp"
 #include "support.hpp"

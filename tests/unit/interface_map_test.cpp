@@ -16,7 +16,7 @@
 #include "derived/interface_map.hpp"
 #include "input/read_structure.hpp"
 #include "output/interface_svg.hpp"
-#include "run/pipeline.hpp"
+#include "library/pipeline.hpp"
 #include "support.hpp"
 
 namespace varnelix {

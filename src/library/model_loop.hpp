@@ -7,7 +7,7 @@
 // views are those of reading the file whole.
 #include <vector>
 
-#include "run/pipeline.hpp"
+#include "library/pipeline.hpp"
 
 namespace varnelix {
 

@@ -1,4 +1,4 @@
-#include "run/model_loop.hpp"
+#include "library/model_loop.hpp"
 
 #include <algorithm>
 #include <utility>
