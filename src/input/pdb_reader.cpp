@@ -7,7 +7,7 @@
 #include "input/model_input.hpp"
 #include "input/builder.hpp"
 #include "text/error.hpp"
-#include "text/format.hpp"
+#include "text/numbers.hpp"
 
 namespace varnelix {
 

@@ -5,7 +5,7 @@
 
 #include "structure/sections.hpp"
 #include "text/escape.hpp"
-#include "text/format.hpp"
+#include "text/numbers.hpp"
 
 namespace varnelix {
 

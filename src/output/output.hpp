@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "structure/results.hpp"
-#include "text/format.hpp"
+#include "text/writer.hpp"
 
 namespace varnelix {
 

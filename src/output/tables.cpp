@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "text/numbers.hpp"
+
 namespace varnelix {
 
 std::size_t OutputTable::column(std::string_view name) const {

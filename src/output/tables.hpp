@@ -16,7 +16,7 @@
 #include "structure/sections.hpp"
 #include "structure/settings.hpp"
 #include "text/escape.hpp"  // the cells' escaping, which the writers of rows beside these tables share
-#include "text/format.hpp"
+#include "text/writer.hpp"
 
 namespace varnelix {
 

@@ -27,6 +27,7 @@
 #include "run/signals.hpp"
 #include "run/structure_run.hpp"
 #include "text/error.hpp"
+#include "text/numbers.hpp"
 
 namespace varnelix {
 

@@ -7,7 +7,8 @@
 #include "output/web_assets.hpp"
 #include "run/options.hpp"
 #include "text/error.hpp"
-#include "text/format.hpp"
+#include "text/numbers.hpp"
+#include "text/writer.hpp"
 #include "varnelix_version.hpp"
 
 namespace varnelix {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "structure/settings.hpp"
-#include "text/format.hpp"
+#include "text/writer.hpp"
 
 namespace varnelix {
 

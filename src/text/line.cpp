@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "text/charconv.hpp"
-#include "text/format.hpp"
+#include "text/line.hpp"
 
 namespace varnelix {
 
@@ -266,14 +266,6 @@ Line& Line::f(int w, int d, float value) {
     }
     justify(*this, w, text, n);
     return *this;
-}
-
-std::string fixedDecimals(double value, int decimals) {
-    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
-    char text[400];  // a double's largest whole part has 309 digits
-    const auto [end, ec] =
-        fixedToChars(text, text + sizeof text, value, decimals < 0 ? 0 : decimals > 60 ? 60 : decimals);
-    return ec == std::errc() ? std::string(text, end) : std::string();
 }
 
 Line& Line::a(int w, std::string_view value) {

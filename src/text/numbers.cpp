@@ -3,13 +3,16 @@
 // stand-in, text/charconv), which
 // rounds to the nearest single-precision value and, unlike the C library,
 // reads a point whatever locale the process (a Python host, say) has set.
+// Values outside the fixed-column fields are written through the same
+// stand-in, for the same reason.
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "text/charconv.hpp"
-#include "text/format.hpp"
+#include "text/numbers.hpp"
 
 namespace varnelix {
 
@@ -270,6 +273,14 @@ FreeRead readFreeReal(std::string_view text, float& value) {
         return FreeRead::kBad;
     }
     return FreeRead::kValue;
+}
+
+std::string fixedDecimals(double value, int decimals) {
+    if (!std::isfinite(value)) return std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
+    char text[400];  // a double's largest whole part has 309 digits
+    const auto [end, ec] =
+        fixedToChars(text, text + sizeof text, value, decimals < 0 ? 0 : decimals > 60 ? 60 : decimals);
+    return ec == std::errc() ? std::string(text, end) : std::string();
 }
 
 }  // namespace varnelix

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "text/error.hpp"
-#include "text/format.hpp"
+#include "text/writer.hpp"
 
 namespace varnelix {
 

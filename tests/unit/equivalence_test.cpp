@@ -26,7 +26,8 @@
 #include "input/read_structure.hpp"
 #include "library/pipeline.hpp"
 #include "reference.hpp"
-#include "text/format.hpp"
+#include "text/numbers.hpp"
+#include "text/writer.hpp"
 #include "support.hpp"
 #include "temp_dir.hpp"
 

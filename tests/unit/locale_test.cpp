@@ -11,7 +11,8 @@
 
 #include "support.hpp"
 #include "temp_dir.hpp"
-#include "text/format.hpp"
+#include "text/line.hpp"
+#include "text/numbers.hpp"
 
 namespace varnelix::test {
 namespace {

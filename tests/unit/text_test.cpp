@@ -11,7 +11,8 @@
 
 #include "text/charconv.hpp"
 #include "text/error.hpp"
-#include "text/format.hpp"
+#include "text/numbers.hpp"
+#include "text/writer.hpp"
 #include "temp_dir.hpp"
 
 namespace varnelix {
