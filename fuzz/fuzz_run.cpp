@@ -59,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         const OpenedInput in = open();
         const std::string input = "fuzz.pdb";
-        const StructureJob job{input, outputNames(input, scratchFolder()), {true, true, true, false, true}, false};
+        OutputRequest every;
+        for (const OutputOptionRow& o : kOutputOptions)
+            if (o.option != OutputOption::kHtml) every.ask(o.option);
+        const StructureJob job{input, outputNames(input, scratchFolder()), every, false};
         StructureOutputs outputs(job, pipeline->result.settings);
         analyseStructure(*pipeline, in, {input, false, {}, open}, outputs.coordinates());
         Writer console = Writer::discard();

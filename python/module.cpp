@@ -340,7 +340,12 @@ py::dict structure(const Analysed& a) {
 void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, bool pymol, bool html, bool svg) {
     Pipeline& p = *a.pipeline;
     const std::string input = a.name == "<bytes>" ? std::string("structure") : a.name;
-    StructureJob job{input, outputNames(input, folder), {tsv, json, pymol, html, svg}, false};
+    OutputRequest asked;
+    for (const auto& [on, option] : {std::pair{tsv, OutputOption::kTsv}, std::pair{json, OutputOption::kJson},
+                                     std::pair{pymol, OutputOption::kPymol}, std::pair{html, OutputOption::kHtml},
+                                     std::pair{svg, OutputOption::kSvg}})
+        if (on) asked.ask(option);
+    StructureJob job{input, outputNames(input, folder), asked, false};
     // What only some outputs need is derived under the lock: another thread
     // may be writing the same result.
     if (tsv || json || html) p.result.deriveResidues();

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "derived/interface_map.hpp"
+#include "output/catalogue.hpp"
 #include "text/escape.hpp"
 #include "varnelix_version.hpp"
 
@@ -111,7 +112,13 @@ Json documentJson(const RunDescription& run, const Result& result, bool withSeri
     const auto all = lists.all();
     for (std::size_t n = 0; n < all.size(); ++n) counts[std::string(kSectionRows[n].name)] = all[n]->count();
     doc["counts"] = counts;
-    doc["records"] = tableJson(recordsTable(result));
+    // Every table, whenever the run's rules have it (empty where its own file
+    // is not written).
+    for (const OutputRow& row : kOutputCatalogue) {
+        if (row.jsonKey.empty()) continue;
+        if (row.presence == Presence::kCurrentRules && !run.settings.chemistHydrogens) continue;
+        doc[std::string(row.jsonKey)] = tableJson(row.table->build(result));
+    }
     if (serials) {
         Json& records = doc["records"];
         std::size_t row = 0;
@@ -126,9 +133,6 @@ Json documentJson(const RunDescription& run, const Result& result, bool withSeri
                 r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
             }
         }
-    }
-    doc["bonds"] = tableJson(bondsTable(result));
-    if (serials) {
         // The page draws each bond from its best hydrogen (or the file's), or its donor.
         for (std::size_t k = 0; k < views.bonds.size(); ++k) {
             const Bond& b = views.bonds[k];
@@ -143,12 +147,7 @@ Json documentJson(const RunDescription& run, const Result& result, bool withSeri
             r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
         }
     }
-    doc["residues"] = tableJson(residuesTable(result));
-    doc["water_bridges"] = tableJson(waterTable(result));
-    doc["persistence"] = tableJson(persistenceTable(result));
     if (run.settings.chemistHydrogens) {
-        doc["flips"] = tableJson(flipsTable(result));
-        doc["pairs"] = tableJson(pairsTable(result));
         Json lines = Json::array();
         for (const DotBracket& d : dotBrackets(s, result.pairs)) {
             const std::string& chain = s.chains[static_cast<std::size_t>(d.chain)].name;

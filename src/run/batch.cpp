@@ -63,12 +63,6 @@ struct Outcome {
     std::vector<OutputTable> tables;  // its rows of the combined tables, until they are written
 };
 
-// A table of the whole batch (--tsv): every structure's rows behind its name.
-struct CombinedTable {
-    std::string file;
-    std::vector<Column> columns;
-};
-
 std::string withoutProgramName(const std::string& message) {
     static constexpr std::string_view kPrefix = "varnelix: ";
     return message.compare(0, kPrefix.size(), kPrefix) == 0 ? message.substr(kPrefix.size()) : message;
@@ -119,7 +113,7 @@ std::vector<std::string> structureFilesIn(const std::string& folder) {
 void refuseSharedOutputs(const std::vector<std::string>& files, const std::string& outDir) {
     std::map<fs::path, std::size_t> byReport;
     for (std::size_t k = 0; k < files.size(); ++k) {
-        const fs::path report = fs::absolute(outputNames(files[k], outDir).report).lexically_normal();
+        const fs::path report = fs::absolute(outputNames(files[k], outDir).of("report")).lexically_normal();
         const auto [it, added] = byReport.emplace(report, k);
         if (!added) {
             throw Error("varnelix: '" + files[it->second] + "' and '" + files[k] + "' would both write '" +
@@ -211,21 +205,12 @@ private:
             o.waterBridges = static_cast<long>(p.result.views.waterBridges.size());
             const auto lists = p.result.lists.all();
             for (std::size_t n = 0; n < lists.size(); ++n) o.counts[n] = lists[n]->count();
-            if (cmd_.outputs.tsv || cmd_.outputs.html) {
-                OutputTable records = recordsTable(p.result);
-                if (cmd_.outputs.html) deviationsOf(records, o);
-                if (cmd_.outputs.tsv) {
-                    o.tables.push_back(std::move(records));
-                    o.tables.push_back(bondsTable(p.result));
-                    p.result.deriveResidues();
-                    o.tables.push_back(residuesTable(p.result));
-                    if (cmd_.settings.water) o.tables.push_back(waterTable(p.result));
-                    if (cmd_.settings.chemistHydrogens) {
-                        o.tables.push_back(flipsTable(p.result));
-                        p.result.findPairs();
-                        o.tables.push_back(pairsTable(p.result));
-                    }
-                }
+            // The rows of the combined tables, each made by the catalogue's builder.
+            for (const OutputRow* row : combinedRows()) o.tables.push_back(row->table->build(p.result));
+            if (cmd_.outputs.has(OutputOption::kHtml)) {
+                const auto made = std::find_if(o.tables.begin(), o.tables.end(),
+                                               [](const OutputTable& t) { return t.name == "records"; });
+                deviationsOf(made != o.tables.end() ? *made : recordsTable(p.result), o);
             }
             o.status = Outcome::Status::kOk;
         } catch (const Error& e) {
@@ -254,32 +239,21 @@ private:
         }
     }
 
-    // The combined tables, in the order of a structure's Outcome::tables.
-    std::vector<CombinedTable> combinedTables() const {
-        if (!cmd_.outputs.tsv) return {};
-        auto with = [](std::span<const Column> columns, bool hydrogenSource) {
-            std::vector<Column> all(columns.begin(), columns.end());
-            if (hydrogenSource) all.push_back(kHydrogenSourceColumn);
-            return all;
-        };
-        const bool source = cmd_.settings.inputHydrogens;
-        std::vector<CombinedTable> tables{{"varnelix-records.tsv", with(kRecordColumns, source)},
-                                          {"varnelix-bonds.tsv", with(kBondColumns, source)},
-                                          {"varnelix-residues.tsv", with(kResidueColumns, false)}};
-        if (cmd_.settings.water)
-            tables.push_back({"varnelix-water.tsv", with(waterColumns(cmd_.settings.chemistHydrogens), false)});
-        if (cmd_.settings.chemistHydrogens) {
-            tables.push_back({"varnelix-flips.tsv", with(kFlipColumns, false)});
-            tables.push_back({"varnelix-pairs.tsv", with(kPairColumns, false)});
-        }
-        return tables;
+    // The outputs of every structure with a batch table of their rows, in
+    // catalogue order: the order of a structure's Outcome::tables.
+    std::vector<const OutputRow*> combinedRows() const {
+        std::vector<const OutputRow*> rows;
+        for (const OutputRow& row : kOutputCatalogue)
+            if (!row.batchFile.empty() && knownBeforeReading(row) && outputExists(row, cmd_.outputs, cmd_.settings, 0))
+                rows.push_back(&row);
+        return rows;
     }
 
     void openCombined() {
         const std::string folder = cmd_.outDir.empty() ? std::string() : cmd_.outDir + "/";
-        for (const CombinedTable& t : combinedTables()) {
-            combined_.push_back(Writer::createWhole(folder + t.file));
-            writeTsvHeader(combined_.back(), t.columns, "structure");
+        for (const OutputRow* row : combinedRows()) {
+            combined_.push_back(Writer::createWhole(folder + std::string(row->batchFile)));
+            writeTsvHeader(combined_.back(), row->table->columns(cmd_.settings), "structure");
         }
     }
 
@@ -371,7 +345,7 @@ private:
         const std::string folder = cmd_.outDir.empty() ? std::string() : cmd_.outDir + "/";
         writeSummary(folder + "varnelix-summary.tsv");
         for (Writer& out : combined_) out.close();
-        if (cmd_.outputs.html) writeIndex(folder + "varnelix-index.html");
+        if (cmd_.outputs.has(OutputOption::kHtml)) writeIndex(folder + "varnelix-index.html");
         std::size_t failed = 0, notRun = 0;
         for (const Outcome& o : outcomes_) {
             failed += o.status == Outcome::Status::kFailed;
@@ -434,7 +408,7 @@ private:
             e.name = files_[k];
             e.ok = o.status == Outcome::Status::kOk;
             e.error = o.status == Outcome::Status::kNotRun ? "not run" : o.error;
-            if (e.ok) e.report = fs::absolute(outputNames(files_[k], cmd_.outDir).html).lexically_relative(folder).string();
+            if (e.ok) e.report = fs::absolute(outputNames(files_[k], cmd_.outDir).of("html")).lexically_relative(folder).string();
             std::copy(std::begin(o.counts), std::end(o.counts), e.counts);
             e.sections = sections();
             e.proteinDeviations = o.proteinDeviations;
@@ -461,7 +435,7 @@ private:
     bool progressShown_ = false;
     std::atomic<bool> outputBroken_{false};  // a write to standard output failed
     std::atomic<bool> failed_{false};        // a combined table could not be written
-    std::vector<Writer> combined_;           // as combinedTables() lists them
+    std::vector<Writer> combined_;           // as combinedRows() lists them
     int outputError_ = 0;
 };
 

@@ -137,7 +137,7 @@ void printLongUsage(Writer& out) {
             line.lit(" ").lit(row.placeholder);
             width += 1 + row.placeholder.size();
         }
-        line.x(width < 14 ? int(15 - width) : 1).lit(row.help);
+        line.x(width < 14 ? int(15 - width) : 1).lit(optionHelp(row));
         out.put(line);
     }
 }
@@ -204,11 +204,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             switch (row->option) {
                 case Option::kHB: case Option::kHA: case Option::kNH: case Option::kPP: break;  // flags
                 case Option::kAllDonors: c.settings.allDonors = true; break;
-                case Option::kTsv: c.outputs.tsv = true; break;
-                case Option::kJson: c.outputs.json = true; break;
-                case Option::kPymol: c.outputs.pymol = true; break;
-                case Option::kHtml: c.outputs.html = true; break;
-                case Option::kSvg: c.outputs.svg = true; break;
+                case Option::kTsv: case Option::kJson: case Option::kPymol: case Option::kHtml: case Option::kSvg:
+                    c.outputs.ask(outputOptionOf(row->name)->option);
+                    break;
                 case Option::kModified: c.settings.readModified = true; break;
                 case Option::kWater: c.settings.water = true; break;
                 case Option::kFlips:
@@ -300,21 +298,6 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                         "'; give --batch to run them all");
     }
     return c;
-}
-
-OutputNames outputNames(const std::string& input, const std::string& outDir) {
-    const std::size_t slash = input.rfind('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t dot = input.find('.', base);
-    std::string stem = input.substr(0, dot);
-    if (!outDir.empty()) {
-        stem = outDir + (outDir.back() == '/' ? "" : "/") + stem.substr(base);
-    }
-    return {stem + "_HB.pdb",           stem + "_HB.out",           stem + "_HB.tsv",
-            stem + "_HB.json",          stem + "_HB.pml",           stem + "_HB.html",
-            stem + "_HB_bonds.tsv",     stem + "_HB_residues.tsv",  stem + "_HB_water.tsv",
-            stem + "_HB_persistence.tsv", stem + "_HB_flips.tsv", stem + "_HB.svg",
-            stem + "_HB_pairs.tsv"};
 }
 
 }  // namespace varnelix

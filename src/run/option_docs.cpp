@@ -2,6 +2,8 @@
 //   varnelix-option-docs reference    the Markdown table of docs/reference.md
 //   varnelix-option-docs man          the body of the man page's OPTIONS
 //   varnelix-option-docs completion   completions/varnelix.bash
+//   varnelix-option-docs outputs      the output table of docs/reference.md,
+//                                     from the catalogue of outputs
 // scripts/update-docs puts them in place; a test holds the committed files
 // to them.
 #include <cstdio>
@@ -49,8 +51,8 @@ void reference() {
         name += "`";
         if (!row.alias.empty()) name.append(", `").append(row.alias).append("`");
         const std::string fallback = row.fallback.empty() ? "" : std::string(row.fallback);
-        std::printf("| %s | %s | %s | %.*s |\n", name.c_str(), valueCell(row).c_str(), fallback.c_str(),
-                    int(row.reference.size()), row.reference.data());
+        std::printf("| %s | %s | %s | %s |\n", name.c_str(), valueCell(row).c_str(), fallback.c_str(),
+                    varnelix::optionReference(row).c_str());
     }
 }
 
@@ -97,9 +99,35 @@ void man() {
         else if (!row.placeholder.empty())
             item += " \\fI" + roff(row.placeholder) + "\\fR";
         if (!row.alias.empty()) item += ", \\fB" + roff(row.alias) + "\\fR";
-        std::string text = roff(row.reference);
+        std::string text = roff(varnelix::optionReference(row));
         if (!row.fallback.empty()) text += " Default: " + roff(row.fallback) + ".";
         std::printf(".TP\n%s\n%s\n", item.c_str(), text.c_str());
+    }
+}
+
+std::string cell(std::string_view text) {
+    std::string out;
+    if (!text.empty()) out.append("`").append(text).append("`");
+    return out;
+}
+
+void outputs() {
+    using varnelix::Presence;
+    std::printf("| file | asked by | written | JSON | Python | batch | what |\n|---|---|---|---|---|---|---|\n");
+    for (const varnelix::OutputRow& row : varnelix::kOutputCatalogue) {
+        const varnelix::OutputOptionRow* option = nullptr;
+        for (const varnelix::OutputOptionRow& o : varnelix::kOutputOptions)
+            if (o.option == row.option) option = &o;
+        const char* when = "";
+        switch (row.presence) {
+            case Presence::kAlways: break;
+            case Presence::kWater: when = "with `--water`"; break;
+            case Presence::kEnsemble: when = "of an ensemble"; break;
+            case Presence::kCurrentRules: when = "not under `--compat 1.0` or `1.1`"; break;
+        }
+        std::printf("| `<stem>%.*s` | %s | %s | %s | %s | %s | %.*s |\n", int(row.suffix.size()), row.suffix.data(),
+                    option ? cell(option->flag).c_str() : "always", when, cell(row.jsonKey).c_str(),
+                    cell(row.pythonName).c_str(), cell(row.batchFile).c_str(), int(row.doc.size()), row.doc.data());
     }
 }
 
@@ -163,8 +191,10 @@ int main(int argc, char** argv) {
         man();
     } else if (what == "completion") {
         completion();
+    } else if (what == "outputs") {
+        outputs();
     } else {
-        std::fprintf(stderr, "usage: varnelix-option-docs reference|man|completion\n");
+        std::fprintf(stderr, "usage: varnelix-option-docs reference|man|completion|outputs\n");
         return 2;
     }
     return 0;

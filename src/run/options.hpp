@@ -2,7 +2,10 @@
 // The program's one option table. The parser, the help text, the man page's
 // OPTIONS, the bash completion and the option reference (docs/reference.md)
 // are all made from it, so that none can name an option the others lack.
+#include <string>
 #include <string_view>
+
+#include "output/catalogue.hpp"
 
 namespace varnelix {
 
@@ -24,7 +27,8 @@ struct OptionRow {
     std::string_view words;        // for kWords: the values, blank-separated
     std::string_view fallback;     // the default, as the reference shows it
     // --help: a flag's lines of the usage text ('\n' between them), a long
-    // option's one line after its name.
+    // option's one line after its name. Empty for an output option, whose
+    // texts are its outputs' (optionHelp).
     std::string_view help;
     // The reference and the man page: Markdown with `code` and *emphasis* only.
     std::string_view reference;
@@ -55,28 +59,11 @@ inline constexpr OptionRow kOptions[] = {
      "also model the 2'-, 3'- and 5'-hydroxyls of nucleic acids and N-terminal amines",
      "Also model the 2'-, 3'- and 5'-hydroxyls of the sugars and the amines of chain starts: a sixth report "
      "section, `rotatable_nucleic`."},
-    {"--tsv", "", Option::kTsv, OptionValue::kNone, "", "", "",
-     "also write <stem>_HB.tsv: every record as a row of a table",
-     "Also write `<stem>_HB.tsv` (every record), `<stem>_HB_bonds.tsv` (one row per bond), "
-     "`<stem>_HB_residues.tsv` (one row per residue), `<stem>_HB_flips.tsv` (the residues examined for a flip), "
-     "`<stem>_HB_pairs.tsv` (one row per base pair of the nucleic acid), "
-     "with `--water` `<stem>_HB_water.tsv` and, of an ensemble, `<stem>_HB_persistence.tsv`."},
-    {"--json", "", Option::kJson, OptionValue::kNone, "", "", "",
-     "also write <stem>_HB.json: the run, the structure and the records",
-     "Also write `<stem>_HB.json`: the run, the structure, the records and every table, as "
-     "`docs/varnelix.schema.json` describes it."},
-    {"--pymol", "", Option::kPymol, OptionValue::kNone, "", "", "",
-     "also write <stem>_HB.pml: a PyMOL script that shows the bonds",
-     "Also write `<stem>_HB.pml`, a PyMOL script that loads `<stem>_HB.pdb` and draws every best-position bond."},
-    {"--html", "", Option::kHtml, OptionValue::kNone, "", "", "",
-     "also write <stem>_HB.html: a report with a 3-D view, a map of the interface and plots",
-     "Also write `<stem>_HB.html`, one page that works offline: a 3-D view, the map of the interface, the "
-     "tables and plots; in a batch also `varnelix-index.html`."},
-    {"--svg", "", Option::kSvg, OptionValue::kNone, "", "", "",
-     "also write <stem>_HB.svg: the map of the interface, a picture for a figure",
-     "Also write `<stem>_HB.svg`, the 2-D map of the interface as a standalone picture: the nucleic acid as "
-     "ladders of base pairs, each protein residue that bonds a box beside the nucleotides it touches, a line per "
-     "bond to the phosphate, the sugar or the base's major- or minor-groove edge; in a batch, one per structure."},
+    {"--tsv", "", Option::kTsv, OptionValue::kNone, "", "", "", "", ""},
+    {"--json", "", Option::kJson, OptionValue::kNone, "", "", "", "", ""},
+    {"--pymol", "", Option::kPymol, OptionValue::kNone, "", "", "", "", ""},
+    {"--html", "", Option::kHtml, OptionValue::kNone, "", "", "", "", ""},
+    {"--svg", "", Option::kSvg, OptionValue::kNone, "", "", "", "", ""},
     {"--modified", "", Option::kModified, OptionValue::kNone, "", "", "",
      "read the modified residues the file declares as their standard parents",
      "Read the modified residues the file declares (`MODRES`, `_pdbx_struct_mod_residue`) as their standard "
@@ -125,5 +112,15 @@ inline constexpr OptionRow kOptions[] = {
      "print this text",
      "Print the usage text and the long options, one line each."},
 };
+
+// The texts of a row, an output option's made from the catalogue of outputs.
+inline std::string optionHelp(const OptionRow& row) {
+    if (const OutputOptionRow* o = outputOptionOf(row.name)) return outputOptionHelp(o->option);
+    return std::string(row.help);
+}
+inline std::string optionReference(const OptionRow& row) {
+    if (const OutputOptionRow* o = outputOptionOf(row.name)) return outputOptionReference(o->option);
+    return std::string(row.reference);
+}
 
 }  // namespace varnelix

@@ -35,7 +35,7 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
         console.close();
         return cmd.status;
     }
-    if (cmd.outputs.html && !htmlAvailable()) {
+    if (cmd.outputs.has(OutputOption::kHtml) && !htmlAvailable()) {
         throw Error("varnelix: --html: this varnelix was built without the HTML report; run scripts/install-deps and build it again",
                     kExitUsage);
     }

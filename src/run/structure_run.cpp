@@ -200,32 +200,32 @@ void noteFlipCandidates(const Pipeline& p, const std::string& name, const NoteSi
 
 HeaderIdentity currentIdentity() { return {loginName(), hostName(), dateText()}; }
 
+namespace {
+
+// The two files the run writes itself.
+constexpr std::size_t kReport = outputIndex("report"), kCoordinates = outputIndex("coordinates");
+static_assert(kReport < kOutputCount && kCoordinates < kOutputCount);
+
+}  // namespace
+
 StructureOutputs::StructureOutputs(const StructureJob& job, const Settings& settings) : job_(job) {
-    coordinates_.emplace(files_.open(job.names.coordinates));
-    report_.emplace(files_.open(job.names.report));
-    if (job.outputs.tsv) {
-        tsv_.emplace(files_.open(job.names.tsv));
-        bondsTsv_.emplace(files_.open(job.names.bonds));
-        residuesTsv_.emplace(files_.open(job.names.residues));
-        if (settings.water) waterTsv_.emplace(files_.open(job.names.water));
-        if (settings.chemistHydrogens) {
-            flipsTsv_.emplace(files_.open(job.names.flips));
-            pairsTsv_.emplace(files_.open(job.names.pairs));
-        }
+    for (std::size_t k = 0; k < kOutputCount; ++k) {
+        const OutputRow& row = kOutputCatalogue[k];
+        if (knownBeforeReading(row) && outputExists(row, job.outputs, settings, 0))
+            writers_[k].emplace(files_.open(job.names.of(row)));
     }
-    if (job.outputs.json) json_.emplace(files_.open(job.names.json));
-    if (job.outputs.pymol) pml_.emplace(files_.open(job.names.pymol));
-    if (job.outputs.html) html_.emplace(files_.open(job.names.html));
-    if (job.outputs.svg) svg_.emplace(files_.open(job.names.svg));
 }
+
+Writer& StructureOutputs::coordinates() { return *writers_[kCoordinates]; }
 
 void StructureOutputs::write(Result& r, InputFormat format, bool compressed, const HeaderIdentity& who,
                              Writer& console) {
+    Writer& report = *writers_[kReport];
     try {
-        writeHeader(*report_, {job_.input, who.login, who.host, who.date});
+        writeHeader(report, {job_.input, who.login, who.host, who.date});
         Line line;
         for (std::int64_t k = 0; k < r.warnings.cosTheta; ++k) console.put(line.clear().lit(kCosWarning));
-        writeSections(*report_, console, r);
+        writeSections(report, console, r);
         if (r.views.models > 1) {
             console.put(line.clear().freeText("Models in the file").freeInt(r.views.models)
                             .freeText(" HB present in at least half of them").freeInt(r.views.persistentBonds));
@@ -235,60 +235,33 @@ void StructureOutputs::write(Result& r, InputFormat format, bool compressed, con
                     std::to_string(r.structure.summary.proteinAtoms + r.structure.summary.nucleicAtoms) +
                     " atoms read)");
     }
-    coordinates_->close();
-    report_->close();
-    if (tsv_ || json_ || html_) r.deriveResidues();
-    if ((tsv_ || json_ || html_) && r.settings.chemistHydrogens) r.findPairs();
-    RunDescription run{job_.input, format, compressed, r.settings, {"report", "coordinates"}};
-    for (const auto& [on, name] : {std::pair{job_.outputs.tsv, "tsv"}, std::pair{job_.outputs.json, "json"},
-                                   std::pair{job_.outputs.pymol, "pymol"}, std::pair{job_.outputs.html, "html"},
-                                   std::pair{job_.outputs.svg, "svg"}}) {
-        if (on) run.outputs.emplace_back(name);
-    }
-    if (tsv_) {
-        writeTsvTable(*tsv_, recordsTable(r));
-        tsv_->close();
-        writeTsvTable(*bondsTsv_, bondsTable(r));
-        bondsTsv_->close();
-        writeTsvTable(*residuesTsv_, residuesTable(r));
-        residuesTsv_->close();
-        if (waterTsv_) {
-            writeTsvTable(*waterTsv_, waterTable(r));
-            waterTsv_->close();
-        }
-        if (flipsTsv_) {
-            writeTsvTable(*flipsTsv_, flipsTable(r));
-            flipsTsv_->close();
-        }
-        if (pairsTsv_) {
-            writeTsvTable(*pairsTsv_, pairsTable(r));
-            pairsTsv_->close();
-        }
-        // Of an ensemble only, known once it is read.
-        if (r.views.models > 1) {
-            Writer persistence = files_.open(job_.names.persistence);
-            writeTsvTable(persistence, persistenceTable(r));
-            persistence.close();
-        }
-    }
-    if (json_) {
-        json_->text(jsonDocument(run, r));
-        json_->close();
-    }
-    if (pml_) {
-        writePymolScript(*pml_, fs::path(job_.names.coordinates).filename().string(), r);
-        pml_->close();
-    }
-    // One picture of the interface for the file and the page.
-    if (html_ || svg_) r.layoutMap();
-    const std::string map = html_ || svg_ ? interfaceSvg(r) : std::string();
-    if (svg_) {
-        svg_->text(map);
-        svg_->close();
-    }
-    if (html_) {
-        writeHtmlReport(*html_, run, r, fileText(files_.temporaryOf(job_.names.coordinates)), map);
-        html_->close();
+    coordinates().close();
+    report.close();
+    const Views views = viewsOf(job_.outputs, r.settings);
+    if (views.has(View::kResidues)) r.deriveResidues();
+    if (views.has(View::kPairs)) r.findPairs();
+    if (views.has(View::kMap)) r.layoutMap();
+    const RunDescription run{job_.input, format, compressed, r.settings, outputNamesAsked(job_.outputs)};
+    // What the files embed is made once for all of them: one picture of the
+    // interface for the file and the page.
+    Embeds embeds = Embeds::kNothing;
+    for (std::size_t k = 0; k < kOutputCount; ++k)
+        if (writers_[k]) embeds = std::max(embeds, kOutputCatalogue[k].embeds);
+    const std::string map = embeds != Embeds::kNothing ? interfaceSvg(r) : std::string();
+    const std::string coordinateText =
+        embeds == Embeds::kCoordinatesAndMap ? fileText(files_.temporaryOf(job_.names.of("coordinates"))) : std::string();
+    const std::string coordinateFile = fs::path(job_.names.of("coordinates")).filename().string();
+    const OutputContext context{r, run, coordinateFile, coordinateText, map};
+    const std::size_t models = static_cast<std::size_t>(std::max(r.views.models, 0));
+    for (std::size_t k = 0; k < kOutputCount; ++k) {
+        const OutputRow& row = kOutputCatalogue[k];
+        if (k == kReport || k == kCoordinates) continue;
+        if (!knownBeforeReading(row) && outputExists(row, job_.outputs, r.settings, models))
+            writers_[k].emplace(files_.open(job_.names.of(row)));
+        if (!writers_[k]) continue;
+        if (row.table) writeTsvTable(*writers_[k], row.table->build(r));
+        else row.writer(*writers_[k], context);
+        writers_[k]->close();
     }
     // The counts must reach standard output before the files are put in place.
     console.flush();

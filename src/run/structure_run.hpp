@@ -1,6 +1,7 @@
 #pragma once
 // One structure from its input file to its output files: the step that a
 // single run and every worker of a batch take.
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,7 +27,7 @@ HeaderIdentity currentIdentity();
 struct StructureJob {
     std::string input;       // the name as given
     OutputNames names;
-    ExtraOutputs outputs;
+    OutputRequest outputs;
     bool stopsOnSignal = true;  // a stop signal ends the run between its stages
 };
 
@@ -35,20 +36,20 @@ struct StructureJob {
 // put in place together by write(). Those not written are removed.
 class StructureOutputs {
 public:
-    // The water table with --water, the flips table but under --compat 1.0
-    // and 1.1.
+    // Opens what the catalogue of outputs says the request and the settings
+    // write; those of an ensemble are opened by write(), once it is known.
     StructureOutputs(const StructureJob& job, const Settings& settings);
     // Writes every output of the result but the coordinate file,
     // which the analysis wrote (the count lines to `console`), and puts
     // them all in place; raises Error.
     void write(Result& r, InputFormat format, bool compressed, const HeaderIdentity& who, Writer& console);
     // The coordinate file, which the analysis writes model by model.
-    Writer& coordinates() { return *coordinates_; }
+    Writer& coordinates();
 
 private:
     StructureJob job_;
     StagedFiles files_;
-    std::optional<Writer> coordinates_, report_, tsv_, bondsTsv_, residuesTsv_, waterTsv_, flipsTsv_, pairsTsv_, json_, pml_, html_, svg_;
+    std::array<std::optional<Writer>, kOutputCount> writers_;  // by the catalogue's rows
 };
 
 // What the reader is asked for by the settings of a run.

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The man page's OPTIONS, the bash completion and the option table of
 docs/reference.md are what varnelix-option-docs makes of the program's one
-option table: with --write they are rewritten (scripts/update-docs), else a
-difference fails.
+option table, and the output table of docs/reference.md what it makes of the
+catalogue of outputs: with --write they are rewritten (scripts/update-docs),
+else a difference fails.
 
     option_docs.py GENERATOR SOURCE_DIR [--write]
 """
@@ -13,6 +14,8 @@ import sys
 
 BEGIN = "<!-- options: made by scripts/update-docs from the option table -->\n"
 END = "<!-- end of options -->\n"
+OUTPUTS_BEGIN = "<!-- outputs: made by scripts/update-docs from the catalogue of outputs -->\n"
+OUTPUTS_END = "<!-- end of outputs -->\n"
 
 
 def generated(generator, what):
@@ -35,6 +38,7 @@ def main():
         (source / "completions/varnelix.bash", "completion", None, None),
         (source / "docs/varnelix.1", "man", ".SH OPTIONS\n", "\n.SH "),
         (source / "docs/reference.md", "reference", BEGIN, END),
+        (source / "docs/reference.md", "outputs", OUTPUTS_BEGIN, OUTPUTS_END),
     ]:
         made = generated(generator, what)
         text = path.read_text(encoding="utf-8")

@@ -95,11 +95,11 @@ TEST(CommandLine, BatchTakesEveryNameAndTheLongOptions) {
     EXPECT_EQ(c.settings.maxHydrogenAcceptor, 2.5f);
     EXPECT_EQ(c.jobs, 3);
     EXPECT_EQ(c.outDir, "out");
-    EXPECT_TRUE(c.outputs.tsv && c.outputs.json && !c.outputs.html && !c.outputs.pymol);
+    EXPECT_EQ(c.outputs, OutputRequest{}.ask(OutputOption::kTsv).ask(OutputOption::kJson));
     const CommandLine from = parse({"--from", "-"});
     EXPECT_TRUE(from.batch);
     EXPECT_EQ(from.fromList, "-");
-    EXPECT_EQ(outputNames("data/1abc.cif.gz", "out").tsv, "out/1abc_HB.tsv");
+    EXPECT_EQ(outputNames("data/1abc.cif.gz", "out").of("records"), "out/1abc_HB.tsv");
 }
 
 // The documents and the completion offer what the option table says: every
@@ -230,11 +230,11 @@ TEST(OutputNames, StemIsCutAtTheFirstDotOfTheFileName) {
     };
     for (const auto& c : cases) {
         const OutputNames n = outputNames(c.input);
-        EXPECT_EQ(n.report, c.report) << c.input;
-        EXPECT_EQ(n.coordinates, c.coordinates) << c.input;
+        EXPECT_EQ(n.of("report"), c.report) << c.input;
+        EXPECT_EQ(n.of("coordinates"), c.coordinates) << c.input;
     }
     const std::string longName = std::string(70, 'x') + ".pdb";
-    EXPECT_EQ(outputNames(longName).report, std::string(70, 'x') + "_HB.out");
+    EXPECT_EQ(outputNames(longName).of("report"), std::string(70, 'x') + "_HB.out");
 }
 
 }  // namespace

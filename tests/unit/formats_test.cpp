@@ -419,7 +419,8 @@ std::array<std::map<std::string, std::string>, 2> outputsWholeAndStreamed(const 
         StructureJob job;
         job.input = input.string();
         job.names = outputNames(job.input, into.string());
-        job.outputs = {true, true, true, htmlAvailable(), true};
+        for (const OutputOptionRow& o : kOutputOptions)
+            if (o.option != OutputOption::kHtml || htmlAvailable()) job.outputs.ask(o.option);
         job.stopsOnSignal = false;
         Pipeline p(settings);
         StructureOutputs files(job, settings);

@@ -1,0 +1,147 @@
+#include "output/catalogue.hpp"
+
+#include <stdexcept>
+
+#include "output/json.hpp"
+#include "output/visual.hpp"
+
+namespace varnelix {
+
+namespace {
+
+constexpr bool keysUnique() {
+    for (std::size_t a = 0; a < kOutputCount; ++a)
+        for (std::size_t b = a + 1; b < kOutputCount; ++b)
+            if (kOutputCatalogue[a].key == kOutputCatalogue[b].key ||
+                kOutputCatalogue[a].suffix == kOutputCatalogue[b].suffix)
+                return false;
+    return true;
+}
+static_assert(keysUnique(), "two outputs of one key or one file name");
+
+constexpr bool tablesOrWriters() {
+    for (const OutputRow& row : kOutputCatalogue) {
+        const bool special = row.option == OutputOption::kAlways;
+        if (special != (row.table == nullptr && row.writer == nullptr)) return false;
+        if (row.table != nullptr && row.writer != nullptr) return false;
+        if (row.table == nullptr && !(row.jsonKey.empty() && row.pythonName.empty() && row.batchFile.empty()))
+            return false;
+    }
+    return true;
+}
+static_assert(tablesOrWriters(), "an output is a table or a file of its own writer; only the report and the "
+                                 "coordinate file are written by the run itself");
+
+}  // namespace
+
+const OutputRow& outputRow(std::string_view key) {
+    for (const OutputRow& row : kOutputCatalogue)
+        if (row.key == key) return row;
+    throw std::out_of_range("no output '" + std::string(key) + "' in the catalogue");
+}
+
+const OutputOptionRow* outputOptionOf(std::string_view flag) {
+    for (const OutputOptionRow& o : kOutputOptions)
+        if (o.flag == flag) return &o;
+    return nullptr;
+}
+
+OutputNames outputNames(const std::string& input, const std::string& outDir) {
+    const std::size_t slash = input.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = input.find('.', base);
+    std::string stem = input.substr(0, dot);
+    if (!outDir.empty()) stem = outDir + (outDir.back() == '/' ? "" : "/") + stem.substr(base);
+    return {stem};
+}
+
+bool outputExists(const OutputRow& row, const OutputRequest& asked, const Settings& settings, std::size_t models) {
+    if (!asked.has(row.option)) return false;
+    switch (row.presence) {
+        case Presence::kAlways: return true;
+        case Presence::kWater: return settings.water;
+        case Presence::kEnsemble: return models > 1;
+        case Presence::kCurrentRules: return settings.chemistHydrogens;
+    }
+    return false;
+}
+
+Views viewsOf(const OutputRequest& asked, const Settings& settings) {
+    Views views;
+    // An ensemble's outputs read no view of their own: whatever the number
+    // of models, the others decide.
+    for (const OutputRow& row : kOutputCatalogue)
+        if (outputExists(row, asked, settings, 2)) views = views | row.views;
+    // The earlier versions' map pairs bases by their N1 and N3 alone, and
+    // their tables have no pairs.
+    if (!settings.chemistHydrogens) views.bits &= static_cast<std::uint8_t>(~static_cast<unsigned>(View::kPairs));
+    return views;
+}
+
+std::vector<std::string> outputNamesAsked(const OutputRequest& asked) {
+    std::vector<std::string> names;
+    for (const OutputRow& row : kOutputCatalogue)
+        if (row.option == OutputOption::kAlways) names.emplace_back(row.key);
+    for (const OutputOptionRow& o : kOutputOptions)
+        if (asked.has(o.option)) names.emplace_back(o.name);
+    return names;
+}
+
+std::string outputOptionHelp(OutputOption option) {
+    for (const OutputRow& row : kOutputCatalogue)
+        if (row.option == option) return "also write <stem>" + std::string(row.suffix) + ": " + std::string(row.help);
+    return {};
+}
+
+// "Also write `<stem>_HB.tsv` (every record), ..., with `--water`
+// `<stem>_HB_water.tsv` and, of an ensemble, `<stem>_HB_persistence.tsv`."
+std::string outputOptionReference(OutputOption option) {
+    std::string always, conditional;
+    for (const OutputRow& row : kOutputCatalogue) {
+        if (row.option != option) continue;
+        const std::string file = "`<stem>" + std::string(row.suffix) + "`" + std::string(row.reference);
+        if (row.presence == Presence::kWater || row.presence == Presence::kEnsemble) {
+            conditional += conditional.empty() ? "" : " and, ";
+            conditional += row.presence == Presence::kWater ? "with `--water` " : "of an ensemble, ";
+            conditional += file;
+        } else {
+            always += (always.empty() ? "" : ", ") + file;
+        }
+    }
+    if (always.empty() && conditional.empty()) return {};
+    return "Also write " + always + (conditional.empty() ? "" : ", " + conditional) + ".";
+}
+
+namespace {
+
+std::vector<Column> columnsOf(std::span<const Column> columns, bool hydrogenSource = false) {
+    std::vector<Column> all(columns.begin(), columns.end());
+    if (hydrogenSource) all.push_back(kHydrogenSourceColumn);
+    return all;
+}
+
+}  // namespace
+
+// The lists say where each hydrogen came from with --hydrogens input; the
+// views mark a bridge's direct bond but under --compat 1.0 and 1.1.
+std::vector<Column> recordColumns(const Settings& s) { return columnsOf(kRecordColumns, s.inputHydrogens); }
+std::vector<Column> bondColumns(const Settings& s) { return columnsOf(kBondColumns, s.inputHydrogens); }
+std::vector<Column> residueColumns(const Settings&) { return columnsOf(kResidueColumns); }
+std::vector<Column> waterBridgeColumns(const Settings& s) { return columnsOf(waterColumns(s.chemistHydrogens)); }
+std::vector<Column> persistenceColumns(const Settings&) { return columnsOf(kPersistenceColumns); }
+std::vector<Column> flipColumns(const Settings&) { return columnsOf(kFlipColumns); }
+std::vector<Column> pairColumns(const Settings&) { return columnsOf(kPairColumns); }
+
+void writeJsonFile(Writer& out, const OutputContext& c) { out.text(jsonDocument(c.run, c.result)); }
+
+void writePymolFile(Writer& out, const OutputContext& c) {
+    writePymolScript(out, std::string(c.coordinateFile), c.result);
+}
+
+void writeHtmlFile(Writer& out, const OutputContext& c) {
+    writeHtmlReport(out, c.run, c.result, c.coordinates, c.map);
+}
+
+void writeSvgFile(Writer& out, const OutputContext& c) { out.text(c.map); }
+
+}  // namespace varnelix

@@ -1,0 +1,221 @@
+#pragma once
+// The one catalogue of what a structure's run writes: a row per output file.
+// The staging of a run, the batch's combined tables, the JSON document's
+// tables, the Python properties, the --help lines and the option reference
+// of the output options and the reference's output table all read it, so
+// that a new table is one row here, its column list and its builder.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/tables.hpp"
+
+namespace varnelix {
+
+// The option that asks for an output; the report and the coordinate file are
+// always written.
+enum class OutputOption : std::uint8_t { kAlways, kTsv, kJson, kPymol, kHtml, kSvg };
+inline constexpr std::size_t kOutputOptionCount = 6;
+
+// The options of the outputs as the command line, the JSON document's
+// "outputs" and Python's Result.write name them.
+struct OutputOptionRow {
+    OutputOption option;
+    std::string_view name;  // "tsv"
+    std::string_view flag;  // "--tsv"
+};
+inline constexpr OutputOptionRow kOutputOptions[] = {
+    {OutputOption::kTsv, "tsv", "--tsv"},       {OutputOption::kJson, "json", "--json"},
+    {OutputOption::kPymol, "pymol", "--pymol"}, {OutputOption::kHtml, "html", "--html"},
+    {OutputOption::kSvg, "svg", "--svg"},
+};
+
+// The options a run was given: which outputs beyond the report and the
+// coordinate file it writes.
+struct OutputRequest {
+    std::uint8_t asked = 1u << static_cast<unsigned>(OutputOption::kAlways);
+    constexpr bool has(OutputOption o) const { return (asked >> static_cast<unsigned>(o) & 1u) != 0; }
+    constexpr OutputRequest& ask(OutputOption o) {
+        asked = static_cast<std::uint8_t>(asked | 1u << static_cast<unsigned>(o));
+        return *this;
+    }
+    friend constexpr bool operator==(OutputRequest, OutputRequest) = default;
+};
+
+// When an output that was asked for is written.
+enum class Presence : std::uint8_t {
+    kAlways,
+    kWater,         // with --water
+    kEnsemble,      // of a file of several models, known once it is read
+    kCurrentRules,  // not under --compat 1.0 or 1.1
+};
+
+// The views of a result that only some outputs read, derived only when one
+// of them is asked for: of a trajectory they are as many as its records.
+enum class View : std::uint8_t { kResidues = 1, kPairs = 2, kMap = 4 };
+struct Views {
+    std::uint8_t bits = 0;
+    constexpr bool has(View v) const { return (bits & static_cast<std::uint8_t>(v)) != 0; }
+    constexpr Views operator|(Views o) const { return {static_cast<std::uint8_t>(bits | o.bits)}; }
+    constexpr Views operator|(View v) const { return {static_cast<std::uint8_t>(bits | static_cast<std::uint8_t>(v))}; }
+    friend constexpr bool operator==(Views, Views) = default;
+};
+constexpr Views operator|(View a, View b) { return Views{} | a | b; }
+
+// What the writer of a file that is not a table reads.
+struct RunDescription;
+struct OutputContext {
+    const Result& result;
+    const RunDescription& run;
+    std::string_view coordinateFile;  // the coordinate file's name beside the other outputs
+    std::string_view coordinates;     // its text, for the outputs that embed it
+    std::string_view map;             // the interface map's SVG, for the outputs that show it
+};
+
+// A typed table of a result: its columns under a run's settings (known
+// before any structure is read, for a batch's combined tables) and its rows.
+struct TableDefinition {
+    std::vector<Column> (*columns)(const Settings&);
+    OutputTable (*build)(const Result&);
+};
+std::vector<Column> recordColumns(const Settings& s);
+std::vector<Column> bondColumns(const Settings& s);
+std::vector<Column> residueColumns(const Settings& s);
+std::vector<Column> waterBridgeColumns(const Settings& s);
+std::vector<Column> persistenceColumns(const Settings& s);
+std::vector<Column> flipColumns(const Settings& s);
+std::vector<Column> pairColumns(const Settings& s);
+inline constexpr TableDefinition kRecordsTable{recordColumns, recordsTable};
+inline constexpr TableDefinition kBondsTable{bondColumns, bondsTable};
+inline constexpr TableDefinition kResiduesTable{residueColumns, residuesTable};
+inline constexpr TableDefinition kWaterTable{waterBridgeColumns, waterTable};
+inline constexpr TableDefinition kPersistenceTable{persistenceColumns, persistenceTable};
+inline constexpr TableDefinition kFlipsTable{flipColumns, flipsTable};
+inline constexpr TableDefinition kPairsTable{pairColumns, pairsTable};
+// A file that is not a table.
+using FileWriter = void (*)(Writer&, const OutputContext&);
+
+// Which of a file's contents the run asks the context for.
+enum class Embeds : std::uint8_t { kNothing, kMap, kCoordinatesAndMap };
+
+struct OutputRow {
+    std::string_view key;          // the output's name in the code and the documents
+    std::string_view suffix;       // after the stem: "_HB_bonds.tsv"
+    OutputOption option;           // the option that asks for it
+    Presence presence;             // when, asked for, it is written
+    Views views;                   // the views it reads
+    const TableDefinition* table;  // its table, for a TSV file; nullptr otherwise
+    FileWriter writer;             // the writer of any other file; nullptr for the report and coordinate file
+    Embeds embeds;
+    std::string_view jsonKey;      // its array in the JSON document; empty for none
+    std::string_view pythonName;   // its property of Python's Result; empty for none
+    std::string_view batchFile;    // a batch's table of every structure's rows; empty for none
+    // Its --help line, for the first output of its option ("every record as a
+    // row of a table").
+    std::string_view help;
+    // What the option reference says of it after its file name (Markdown):
+    // " (every record)" in a list, ", a PyMOL script ..." alone.
+    std::string_view reference;
+    // The reference's output table: what it holds (Markdown).
+    std::string_view doc;
+};
+
+void writeJsonFile(Writer& out, const OutputContext& c);
+void writePymolFile(Writer& out, const OutputContext& c);
+void writeHtmlFile(Writer& out, const OutputContext& c);
+void writeSvgFile(Writer& out, const OutputContext& c);
+
+inline constexpr Views kNoViews{};
+
+inline constexpr OutputRow kOutputCatalogue[] = {
+    {"report", "_HB.out", OutputOption::kAlways, Presence::kAlways, kNoViews, nullptr, nullptr, Embeds::kNothing,
+     "", "", "", "", "", "the report: the records of each section and its count line"},
+    {"coordinates", "_HB.pdb", OutputOption::kAlways, Presence::kAlways, kNoViews, nullptr, nullptr,
+     Embeds::kNothing, "", "", "", "", "",
+     "every atom read, each donor preceded by the modelled hydrogens of its best positions"},
+    {"records", "_HB.tsv", OutputOption::kTsv, Presence::kAlways, kNoViews, &kRecordsTable, nullptr, Embeds::kNothing,
+     "records", "records", "varnelix-records.tsv", "every record as a row of a table", " (every record)",
+     "every record, in report order"},
+    {"bonds", "_HB_bonds.tsv", OutputOption::kTsv, Presence::kAlways, kNoViews, &kBondsTable, nullptr,
+     Embeds::kNothing, "bonds", "bonds", "varnelix-bonds.tsv", "", " (one row per bond)",
+     "one row per bond: donor atom, hydrogen and acceptor atom of one model"},
+    {"residues", "_HB_residues.tsv", OutputOption::kTsv, Presence::kAlways, Views{} | View::kResidues,
+     &kResiduesTable, nullptr, Embeds::kNothing, "residues", "residues", "varnelix-residues.tsv", "",
+     " (one row per residue)", "one row per residue that takes part, its bonds by class"},
+    {"water", "_HB_water.tsv", OutputOption::kTsv, Presence::kWater, kNoViews, &kWaterTable, nullptr,
+     Embeds::kNothing, "water_bridges", "water_bridges", "varnelix-water.tsv", "", "",
+     "one row per water that bridges protein and nucleic acid"},
+    {"persistence", "_HB_persistence.tsv", OutputOption::kTsv, Presence::kEnsemble, kNoViews, &kPersistenceTable,
+     nullptr, Embeds::kNothing, "persistence", "persistence", "", "", "",
+     "one row per contact across the models, with the share of models that have it"},
+    {"flips", "_HB_flips.tsv", OutputOption::kTsv, Presence::kCurrentRules, kNoViews, &kFlipsTable, nullptr,
+     Embeds::kNothing, "flips", "flips", "varnelix-flips.tsv", "", " (the residues examined for a flip)",
+     "one row per asparagine, glutamine and histidine examined for a flip"},
+    {"pairs", "_HB_pairs.tsv", OutputOption::kTsv, Presence::kCurrentRules, Views{} | View::kPairs, &kPairsTable,
+     nullptr, Embeds::kNothing, "pairs", "pairs", "varnelix-pairs.tsv", "",
+     " (one row per base pair of the nucleic acid)", "one row per base pair of the nucleic acid"},
+    {"json", "_HB.json", OutputOption::kJson, Presence::kAlways, View::kResidues | View::kPairs, nullptr,
+     writeJsonFile, Embeds::kNothing, "", "", "", "the run, the structure and the records",
+     ": the run, the structure, the records and every table, as `docs/varnelix.schema.json` describes it",
+     "the run, the structure, the records and every table"},
+    {"pymol", "_HB.pml", OutputOption::kPymol, Presence::kAlways, kNoViews, nullptr, writePymolFile,
+     Embeds::kNothing, "", "", "", "a PyMOL script that shows the bonds",
+     ", a PyMOL script that loads `<stem>_HB.pdb` and draws every best-position bond",
+     "a PyMOL script that loads the coordinate file and draws every best-position bond"},
+    {"html", "_HB.html", OutputOption::kHtml, Presence::kAlways, View::kResidues | View::kPairs | View::kMap,
+     nullptr, writeHtmlFile, Embeds::kCoordinatesAndMap, "", "", "",
+     "a report with a 3-D view, a map of the interface and plots",
+     ", one page that works offline: a 3-D view, the map of the interface, the tables and plots; in a batch also "
+     "`varnelix-index.html`",
+     "one page that works offline: a 3-D view, the map of the interface, the tables and plots"},
+    {"svg", "_HB.svg", OutputOption::kSvg, Presence::kAlways, View::kPairs | View::kMap, nullptr, writeSvgFile,
+     Embeds::kMap, "", "", "", "the map of the interface, a picture for a figure",
+     ", the 2-D map of the interface as a standalone picture: the nucleic acid as ladders of base pairs, each "
+     "protein residue that bonds a box beside the nucleotides it touches, a line per bond to the phosphate, the "
+     "sugar or the base's major- or minor-groove edge; in a batch, one per structure",
+     "the 2-D map of the interface as a standalone picture"},
+};
+inline constexpr std::size_t kOutputCount = std::size(kOutputCatalogue);
+
+// The row of `key`; raises std::out_of_range for a key the catalogue lacks.
+const OutputRow& outputRow(std::string_view key);
+// Its place in the catalogue; kOutputCount for none.
+constexpr std::size_t outputIndex(std::string_view key) {
+    std::size_t k = 0;
+    while (k < kOutputCount && kOutputCatalogue[k].key != key) ++k;
+    return k;
+}
+
+// The outputs stand beside the input, or in `outDir` when one is given: the
+// stem is the name up to the first "." of its last path component.
+struct OutputNames {
+    std::string stem;  // with its folder
+    std::string of(const OutputRow& row) const { return stem + std::string(row.suffix); }
+    std::string of(std::string_view key) const { return of(outputRow(key)); }
+};
+OutputNames outputNames(const std::string& input, const std::string& outDir = {});
+
+// The run's settings and what was read decide which asked outputs exist:
+// `models`, the number of models read (0 before the file is read: the
+// outputs of an ensemble are not yet known).
+bool outputExists(const OutputRow& row, const OutputRequest& asked, const Settings& settings, std::size_t models);
+// Decidable before the input is read.
+constexpr bool knownBeforeReading(const OutputRow& row) { return row.presence != Presence::kEnsemble; }
+
+// The views the outputs asked for read.
+Views viewsOf(const OutputRequest& asked, const Settings& settings);
+
+// The names of the outputs asked for, as the JSON document's "outputs" gives
+// them: "report", "coordinates", then the options in catalogue order.
+std::vector<std::string> outputNamesAsked(const OutputRequest& asked);
+
+// The output option of a command-line option ("--tsv"); nullptr for another.
+const OutputOptionRow* outputOptionOf(std::string_view flag);
+// The output options' --help line and their option reference (Markdown),
+// composed from their rows.
+std::string outputOptionHelp(OutputOption option);
+std::string outputOptionReference(OutputOption option);
+
+}  // namespace varnelix
