@@ -60,11 +60,12 @@ struct BaseBond {
 // other nucleotides within the donor-acceptor cut-off, ten at a time.
 std::vector<BaseBond> baseBonds(const Structure& s, const Settings& settings, const Nucleotides& nt) {
     const AtomTable& n = s.nucleic;
+    const Rules rules = settings.rules();
     std::vector<char> acceptor(static_cast<std::size_t>(n.count), 0);
     std::vector<const NucleicGroup*> donor(static_cast<std::size_t>(n.count), nullptr);
     for (int j = 0; j < n.count; ++j) {
         if (nt.ofAtom[static_cast<std::size_t>(j)] < 0) continue;
-        const AtomRow row = nucleicAtom(s, j, settings.version10Records);
+        const AtomRow row = nucleicAtom(s, j, rules.modifiedKeepChemistry);
         if (row.moiety != NucleicMoiety::kBase) continue;
         acceptor[static_cast<std::size_t>(j)] = row.acceptor && !row.glycosidic;
         donor[static_cast<std::size_t>(j)] = nucleicGroup(row.donor);
@@ -80,7 +81,8 @@ std::vector<BaseBond> baseBonds(const Structure& s, const Settings& settings, co
         const NucleicGroup* g = donor[static_cast<std::size_t>(j)];
         if (!g) continue;
         ScanSpec scan;
-        if (!setUpScan(n, j, kNucleicWindow, settings.chemistHydrogens, g->geometry, true, nullptr, nullptr, scan))
+        if (!setUpScan(n, j, kNucleicWindow, rules.refAtomsOfOwnChainAndLocation, g->geometry, true, nullptr, nullptr,
+                       scan))
             continue;
         const unsigned carried = hydrogensCarried(n, j, kNucleicWindow, scan, g->h, g->hydrogenCount, g->hydrogenCount, 0.0f);
         if (carried == 0) continue;

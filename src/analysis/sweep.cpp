@@ -8,18 +8,16 @@ namespace varnelix {
 void Analysis::prepare() {
     modelling.cutoffs = {settings.maxHydrogenAcceptor, settings.minAngle};
     modelling.allDonors = settings.allDonors;
-    modelling.version10 = settings.version10Records;
-    modelling.chemist = settings.chemistHydrogens;
+    modelling.rules = settings.rules();
+    const Rules& rules = modelling.rules;
     modelling.lists.nucleicHydroxyls = settings.allDonors;
     modelling.lists.hydrogenSource = settings.inputHydrogens;
     inputHydrogens.prepare(structure, settings.inputHydrogens);
-    roles.assign(structure, settings.version10Records);
-    // Version 1.0 took a glycosidic nitrogen for an acceptor.
-    const bool glycosidicAccepts = settings.version10Records;
+    roles.assign(structure, rules.modifiedKeepChemistry);
     indexed.resize(roles.nucleic.size());
     for (std::size_t j = 0; j < indexed.size(); ++j) {
         const AtomRole& r = roles.nucleic[j];
-        indexed[j] = r.acceptor || r.donor != DonorGroup::kNone || (glycosidicAccepts && r.glycosidic);
+        indexed[j] = r.acceptor || r.donor != DonorGroup::kNone || (rules.glycosidicNitrogensAccept && r.glycosidic);
     }
     search.indexNucleic(structure, settings.maxDonorAcceptor, indexed);
     if (proteinPass()) {
@@ -65,12 +63,12 @@ int Analysis::findPartners(int i) {
 namespace {
 
 // The nucleic-acid donors near protein atom i, modelled against it as their
-// acceptor: only when it can accept (version 1.0 took any atom for the
-// bases), the hydroxyls only with --all-donors.
+// acceptor: the bases when it can accept (or always, where they donate to any
+// atom), the hydroxyls only when it can accept and with --all-donors.
 void modelNucleicDonorsNear(Analysis& a, int i) {
     if (a.nearDonors.donors.empty()) return;
     const bool accepts = a.roles.protein[static_cast<std::size_t>(i)].acceptor;
-    const bool bases = accepts || a.settings.version10Records;
+    const bool bases = accepts || a.modelling.rules.basesDonateToAnyAtom;
     const bool hydroxyls = accepts && a.settings.allDonors;
     DonorModelling& m = a.modelling;
     for (const NearDonors::Donor& d : a.nearDonors.donors) {
@@ -89,9 +87,10 @@ void modelNucleicDonorsNear(Analysis& a, int i) {
 
 void sweep(Analysis& a, const std::vector<int>* only) {
     const AtomTable& p = a.structure.protein;
-    // Acceptor atoms are offered to the nucleic-acid donors whatever -PP
-    // says; version 1.0 offered them only without it.
-    const bool handOffs = !a.settings.version10Records || !a.settings.proteinProtein;
+    const Rules& rules = a.modelling.rules;
+    // Acceptor atoms are offered to the nucleic-acid donors without -PP, and
+    // with it by the rule that keeps them.
+    const bool handOffs = rules.proteinProteinKeepsHandOffs || !a.settings.proteinProtein;
     const int visits = only ? static_cast<int>(only->size()) : p.count;
     for (int v = 0; v < visits; ++v) {
         const int i = only ? (*only)[static_cast<std::size_t>(v)] : v;
@@ -103,8 +102,9 @@ void sweep(Analysis& a, const std::vector<int>* only) {
             !bondProteinInputHydrogens(a.modelling, a.inputHydrogens, *role.group, i, a.candidates))
             modelProteinGroup(a.modelling, *role.group, i, a.candidates);
     }
-    // Versions 1.0 and 1.1 kept both ring hydrogens and both acceptors.
-    if (a.settings.chemistHydrogens) chooseHistidineStates(a.structure, a.inputHydrogens, a.modelling.lists);
+    // One state per histidine; without the rule both ring nitrogens keep
+    // their hydrogens and both accept.
+    if (rules.oneHistidineState) chooseHistidineStates(a.structure, a.inputHydrogens, a.modelling.lists);
 }
 
 }  // namespace varnelix

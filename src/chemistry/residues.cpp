@@ -387,10 +387,10 @@ AtomRow proteinAtom(const Structure& s, int i) {
                    p.modified[i] ? variantRow(s.modifiedNames[p.modified[i]]) : nullptr);
 }
 
-AtomRow nucleicAtom(const Structure& s, int j, bool version10) {
+AtomRow nucleicAtom(const Structure& s, int j, bool modifiedKeepChemistry) {
     const AtomTable& n = s.nucleic;
     return atomRow(residueRow(n.resName[j]), ResidueKind::kNucleic, n.atom[j],
-                   n.modified[j] && !version10 ? variantRow(s.modifiedNames[n.modified[j]]) : nullptr);
+                   n.modified[j] && modifiedKeepChemistry ? variantRow(s.modifiedNames[n.modified[j]]) : nullptr);
 }
 
 bool isMainChainAtom(Name3 atom) { return findAtom(kMainChain, atom) != nullptr; }
@@ -453,9 +453,9 @@ void assignRoles(std::vector<AtomRole>& roles, const Structure& s, const AtomTab
 
 }  // namespace
 
-void AtomRoles::assign(const Structure& s, bool version10) {
+void AtomRoles::assign(const Structure& s, bool modifiedKeepChemistry) {
     assignRoles(protein, s, s.protein, ResidueKind::kProtein, true);
-    assignRoles(nucleic, s, s.nucleic, ResidueKind::kNucleic, !version10);
+    assignRoles(nucleic, s, s.nucleic, ResidueKind::kNucleic, modifiedKeepChemistry);
 }
 
 }  // namespace varnelix

@@ -105,10 +105,10 @@ const VariantRow* simulationName(std::string_view name);
 // carbon, a hydrogen or the phosphorus (of a nucleic acid).
 AtomRow atomRow(const ResidueRow* residue, ResidueKind kind, Name3 atom, const VariantRow* variant = nullptr);
 
-// Atom i of the protein or nucleic-acid table, with its residue's variant.
-// `version10`: the rules of version 1.0, which had no nucleotide variants.
+// Atom i of the protein or nucleic-acid table, with its residue's variant;
+// without `modifiedKeepChemistry` (version 1.0) a nucleotide's as its parent's.
 AtomRow proteinAtom(const Structure& s, int i);
-AtomRow nucleicAtom(const Structure& s, int j, bool version10 = false);
+AtomRow nucleicAtom(const Structure& s, int j, bool modifiedKeepChemistry = true);
 
 // Whether `atom` is of the main chain of an amino acid.
 bool isMainChainAtom(Name3 atom);
@@ -131,7 +131,7 @@ struct AtomRole {
 static_assert(sizeof(AtomRole) == 2);
 struct AtomRoles {
     std::vector<AtomRole> protein, nucleic;
-    void assign(const Structure& s, bool version10);
+    void assign(const Structure& s, bool modifiedKeepChemistry);
 };
 
 }  // namespace varnelix

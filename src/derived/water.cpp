@@ -11,7 +11,7 @@ std::vector<WaterBridge> findWaterBridges(const Structure& s, float cutoff, bool
     // The atoms that can take part: donors and acceptors, as the residue
     // dictionary makes them.
     AtomRoles roles;
-    roles.assign(s, false);
+    roles.assign(s, true);
     std::vector<char> eligible(static_cast<std::size_t>(s.protein.count));
     for (std::size_t i = 0; i < eligible.size(); ++i)
         eligible[i] = roles.protein[i].donor != DonorGroup::kNone || roles.protein[i].acceptor;

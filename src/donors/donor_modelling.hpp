@@ -4,6 +4,7 @@
 // atoms and the appending of its records. The protein and nucleic-acid
 // groups each keep their own table beside this.
 #include "geometry/scan.hpp"
+#include "structure/compat.hpp"
 #include "structure/results.hpp"
 
 namespace varnelix {
@@ -61,8 +62,7 @@ struct DonorModelling {
     Warnings& warnings;
     Cutoffs cutoffs{};
     bool allDonors = false;  // nucleic-acid hydroxyls and N-terminal amines too
-    bool version10 = false;  // the rules of version 1.0 (--compat 1.0)
-    bool chemist = true;     // the PDB's hydrogen names, reference atoms of the donor's location (not 1.0, 1.1)
+    Rules rules = rulesOf(Compat::kCurrent);  // those of the version whose records are made
     ScanWork proteinWork;   // a protein hydrogen against its candidates
     ScanWork nucleicWork;   // a nucleic-acid hydrogen against one protein atom
     Candidates partner;     // that protein atom, as the only candidate

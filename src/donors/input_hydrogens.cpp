@@ -27,8 +27,8 @@ int tableIndex(Table t) { return t == Table::kProtein ? 0 : 1; }
 void appendInputRecords(DonorModelling& m, const InputHydrogens& hydrogens, const AtomTable& t, Table table,
                         Name3 bonded, Name3 third, int window, int i, const Candidates& c, ResultList& list) {
     const InputHydrogenTable& h = m.structure.hydrogens;
-    const int b = findRefAtom(t, i, window, {bonded, 0}, m.chemist);
-    const int r = findRefAtom(t, i, window, {third, 0}, m.chemist);
+    const int b = findRefAtom(t, i, window, {bonded, 0}, m.rules.refAtomsOfOwnChainAndLocation);
+    const int r = findRefAtom(t, i, window, {third, 0}, m.rules.refAtomsOfOwnChainAndLocation);
     const Vec3 donor = t.pos[i];
     const InputHydrogens::Range on = hydrogens.on(table, i);
     for (const int* n = on.first; n != on.last; ++n) {

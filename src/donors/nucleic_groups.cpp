@@ -47,9 +47,11 @@ void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const Grou
                             const HydrogenRow* h, int hydrogenCount, ResultList* planarList, ResultList& bestList) {
     ScanSpec scan;
     const AtomTable& n = m.structure.nucleic;
-    if (!setUpScan(n, j, kNucleicWindow, m.chemist, g, planar, nullptr, nullptr, scan)) return;
-    const unsigned carried = m.version10 ? ~0u : hydrogensCarried(n, j, kNucleicWindow, scan, h, hydrogenCount,
-                                                                 hydrogenCount, 0.0f);
+    if (!setUpScan(n, j, kNucleicWindow, m.rules.refAtomsOfOwnChainAndLocation, g, planar, nullptr, nullptr, scan))
+        return;
+    const unsigned carried = m.rules.modifiedKeepChemistry
+                                 ? hydrogensCarried(n, j, kNucleicWindow, scan, h, hydrogenCount, hydrogenCount, 0.0f)
+                                 : ~0u;
     if (carried == 0) return;
 
     Candidates& partner = m.partner;
@@ -64,7 +66,8 @@ void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const Grou
         if (!(carried >> k & 1u)) continue;
         scan.start = h[k].start;
         scanHydrogen(scan, w, m.warnings);
-        appendScanRecords(w, partner, m.cutoffs, h[k].nameFor(m.chemist), j, h[k].planar, planarList, bestList);
+        appendScanRecords(w, partner, m.cutoffs, h[k].nameFor(m.rules.pdbHydrogenNames), j, h[k].planar, planarList,
+                          bestList);
     }
 }
 

@@ -76,7 +76,8 @@ namespace {
 // chain start) is an amine with --all-donors and no donor without; null
 // for none.
 const ProteinGroup* groupAt(const DonorModelling& m, const ProteinGroup& group, int i) {
-    if (&group != &kBackbone || findRefAtom(m.structure.protein, i, group.window, group.extra, m.chemist) >= 0)
+    if (&group != &kBackbone ||
+        findRefAtom(m.structure.protein, i, group.window, group.extra, m.rules.refAtomsOfOwnChainAndLocation) >= 0)
         return &group;
     return m.allDonors ? &kGroups[kTerminalAmine] : nullptr;
 }
@@ -93,15 +94,17 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
     const bool measured = g.planar == Planar::kMeasured;
     ScanSpec scan;
     int extraAt = -1;
-    if (!setUpScan(p, i, g.window, m.chemist, g.geometry, g.planar != Planar::kNone, measured ? &g.extra : nullptr,
-                   &extraAt, scan)) {
+    if (!setUpScan(p, i, g.window, m.rules.refAtomsOfOwnChainAndLocation, g.geometry, g.planar != Planar::kNone,
+                   measured ? &g.extra : nullptr, &extraAt, scan)) {
         return;
     }
     const float base =
         measured ? torsionAngle(p.pos[extraAt], scan.donor, scan.bonded, scan.third, m.warnings) + 180.0f : 0.0f;
     // A rotatable amine carries three hydrogens, of which one is modelled.
     const int carried = g.planar == Planar::kNone && g.donor.c[0] == 'N' ? 3 : g.hydrogenCount;
-    const unsigned kept = m.version10 ? ~0u : hydrogensCarried(p, i, g.window, scan, g.h, g.hydrogenCount, carried, base);
+    const unsigned kept = m.rules.modifiedKeepChemistry
+                              ? hydrogensCarried(p, i, g.window, scan, g.h, g.hydrogenCount, carried, base)
+                              : ~0u;
     if (kept == 0) return;
 
     ScanWork& w = m.proteinWork;
@@ -115,7 +118,8 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
         if (!(kept >> h & 1u)) continue;
         scan.start = base + g.h[h].start;
         scanHydrogen(scan, w, m.warnings);
-        appendScanRecords(w, c, m.cutoffs, g.h[h].nameFor(m.chemist), i, base + g.h[h].planar, planarList, bestList);
+        appendScanRecords(w, c, m.cutoffs, g.h[h].nameFor(m.rules.pdbHydrogenNames), i, base + g.h[h].planar,
+                          planarList, bestList);
     }
 }
 

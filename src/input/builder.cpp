@@ -30,7 +30,7 @@ bool isLeftJustifiedNucleotide(const char* field, char (*rightJustified)[4]) {
     return true;
 }
 
-ResidueClass classifyResidue(const char* field, std::string_view name, bool water, bool version10,
+ResidueClass classifyResidue(const char* field, std::string_view name, bool water, bool simulationNamesRead,
                              char (&rightJustified)[4]) {
     ResidueClass c;
     if (field) {
@@ -53,7 +53,7 @@ ResidueClass classifyResidue(const char* field, std::string_view name, bool wate
             return c;
         }
     }
-    if (const VariantRow* sim = version10 ? nullptr : simulationName(name)) {
+    if (const VariantRow* sim = simulationNamesRead ? simulationName(name) : nullptr) {
         c.rule = ResidueRule::kSimulation;
         c.kind = residueKindOfField(sim->standard);
         c.field = sim->standard;

@@ -34,11 +34,11 @@ struct ResidueClass {
 };
 // The one classification both readers apply. `field` is the residue name
 // as columns 18-21 hold it (null when the name does not fit them), `name`
-// that name without blanks; `water` and `version10` are the run's options
-// (version 1.0 read no simulation names). `rightJustified` receives a
+// that name without blanks; `water` and `simulationNamesRead` are the run's
+// option and rule. `rightJustified` receives a
 // left-justified nucleotide's name as the rule expects it, and `field`
 // points into it then.
-ResidueClass classifyResidue(const char* field, std::string_view name, bool water, bool version10,
+ResidueClass classifyResidue(const char* field, std::string_view name, bool water, bool simulationNamesRead,
                              char (&rightJustified)[4]);
 
 // A nucleotide name written from column 18 ("DA ", "A  ", column 21 blank),

@@ -23,7 +23,7 @@ class TableSink final : public CifAtomSink {
 public:
     TableSink(Structure& s, const std::string& source, const ReadOptions& options, const ModifiedResidues* declared)
         : build_(s, options.modified, options.atMost, options.reserved), summary_(s.summary), source_(source),
-          byModel_(options.byModel && !options.modified), version10_(options.version10), water_(options.water),
+          byModel_(options.byModel && !options.modified), rules_(options.rules), water_(options.water),
           inputHydrogens_(options.inputHydrogens) {
         if (declared) build_.modified() = *declared;
     }
@@ -42,7 +42,7 @@ public:
         }
         ++summary_.lines;
         ++summary_.atomRecords;
-        if (!a.insCode.empty() && version10_) {
+        if (!a.insCode.empty() && !rules_.insertionCodesRead) {
             if (a.group.empty() || a.group == "ATOM") ++summary_.insertionSkipped;
             return true;
         }
@@ -52,7 +52,8 @@ public:
         char resField[4];
         const bool named = !a.residue.empty() && residueField(a.residue, resField);
         char rightJustified[4];
-        const ResidueClass c = classifyResidue(named ? resField : nullptr, a.residue, water_, version10_, rightJustified);
+        const ResidueClass c = classifyResidue(named ? resField : nullptr, a.residue, water_, rules_.simulationNamesRead,
+                                                rightJustified);
         const ResidueKind kind = c.rule == ResidueRule::kSimulation ? ResidueKind::kNone : c.kind;
         if (c.rule == ResidueRule::kSimulation && atomRecord) {
             char nameField[4];
@@ -190,7 +191,7 @@ private:
     const std::string& source_;
     bool late_ = false;
     bool byModel_ = false;
-    bool version10_ = false;
+    Rules rules_;
     bool water_ = false;
     bool inputHydrogens_ = false;
     struct OtherResidue {

@@ -165,7 +165,7 @@ public:
             }
             readLine(line);
         }
-        summary_.leftJustifiedRead = !options_.version10;
+        summary_.leftJustifiedRead = options_.rules.leftJustifiedNucleotidesRead;
         summary_.lines = lineNo_;
         build_.finish();
         return false;
@@ -178,10 +178,10 @@ private:
                 ++summary_.atomRecords;
                 char rightJustified[4];
                 const ResidueRule rule = classifyResidue(line + 17, trimmedField(line + 17, 4), options_.water,
-                                                         options_.version10, rightJustified).rule;
+                                                         options_.rules.simulationNamesRead, rightJustified).rule;
                 if (rule == ResidueRule::kWater) {
                     addWater(line);
-                } else if (rule != ResidueRule::kStandard && (line[26] == ' ' || !options_.version10)) {
+                } else if (rule != ResidueRule::kStandard && (line[26] == ' ' || options_.rules.insertionCodesRead)) {
                     modifiedAtom(line);
                 }
             } else if (std::memcmp(line, "MODEL ", 6) == 0) {
@@ -193,16 +193,17 @@ private:
             return;
         }
         ++summary_.atomRecords;
-        if (line[26] != ' ' && options_.version10) {
+        if (line[26] != ' ' && !options_.rules.insertionCodesRead) {
             ++summary_.insertionSkipped;
             return;
         }
         char rightJustified[4];
         const ResidueClass c =
-            classifyResidue(line + 17, trimmedField(line + 17, 4), options_.water, options_.version10, rightJustified);
+            classifyResidue(line + 17, trimmedField(line + 17, 4), options_.water, options_.rules.simulationNamesRead,
+                            rightJustified);
         if (c.rule == ResidueRule::kLeftJustified) {
             ++summary_.leftJustified;
-            if (options_.version10) return;
+            if (!options_.rules.leftJustifiedNucleotidesRead) return;
         } else if (c.rule == ResidueRule::kWater) {
             addWater(line);
             return;

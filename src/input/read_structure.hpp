@@ -6,6 +6,7 @@
 
 #include "input/byte_source.hpp"
 #include "structure/atoms.hpp"
+#include "structure/compat.hpp"
 
 namespace varnelix {
 
@@ -15,9 +16,9 @@ struct ReadOptions {
     // Of those, the atoms each table holds before it first moves; past them
     // it grows within the same room. Fewer when read model by model.
     std::size_t reserved = static_cast<std::size_t>(-1);
-    // What version 1.0 read: no residue with an insertion code, no
-    // left-justified nucleotide name.
-    bool version10 = false;
+    // The rules of what is read: insertion codes, left-justified nucleotide
+    // names, simulation names.
+    Rules rules = rulesOf(Compat::kCurrent);
     bool water = false;       // water oxygens read too (--water)
     bool inputHydrogens = false;  // hydrogens of protein and nucleic acid kept (--hydrogens input)
     // One model at a time (StructureReader::next); else the whole input at

@@ -35,12 +35,12 @@ public:
 
     // Empties the lists and the warning count, then runs the protein sweep;
     // then the amides and rings near the nucleic acid are examined turned
-    // (not under --compat 1.0 or 1.1), and with --flips apply the flip
+    // (where the rules examine flips), and with --flips apply the flip
     // candidates stay turned and their records are those of the turn.
     void analyse() {
         sweepOnce();
         flips.clear();
-        if (result.settings.chemistHydrogens) examineFlips();
+        if (result.settings.rules().flipsExamined) examineFlips();
     }
 
     // The serial numbers of the coordinate file, for it and for the files
@@ -53,14 +53,15 @@ public:
     std::vector<WaterBridge> waterBridges() const {
         const Settings& settings = result.settings;
         return settings.water ? findWaterBridges(result.structure, settings.maxDonorAcceptor,
-                                                 settings.chemistHydrogens, engine.makeIndex)
+                                                 settings.rules().waterBridgesHaveGeometry, engine.makeIndex)
                               : std::vector<WaterBridge>{};
     }
     // With the water bridges found already (model by model).
     void deriveViews(std::vector<WaterBridge> bridges) {
-        const bool chemist = result.settings.chemistHydrogens;
+        const Rules rules = result.settings.rules();
         varnelix::deriveViews(result.structure, result.lists, std::move(bridges), result.views,
-                              chemist ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen, chemist, false);
+                              rules.persistencePerAtomPair ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen,
+                              rules.waterBridgesMarkDirectBonds, false);
         result.views.flips = flips;
         result.viewsDerived();
     }

@@ -61,7 +61,8 @@ bool outputExists(const OutputRow& row, const OutputRequest& asked, const Settin
         case Presence::kAlways: return true;
         case Presence::kWater: return settings.water;
         case Presence::kEnsemble: return models > 1;
-        case Presence::kCurrentRules: return settings.chemistHydrogens;
+        case Presence::kFlipsExamined:
+        case Presence::kBasePairsFromBonds: return rulesHave(row, settings.rules());
     }
     return false;
 }
@@ -72,9 +73,9 @@ Views viewsOf(const OutputRequest& asked, const Settings& settings) {
     // of models, the others decide.
     for (const OutputRow& row : kOutputCatalogue)
         if (outputExists(row, asked, settings, 2)) views = views | row.views;
-    // The earlier versions' map pairs bases by their N1 and N3 alone, and
-    // their tables have no pairs.
-    if (!settings.chemistHydrogens) views.bits &= static_cast<std::uint8_t>(~static_cast<unsigned>(View::kPairs));
+    // Without base pairs from bonds the map pairs bases by their N1 and N3
+    // alone, and the tables have no pairs.
+    if (!settings.rules().basePairsFromBonds) views.bits &= static_cast<std::uint8_t>(~static_cast<unsigned>(View::kPairs));
     return views;
 }
 
@@ -127,7 +128,9 @@ std::vector<Column> columnsOf(std::span<const Column> columns, bool hydrogenSour
 std::vector<Column> recordColumns(const Settings& s) { return columnsOf(kRecordColumns, s.inputHydrogens); }
 std::vector<Column> bondColumns(const Settings& s) { return columnsOf(kBondColumns, s.inputHydrogens); }
 std::vector<Column> residueColumns(const Settings&) { return columnsOf(kResidueColumns); }
-std::vector<Column> waterBridgeColumns(const Settings& s) { return columnsOf(waterColumns(s.chemistHydrogens)); }
+std::vector<Column> waterBridgeColumns(const Settings& s) {
+    return columnsOf(waterColumns(s.rules().waterBridgesMarkDirectBonds));
+}
 std::vector<Column> persistenceColumns(const Settings&) { return columnsOf(kPersistenceColumns); }
 std::vector<Column> flipColumns(const Settings&) { return columnsOf(kFlipColumns); }
 std::vector<Column> pairColumns(const Settings&) { return columnsOf(kPairColumns); }

@@ -49,8 +49,18 @@ enum class Presence : std::uint8_t {
     kAlways,
     kWater,         // with --water
     kEnsemble,      // of a file of several models, known once it is read
-    kCurrentRules,  // not under --compat 1.0 or 1.1
+    kFlipsExamined,       // where the rules examine flips
+    kBasePairsFromBonds,  // where the rules find base pairs from the bases' bonds
 };
+
+// The rule an output needs; null for one that every version's rules write.
+constexpr bool Rules::*ruleOf(Presence p) {
+    switch (p) {
+        case Presence::kFlipsExamined: return &Rules::flipsExamined;
+        case Presence::kBasePairsFromBonds: return &Rules::basePairsFromBonds;
+        default: return nullptr;
+    }
+}
 
 // The views of a result that only some outputs read, derived only when one
 // of them is asked for: of a trajectory they are as many as its records.
@@ -150,10 +160,10 @@ inline constexpr OutputRow kOutputCatalogue[] = {
     {"persistence", "_HB_persistence.tsv", OutputOption::kTsv, Presence::kEnsemble, kNoViews, &kPersistenceTable,
      nullptr, Embeds::kNothing, "persistence", "persistence", "", "", "",
      "one row per contact across the models, with the share of models that have it"},
-    {"flips", "_HB_flips.tsv", OutputOption::kTsv, Presence::kCurrentRules, kNoViews, &kFlipsTable, nullptr,
+    {"flips", "_HB_flips.tsv", OutputOption::kTsv, Presence::kFlipsExamined, kNoViews, &kFlipsTable, nullptr,
      Embeds::kNothing, "flips", "flips", "varnelix-flips.tsv", "", " (the residues examined for a flip)",
      "one row per asparagine, glutamine and histidine examined for a flip"},
-    {"pairs", "_HB_pairs.tsv", OutputOption::kTsv, Presence::kCurrentRules, Views{} | View::kPairs, &kPairsTable,
+    {"pairs", "_HB_pairs.tsv", OutputOption::kTsv, Presence::kBasePairsFromBonds, Views{} | View::kPairs, &kPairsTable,
      nullptr, Embeds::kNothing, "pairs", "pairs", "varnelix-pairs.tsv", "",
      " (one row per base pair of the nucleic acid)", "one row per base pair of the nucleic acid"},
     {"json", "_HB.json", OutputOption::kJson, Presence::kAlways, View::kResidues | View::kPairs, nullptr,
@@ -201,6 +211,12 @@ OutputNames outputNames(const std::string& input, const std::string& outDir = {}
 // `models`, the number of models read (0 before the file is read: the
 // outputs of an ensemble are not yet known).
 bool outputExists(const OutputRow& row, const OutputRequest& asked, const Settings& settings, std::size_t models);
+// Whether the run's rules have the output at all (the JSON document leaves
+// out only the tables they lack).
+constexpr bool rulesHave(const OutputRow& row, const Rules& rules) {
+    const bool Rules::*rule = ruleOf(row.presence);
+    return !rule || rules.*rule;
+}
 // Decidable before the input is read.
 constexpr bool knownBeforeReading(const OutputRow& row) { return row.presence != Presence::kEnsemble; }
 

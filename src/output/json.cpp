@@ -78,14 +78,16 @@ Json documentJson(const RunDescription& run, const Result& result, bool withSeri
                     {"protein_protein", run.settings.proteinProtein},
                     {"modified", run.settings.readModified},
                     {"all_donors", run.settings.allDonors},
-                    {"compat", run.settings.version10Records    ? Json("1.0")
-                               : !run.settings.chemistHydrogens ? Json("1.1")
-                                                                : Json(nullptr)}}},
+                    // Named only when a version other than the current one is asked for.
+                    {"compat", run.settings.compat == Compat::kCurrent
+                                   ? Json(nullptr)
+                                   : Json(std::string(compatName(run.settings.compat)))}}},
                   {"outputs", run.outputs}};
     // Said only when asked for, so that other runs write what they always did.
     if (run.settings.inputHydrogens) doc["run"]["settings"]["hydrogens"] = "input";
-    // Versions 1.0 and 1.1 examine no flip and their documents stay as they were.
-    if (run.settings.chemistHydrogens) doc["run"]["settings"]["flips"] = run.settings.applyFlips ? "apply" : "report";
+    const Rules rules = run.settings.rules();
+    // Rules that examine no flip leave the documents of their versions as they were.
+    if (rules.flipsExamined) doc["run"]["settings"]["flips"] = run.settings.applyFlips ? "apply" : "report";
     auto kindOf = [](int bits) {
         std::string kind;
         for (const auto& [bit, name] : {std::pair{1, "protein"}, std::pair{2, "nucleic"}, std::pair{4, "water"}})
@@ -116,7 +118,7 @@ Json documentJson(const RunDescription& run, const Result& result, bool withSeri
     // is not written).
     for (const OutputRow& row : kOutputCatalogue) {
         if (row.jsonKey.empty()) continue;
-        if (row.presence == Presence::kCurrentRules && !run.settings.chemistHydrogens) continue;
+        if (!rulesHave(row, rules)) continue;
         doc[std::string(row.jsonKey)] = tableJson(row.table->build(result));
     }
     if (serials) {
@@ -147,7 +149,7 @@ Json documentJson(const RunDescription& run, const Result& result, bool withSeri
             r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
         }
     }
-    if (run.settings.chemistHydrogens) {
+    if (rules.basePairsFromBonds) {
         Json lines = Json::array();
         for (const DotBracket& d : dotBrackets(s, result.pairs)) {
             const std::string& chain = s.chains[static_cast<std::size_t>(d.chain)].name;

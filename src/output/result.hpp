@@ -29,8 +29,8 @@ struct Result {
         varnelix::deriveResidues(structure, lists, views);
         residuesDerived_ = true;
     }
-    // The base pairs, which the tables and the map show but under --compat
-    // 1.0 and 1.1 (whose map pairs bases by their N1 and N3 alone).
+    // The base pairs, which the tables and the map show where the rules
+    // find them from bonds (else the map pairs bases by their N1 and N3).
     void findPairs() {
         if (pairsFound_) return;
         pairs = findBasePairs(structure, settings);
@@ -38,8 +38,9 @@ struct Result {
     }
     void layoutMap() {
         if (mapLaidOut_) return;
-        if (settings.chemistHydrogens) findPairs();
-        layoutInterfaceMap(structure, views, settings.chemistHydrogens ? &pairs : nullptr, map);
+        const bool fromBonds = settings.rules().basePairsFromBonds;
+        if (fromBonds) findPairs();
+        layoutInterfaceMap(structure, views, fromBonds ? &pairs : nullptr, map);
         mapLaidOut_ = true;
     }
     // The views were derived anew: the pairs, the summaries and the map are

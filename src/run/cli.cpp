@@ -1,6 +1,7 @@
 #include "run/cli.hpp"
 
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -54,6 +55,24 @@ CommandLine badArgument(const std::string& what) {
     CommandLine c = stop(CommandLine::Action::kError, kExitUsage, "varnelix: " + what);
     c.usageAfter = true;
     return c;
+}
+
+// The names --compat takes: "1.0, 1.1, or 1.2.0 for the current rules".
+std::string compatNamesText() {
+    std::string text;
+    for (const CompatRow& row : kCompatRows) {
+        text += row.compat == Compat::kCurrent ? "or " + std::string(row.name) + " for the current rules"
+                                               : std::string(row.name) + ", ";
+    }
+    return text;
+}
+
+// The versions whose rules examine no flip: "1.0 and 1.1".
+std::string versionsWithoutFlips() {
+    std::string text;
+    for (const CompatRow& row : kCompatRows)
+        if (!rulesOf(row.compat).flipsExamined) text += (text.empty() ? "" : " and ") + std::string(row.name);
+    return text;
 }
 
 // 1 for yes, 0 for no, -1 for an argument that is neither.
@@ -216,12 +235,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                     break;
                 case Option::kCompat:
                     // The current version's rules may be named too.
-                    if (value != "1.0" && value != "1.1" && value != VARNELIX_VERSION) {
+                    if (const std::optional<Compat> compat = compatNamed(value)) {
+                        c.settings.compat = *compat;
+                    } else {
                         return badArgument("--compat: '" + value + "' is not a version whose records varnelix "
-                                           "reproduces (1.0, 1.1, or " VARNELIX_VERSION " for the current rules)");
+                                           "reproduces (" + compatNamesText() + ")");
                     }
-                    c.settings.version10Records = value == "1.0";
-                    c.settings.chemistHydrogens = value != "1.0" && value != "1.1";
                     break;
                 case Option::kHydrogens:
                     if (value != "model" && value != "input")
@@ -282,14 +301,13 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             extraNames.emplace_back(arg);
         }
     }
-    // The records of the earlier versions know no hydrogen of the file.
-    if (c.settings.inputHydrogens && !c.settings.chemistHydrogens)
-        return badArgument(std::string("--hydrogens input cannot be given with --compat ") +
-                           (c.settings.version10Records ? "1.0" : "1.1") +
+    const Rules rules = c.settings.rules();
+    if (c.settings.inputHydrogens && !rules.fileHydrogensUsable)
+        return badArgument("--hydrogens input cannot be given with --compat " +
+                           std::string(compatName(c.settings.compat)) +
                            ": the records of those versions come from modelled hydrogens only");
-    // Versions 1.0 and 1.1 examine no flip.
-    if (c.settings.applyFlips && !c.settings.chemistHydrogens)
-        return badArgument("--flips apply: versions 1.0 and 1.1 (--compat) examine no flip");
+    if (c.settings.applyFlips && !rules.flipsExamined)
+        return badArgument("--flips apply: versions " + versionsWithoutFlips() + " (--compat) examine no flip");
     if (!extraNames.empty()) {
         std::string names;
         for (const std::string& name : extraNames) names += (names.empty() ? "'" : ", '") + name + "'";

@@ -111,6 +111,15 @@ std::string cell(std::string_view text) {
     return out;
 }
 
+// The versions whose rules lack `rule`: "`--compat 1.0` or `1.1`".
+std::string versionsWithout(bool varnelix::Rules::*rule) {
+    std::string text;
+    for (const varnelix::CompatRow& row : varnelix::kCompatRows)
+        if (!(varnelix::rulesOf(row.compat).*rule))
+            text += (text.empty() ? "`--compat " : " or `") + std::string(row.name) + "`";
+    return text;
+}
+
 void outputs() {
     using varnelix::Presence;
     std::printf("| file | asked by | written | JSON | Python | batch | what |\n|---|---|---|---|---|---|---|\n");
@@ -118,15 +127,18 @@ void outputs() {
         const varnelix::OutputOptionRow* option = nullptr;
         for (const varnelix::OutputOptionRow& o : varnelix::kOutputOptions)
             if (o.option == row.option) option = &o;
-        const char* when = "";
+        std::string when;
         switch (row.presence) {
             case Presence::kAlways: break;
             case Presence::kWater: when = "with `--water`"; break;
             case Presence::kEnsemble: when = "of an ensemble"; break;
-            case Presence::kCurrentRules: when = "not under `--compat 1.0` or `1.1`"; break;
+            case Presence::kFlipsExamined:
+            case Presence::kBasePairsFromBonds:
+                when = "not under " + versionsWithout(varnelix::ruleOf(row.presence));
+                break;
         }
         std::printf("| `<stem>%.*s` | %s | %s | %s | %s | %s | %.*s |\n", int(row.suffix.size()), row.suffix.data(),
-                    option ? cell(option->flag).c_str() : "always", when, cell(row.jsonKey).c_str(),
+                    option ? cell(option->flag).c_str() : "always", when.c_str(), cell(row.jsonKey).c_str(),
                     cell(row.pythonName).c_str(), cell(row.batchFile).c_str(), int(row.doc.size()), row.doc.data());
     }
 }

@@ -113,7 +113,8 @@ void noteWhatWasRead(const Pipeline& p, const OpenedInput& input, const std::str
     }
     if (r.insertionSkipped > 0) {
         note(file + "note: " + name + ": " + std::to_string(r.insertionSkipped) +
-             " ATOM records of residues with an insertion code were not read (--compat 1.0)");
+             " ATOM records of residues with an insertion code were not read (--compat " +
+             std::string(compatName(p.result.settings.compat)) + ")");
     }
     if (!r.unreadNames.empty()) note(file + "note: " + name + ": " + unreadNamesText(r.unreadNames));
     if (!r.simulationNames.empty()) {
@@ -272,7 +273,7 @@ void StructureOutputs::write(Result& r, InputFormat format, bool compressed, con
 ReadOptions readOptionsOf(const Settings& settings) {
     ReadOptions options;
     options.modified = settings.readModified;
-    options.version10 = settings.version10Records;
+    options.rules = settings.rules();
     options.water = settings.water;
     options.inputHydrogens = settings.inputHydrogens;
     return options;

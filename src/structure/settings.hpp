@@ -1,4 +1,5 @@
 #pragma once
+#include "structure/compat.hpp"
 
 namespace varnelix {
 
@@ -13,20 +14,12 @@ struct Settings {
     // Donors whose hydrogens the file gives bond through them as they stand
     // (--hydrogens input); the others are modelled.
     bool inputHydrogens = false;
-    // --compat 1.0: the records of version 1.0, so that results made before
-    // can be made again (donors towards any protein atom, -PP without the
-    // acceptor hand-offs, glycosidic nitrogens as acceptors, insertion codes
-    // and left-justified nucleotide names not read, modified residues
-    // modelled as their parents whatever they carry).
-    bool version10Records = false;
-    // Hydrogens as a chemist places them: one state per histidine, the
-    // PDB's hydrogen names, reference atoms of the donor's own chain and
-    // alternate location, persistence per atom pair, water bridges with a
-    // geometry.
-    // Off under --compat 1.0 and 1.1, whose records it would change.
-    bool chemistHydrogens = true;
+    // --compat: the version whose records are made, so that results made
+    // before can be made again. Read through its rules.
+    Compat compat = Compat::kCurrent;
+    constexpr Rules rules() const { return rulesOf(compat); }
     // --flips apply: the amides and histidine rings that the bonds favour
-    // turned are analysed and written turned (with chemistHydrogens only).
+    // turned are analysed and written turned (when flips are examined).
     bool applyFlips = false;
 };
 

@@ -252,8 +252,9 @@ void checkHistidineStates(const Analysed& a) {
 
 void checkRecords(const Analysed& a) {
     const Structure& s = a.structure;
-    if (a.settings.chemistHydrogens) checkHistidineStates(a);
     const Settings& set = a.settings;
+    const Rules rules = set.rules();
+    if (rules.oneHistidineState) checkHistidineStates(a);
     const bool proteinAcceptors = set.proteinProtein && s.chainCount > 1;
     // The measured planar torsion of each donor's hydrogen, from its planar records.
     std::map<std::pair<int, std::string>, float> measured;
@@ -273,12 +274,11 @@ void checkRecords(const Analysed& a) {
             ASSERT_LT(r.donor, donors.count);
             if (l->donorTable() == Table::kNucleic) {
                 EXPECT_EQ(r.acceptorTable, Table::kProtein);
-                // Version 1.0 let the bases donate to any protein atom.
-                if (l == &a.lists.rotatableNucleic || !set.version10Records) {
+                if (l == &a.lists.rotatableNucleic || !rules.basesDonateToAnyAtom) {
                     EXPECT_TRUE(isProteinAcceptor(s.protein.atom[r.acceptor], s.protein.resName[r.acceptor]));
                 }
             } else if (r.acceptorTable == Table::kNucleic) {
-                if (!set.version10Records) {
+                if (!rules.glycosidicNitrogensAccept) {
                     EXPECT_FALSE(isGlycosidicNitrogen(s.nucleic.atom[r.acceptor], s.nucleic.resName[r.acceptor]));
                 }
             } else {
@@ -291,7 +291,7 @@ void checkRecords(const Analysed& a) {
             EXPECT_NEAR(distance(donors.pos[r.donor], acceptors.pos[r.acceptor]), r.dist, 1e-5f);
 
             const GroupRow* g = groupOf(donors.resName[r.donor].view(), donors.atom[r.donor].view(), r.name.view(),
-                                        !set.chemistHydrogens);
+                                        !rules.pdbHydrogenNames);
             ASSERT_NE(g, nullptr) << "no such hydrogen on this donor";
             EXPECT_EQ(l == &a.lists.rotatable || l == &a.lists.rotatableNucleic, g->planar == Planar::kNone)
                 << "rotatable groups have lists of their own";
@@ -311,7 +311,7 @@ void checkRecords(const Analysed& a) {
                 continue;
             }
             EXPECT_NEAR(distance(r.hydrogen, donors.pos[r.donor]), g->bond, 1e-4f);
-            if (l->donorTable() == Table::kNucleic && set.chemistHydrogens)
+            if (l->donorTable() == Table::kNucleic && rules.pdbHydrogenNames)
                 expectPdbAminoName(donors, r.donor, r.hydrogen, r.name.view());
             if (g->planar == Planar::kMeasured) {
                 // Planar records of a donor precede its best-position records.
@@ -362,7 +362,7 @@ void checkCoordinateFile(const std::string& text, const Analysed& a) {
             SCOPED_TRACE(*h);
             EXPECT_EQ(h->substr(17, 10), l.substr(17, 10)) << "residue of the hydrogen";
             const GroupRow* g =
-                groupOf(t.resName[i].view(), t.atom[i].view(), h->substr(12, 4), !a.settings.chemistHydrogens);
+                groupOf(t.resName[i].view(), t.atom[i].view(), h->substr(12, 4), !a.settings.rules().pdbHydrogenNames);
             ASSERT_NE(g, nullptr) << "hydrogen in front of the wrong atom";
             const Vec3 hp{std::stof(h->substr(30, 8)), std::stof(h->substr(38, 8)), std::stof(h->substr(46, 8))};
             // Both positions carry a rounding of up to half a unit of the

@@ -155,6 +155,27 @@ TEST(CommandLine, AllDonorsIsALongOptionWithoutValue) {
     EXPECT_TRUE(parse({"--batch", "--all-donors", "a.pdb", "b.pdb"}).settings.allDonors);
 }
 
+// --compat names the version whose rules run; the last one given holds, and
+// the current version's number allows what the current rules do.
+TEST(CommandLine, CompatNamesTheVersionWhoseRulesRun) {
+    const struct {
+        std::vector<const char*> args;
+        Compat compat;
+    } cases[] = {
+        {{"x.pdb"}, Compat::kCurrent},
+        {{"--compat", "1.0", "x.pdb"}, Compat::k1_0},
+        {{"x.pdb", "--compat", "1.1"}, Compat::k1_1},
+        {{"--compat", "1.0", "--compat", "1.1", "x.pdb"}, Compat::k1_1},
+        {{"--compat", "1.1", "--compat", VARNELIX_VERSION, "--hydrogens", "input", "--flips", "apply", "x.pdb"},
+         Compat::kCurrent},
+    };
+    for (const auto& c : cases) {
+        const CommandLine cmd = parse(c.args);
+        EXPECT_EQ(cmd.action, Action::kRun) << cmd.diagnostic;
+        EXPECT_EQ(cmd.settings.compat, c.compat) << cmd.diagnostic;
+    }
+}
+
 // Each argument that cannot be run is named on standard error, with what
 // is wrong with it; the usage text follows.
 TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {

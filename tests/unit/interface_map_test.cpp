@@ -27,7 +27,7 @@ namespace {
 std::unique_ptr<Pipeline> analysed(const std::string& pdb, bool water = false, bool nOneNThree = false) {
     Settings settings;
     settings.water = water;
-    settings.chemistHydrogens = !nOneNThree;
+    settings.compat = nOneNThree ? Compat::k1_1 : Compat::kCurrent;
     auto p = std::make_unique<Pipeline>(settings);
     ReadOptions options;
     options.water = water;
@@ -220,7 +220,7 @@ TEST(InterfaceMap, EveryNucleotideStandsInItsPlaceAndChainBreaksShow) {
         SCOPED_TRACE(c.what);
         Settings settings;
         settings.readModified = c.readModified;
-        settings.chemistHydrogens = !c.compat;
+        settings.compat = c.compat ? Compat::k1_1 : Compat::kCurrent;
         auto p = std::make_unique<Pipeline>(settings);
         ReadOptions options;
         options.modified = c.readModified;
@@ -363,7 +363,7 @@ void expectPromisesKept(const Pipeline& p, bool complete) {
     }
 
     InterfaceMap again;
-    layoutInterfaceMap(s, p.result.views, p.result.settings.chemistHydrogens ? &p.result.pairs : nullptr, again);
+    layoutInterfaceMap(s, p.result.views, p.result.settings.rules().basePairsFromBonds ? &p.result.pairs : nullptr, again);
     EXPECT_EQ(interfaceSvg(s, p.result.views, again), interfaceSvg(s, p.result.views, m));
 }
 

@@ -581,16 +581,16 @@ TEST_P(Partners, BasesDonateOnlyToAtomsThatCanAccept) {
         {"N  ", "GLY", false}, {"NE1", "TRP", false},
     };
     for (const auto& c : cases) {
-        for (const bool version10 : {false, true}) {
+        for (const Compat compat : {Compat::kCurrent, Compat::k1_0}) {
+            const bool v1_0 = compat == Compat::k1_0;
             Model m;
-            m.settings.version10Records = version10;
-            m.settings.chemistHydrogens = !version10;
+            m.settings.compat = compat;
             m.protein(c.atom, c.residue, 'A', 1, {0, 0, 0});
             adenineAt(m, 3.0f);
             const ResultLists& lists = m.sweep(GetParam());
-            const int want = c.accepts || version10 ? 1 : 0;
-            EXPECT_EQ(lists.planarNucleic.count(), want) << c.atom << " " << c.residue << " " << version10;
-            EXPECT_EQ(lists.nonplanarNucleic.count(), want) << c.atom << " " << c.residue << " " << version10;
+            const int want = c.accepts || v1_0 ? 1 : 0;
+            EXPECT_EQ(lists.planarNucleic.count(), want) << c.atom << " " << c.residue << " " << v1_0;
+            EXPECT_EQ(lists.nonplanarNucleic.count(), want) << c.atom << " " << c.residue << " " << v1_0;
         }
     }
 }
@@ -612,15 +612,15 @@ TEST_P(Partners, GlycosidicNitrogensAreNoCandidates) {
         {"N1 ", "DA ", nullptr, 1}, {"N7 ", "DG ", nullptr, 1}, {"N3 ", "DC ", nullptr, 1},
     };
     for (const auto& c : cases) {
-        for (const bool version10 : {false, true}) {
+        for (const Compat compat : {Compat::kCurrent, Compat::k1_0}) {
+            const bool v1_0 = compat == Compat::k1_0;
             Model m;
-            m.settings.version10Records = version10;
-            m.settings.chemistHydrogens = !version10;
+            m.settings.compat = compat;
             const int i = m.protein("OG ", "SER", 'A', 1, {0, 0, 0});
             const int j = m.nucleic(c.atom, c.residue, 'B', 1, {2.0f, 0, 0});
             if (c.modified) m.modified(Table::kNucleic, j, j, c.modified);
-            EXPECT_EQ(m.partnersOf(i, GetParam()), version10 ? 1 : c.candidates)
-                << c.atom << " '" << c.residue << "' " << (c.modified ? c.modified : "") << " " << version10;
+            EXPECT_EQ(m.partnersOf(i, GetParam()), v1_0 ? 1 : c.candidates)
+                << c.atom << " '" << c.residue << "' " << (c.modified ? c.modified : "") << " " << v1_0;
         }
     }
 }
@@ -629,17 +629,17 @@ TEST_P(Partners, GlycosidicNitrogensAreNoCandidates) {
 // still offered to the nucleic-acid donors, with one chain or two.
 TEST_P(Partners, ProteinProteinKeepsTheHandOffs) {
     for (const int chains : {1, 2}) {
-        for (const bool version10 : {false, true}) {
+        for (const Compat compat : {Compat::kCurrent, Compat::k1_0}) {
+            const bool v1_0 = compat == Compat::k1_0;
             Model m;
             m.settings.proteinProtein = true;
-            m.settings.version10Records = version10;
-            m.settings.chemistHydrogens = !version10;
+            m.settings.compat = compat;
             m.protein("OD1", "ASP", 'A', 1, {0, 0, 0});
             if (chains == 2) m.protein("CA ", "GLY", 'B', 1, {20.0f, 0, 0});
             m.chains(chains);
             adenineAt(m, 3.0f);
             const ResultLists& lists = m.sweep(GetParam());
-            EXPECT_EQ(lists.planarNucleic.count(), version10 ? 0 : 1) << chains << " chains " << version10;
+            EXPECT_EQ(lists.planarNucleic.count(), v1_0 ? 0 : 1) << chains << " chains " << v1_0;
         }
     }
 }
@@ -693,16 +693,16 @@ TEST_P(Partners, ModifiedBasesKeepTheirSubstituents) {
         {"7MG", {{"CM7", {0.0f, 1.2f, 1.5f}}}, {" H1 ", " H22", " H21"}},
     };
     for (const auto& c : cases) {
-        for (const bool version10 : {false, true}) {
+        for (const Compat compat : {Compat::kCurrent, Compat::k1_0}) {
+            const bool v1_0 = compat == Compat::k1_0;
             Model m;
-            m.settings.version10Records = version10;
-            m.settings.chemistHydrogens = !version10;
+            m.settings.compat = compat;
             const int first = g.add(m, " G ");
             int last = first + 3;
             for (const auto& [atom, at] : c.methyls) last = m.nucleic(atom, " G ", 'B', 4, at);
             m.modified(Table::kNucleic, first, last, c.name);
             const std::vector<std::string> all{" H1 ", " H21", " H22"};
-            EXPECT_EQ(bestHydrogens(m.sweep(GetParam())), version10 ? all : c.hydrogens) << c.name << " " << version10;
+            EXPECT_EQ(bestHydrogens(m.sweep(GetParam())), v1_0 ? all : c.hydrogens) << c.name << " " << v1_0;
         }
     }
     // The same atoms in a standard guanine carry every hydrogen.
@@ -810,15 +810,16 @@ TEST_P(Partners, EachHistidineTakesTheStateItsBondsFavour) {
         {"a stated HID", {{false, true}}, "HID", HistidineState::kHid, "", ""},
     };
     for (const auto& c : cases) {
-        for (const bool chemist : {true, false}) {
-            SCOPED_TRACE(std::string(c.what) + (chemist ? "" : ", version 1.1"));
+        for (const Compat compat : {Compat::kCurrent, Compat::k1_1}) {
+            const bool current = compat == Compat::kCurrent;
+            SCOPED_TRACE(std::string(c.what) + (current ? "" : ", version 1.1"));
             Model m;
-            m.settings.chemistHydrogens = chemist;
+            m.settings.compat = compat;
             HistidineScene h(m, c.variant);
             for (const auto& [nd1, acceptor] : c.partners) acceptor ? h.acceptorBefore(nd1) : h.donorBefore(nd1);
             const ResultLists& lists = m.sweep(GetParam());
-            EXPECT_EQ(ringRoles(lists, h), chemist ? c.roles : c.rolesBefore);
-            if (!chemist) {
+            EXPECT_EQ(ringRoles(lists, h), current ? c.roles : c.rolesBefore);
+            if (!current) {
                 EXPECT_TRUE(lists.histidines.empty());
                 continue;
             }
@@ -836,10 +837,11 @@ TEST_P(Partners, EachHistidineTakesTheStateItsBondsFavour) {
 // 1.0 and 1.1 took the last match.
 TEST_P(Partners, HydrogensArePlacedFromTheDonorsOwnChain) {
     const Vec3 n3{0.0f, 1.2f, 0.0f}, c4{0.0f, 0.0f, 0.0f}, n4{1.15f, -0.68f, 0.0f}, shift{5.0f, 0.0f, 0.0f};
-    for (const bool chemist : {true, false}) {
-        SCOPED_TRACE(chemist ? "chemist" : "version 1.1");
+    for (const Compat compat : {Compat::kCurrent, Compat::k1_1}) {
+        const bool current = compat == Compat::kCurrent;
+        SCOPED_TRACE(current ? "current" : "version 1.1");
         Model m;
-        m.settings.chemistHydrogens = chemist;
+        m.settings.compat = compat;
         for (const char chain : {'B', 'C'})
             for (const auto& [name, at] : {std::pair{"N3 ", n3}, std::pair{"C4 ", c4}, std::pair{"N4 ", n4}})
                 m.nucleic(name, "DC ", chain, 5, chain == 'B' ? at : Vec3{at.x + shift.x, at.y, at.z});
@@ -858,7 +860,7 @@ TEST_P(Partners, HydrogensArePlacedFromTheDonorsOwnChain) {
             EXPECT_NEAR(std::acos(dot(u, v) / (std::sqrt(dot(u, u)) * std::sqrt(dot(v, v)))) * 57.29578f, 121.5f, 0.01f);
             ++checked;
         }
-        EXPECT_EQ(checked, chemist ? 1 : 0);
+        EXPECT_EQ(checked, current ? 1 : 0);
     }
 }
 
@@ -872,9 +874,10 @@ TEST_P(Partners, HydrogensArePlacedFromTheDonorsOwnLocation) {
         const Vec3 u = a - b, v = c - b;
         return std::acos(dot(u, v) / (std::sqrt(dot(u, u)) * std::sqrt(dot(v, v)))) * 57.29578f;
     };
-    for (const bool chemist : {true, false}) {
+    for (const Compat compat : {Compat::kCurrent, Compat::k1_1}) {
+        const bool current = compat == Compat::kCurrent;
         Model m;
-        m.settings.chemistHydrogens = chemist;
+        m.settings.compat = compat;
         const Vec3 shift{5.0f, 0.0f, 0.0f};
         // Cytosine N3, C4, N4 and, before the serine, a blank glycine C.
         const Vec3 n3{0.0f, 1.2f, 0.0f}, c4{0.0f, 0.0f, 0.0f}, n4{1.15f, -0.68f, 0.0f};
@@ -916,7 +919,7 @@ TEST_P(Partners, HydrogensArePlacedFromTheDonorsOwnLocation) {
                 const Vec3 bonded = base ? moved(c4, d) : moved(sca, d);
                 SCOPED_TRACE(std::string(r.name.view()) + " of location " + loc);
                 EXPECT_NEAR(atomDistance(r.hydrogen, t.pos[r.donor]), base ? 1.0f : 0.997f, 1e-4f);
-                if (chemist) {
+                if (current) {
                     EXPECT_NEAR(angleAt(bonded, t.pos[r.donor], r.hydrogen), base ? 121.5f : 117.0f, 0.01f);
                     ++checked;
                 } else if (loc == 'A') {
@@ -925,7 +928,7 @@ TEST_P(Partners, HydrogensArePlacedFromTheDonorsOwnLocation) {
                 }
             }
         }
-        if (chemist) {
+        if (current) {
             EXPECT_GE(checked, 4) << "a hydrogen of each donor in each location";
         }
     }
@@ -934,10 +937,10 @@ TEST_P(Partners, HydrogensArePlacedFromTheDonorsOwnLocation) {
 // Pseudouridine, read as U, bonds its base through C5: its N1 carries an
 // imino hydrogen scanned like uracil's H3.
 TEST_P(Partners, PseudouridineN1Donates) {
-    for (const bool version10 : {false, true}) {
+    for (const Compat compat : {Compat::kCurrent, Compat::k1_0}) {
+        const bool v1_0 = compat == Compat::k1_0;
         Model m;
-        m.settings.version10Records = version10;
-        m.settings.chemistHydrogens = !version10;
+        m.settings.compat = compat;
         const Vec3 n3{0.0f, 1.2f, 0.0f}, c2{0.0f, 0.0f, 0.0f}, n1{1.15f, -0.68f, 0.0f};
         const int first = m.nucleic("N3 ", " U ", 'B', 4, n3);
         m.nucleic("C2 ", " U ", 'B', 4, c2);
@@ -945,7 +948,7 @@ TEST_P(Partners, PseudouridineN1Donates) {
         m.modified(Table::kNucleic, first, donor, "PSU");
         m.protein("OG ", "SER", 'A', 11, along(n1, placeAtom(n3, c2, n1, 115.4f, 180.0f, 1.01f), 2.91f / 1.01f));
         const ResultLists& lists = m.sweep(GetParam());
-        if (version10) {
+        if (v1_0) {
             EXPECT_EQ(lists.planarNucleic.count(), 0);
             continue;
         }

@@ -83,29 +83,29 @@ TEST(ResidueDictionary, ClassificationPicksTheRuleOfEachName) {
     const struct {
         const char* field;  // null: the name does not fit the columns
         const char* name;
-        bool water, version10;
+        bool water, simulationNamesRead;
         ResidueRule rule;
         ResidueKind kind;
         const char* readAs;  // columns 18-21 of the residue it is read as
     } cases[] = {
-        {"ALA ", "ALA", false, false, ResidueRule::kStandard, ResidueKind::kProtein, "ALA "},
-        {" DA ", "DA", false, false, ResidueRule::kStandard, ResidueKind::kNucleic, " DA "},
-        {"  U ", "U", false, false, ResidueRule::kStandard, ResidueKind::kNucleic, "  U "},
-        {"DA  ", "DA", false, false, ResidueRule::kLeftJustified, ResidueKind::kNucleic, " DA "},
-        {"G   ", "G", false, false, ResidueRule::kLeftJustified, ResidueKind::kNucleic, "  G "},
-        {"HOH ", "HOH", true, false, ResidueRule::kWater, ResidueKind::kWater, "HOH "},
-        {"HOH ", "HOH", false, false, ResidueRule::kOther, ResidueKind::kNone, nullptr},
-        {"HID ", "HID", false, false, ResidueRule::kSimulation, ResidueKind::kProtein, "HIS "},
-        {" RA5", "RA5", false, false, ResidueRule::kSimulation, ResidueKind::kNucleic, "  A "},
-        {nullptr, "RA5", false, false, ResidueRule::kSimulation, ResidueKind::kNucleic, "  A "},
-        {"HID ", "HID", false, true, ResidueRule::kOther, ResidueKind::kNone, nullptr},
+        {"ALA ", "ALA", false, true, ResidueRule::kStandard, ResidueKind::kProtein, "ALA "},
+        {" DA ", "DA", false, true, ResidueRule::kStandard, ResidueKind::kNucleic, " DA "},
+        {"  U ", "U", false, true, ResidueRule::kStandard, ResidueKind::kNucleic, "  U "},
+        {"DA  ", "DA", false, true, ResidueRule::kLeftJustified, ResidueKind::kNucleic, " DA "},
+        {"G   ", "G", false, true, ResidueRule::kLeftJustified, ResidueKind::kNucleic, "  G "},
+        {"HOH ", "HOH", true, true, ResidueRule::kWater, ResidueKind::kWater, "HOH "},
+        {"HOH ", "HOH", false, true, ResidueRule::kOther, ResidueKind::kNone, nullptr},
+        {"HID ", "HID", false, true, ResidueRule::kSimulation, ResidueKind::kProtein, "HIS "},
+        {" RA5", "RA5", false, true, ResidueRule::kSimulation, ResidueKind::kNucleic, "  A "},
+        {nullptr, "RA5", false, true, ResidueRule::kSimulation, ResidueKind::kNucleic, "  A "},
+        {"HID ", "HID", false, false, ResidueRule::kOther, ResidueKind::kNone, nullptr},
         // Read as its parent only when the file declares it modified.
-        {"PSU ", "PSU", false, false, ResidueRule::kOther, ResidueKind::kNone, nullptr},
-        {"MSE ", "MSE", true, false, ResidueRule::kOther, ResidueKind::kNone, nullptr},
+        {"PSU ", "PSU", false, true, ResidueRule::kOther, ResidueKind::kNone, nullptr},
+        {"MSE ", "MSE", true, true, ResidueRule::kOther, ResidueKind::kNone, nullptr},
     };
     for (const auto& c : cases) {
         char rightJustified[4];
-        const ResidueClass r = classifyResidue(c.field, c.name, c.water, c.version10, rightJustified);
+        const ResidueClass r = classifyResidue(c.field, c.name, c.water, c.simulationNamesRead, rightJustified);
         EXPECT_EQ(r.rule, c.rule) << c.name;
         EXPECT_EQ(r.kind, c.kind) << c.name;
         EXPECT_EQ(r.field ? std::string(r.field, 4) : std::string("null"), c.readAs ? c.readAs : "null") << c.name;

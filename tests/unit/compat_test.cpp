@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+
+#include "structure/compat.hpp"
+#include "structure/settings.hpp"
+#include "varnelix_version.hpp"
+
+namespace varnelix {
+namespace {
+
+// What each rule is under 1.0, 1.1 and the current version: the records of
+// each version (docs/compatibility.md) depend on every entry.
+TEST(Compat, EachVersionFollowsItsRules) {
+    const struct {
+        const char* name;
+        bool Rules::*rule;
+        bool v1_0, v1_1, current;
+    } rows[] = {
+        {"insertionCodesRead", &Rules::insertionCodesRead, false, true, true},
+        {"leftJustifiedNucleotidesRead", &Rules::leftJustifiedNucleotidesRead, false, true, true},
+        {"simulationNamesRead", &Rules::simulationNamesRead, false, true, true},
+        {"glycosidicNitrogensAccept", &Rules::glycosidicNitrogensAccept, true, false, false},
+        {"basesDonateToAnyAtom", &Rules::basesDonateToAnyAtom, true, false, false},
+        {"proteinProteinKeepsHandOffs", &Rules::proteinProteinKeepsHandOffs, false, true, true},
+        {"modifiedKeepChemistry", &Rules::modifiedKeepChemistry, false, true, true},
+        {"pdbHydrogenNames", &Rules::pdbHydrogenNames, false, false, true},
+        {"refAtomsOfOwnChainAndLocation", &Rules::refAtomsOfOwnChainAndLocation, false, false, true},
+        {"oneHistidineState", &Rules::oneHistidineState, false, false, true},
+        {"flipsExamined", &Rules::flipsExamined, false, false, true},
+        {"basePairsFromBonds", &Rules::basePairsFromBonds, false, false, true},
+        {"persistencePerAtomPair", &Rules::persistencePerAtomPair, false, false, true},
+        {"waterBridgesHaveGeometry", &Rules::waterBridgesHaveGeometry, false, false, true},
+        {"waterBridgesMarkDirectBonds", &Rules::waterBridgesMarkDirectBonds, false, false, true},
+        {"fileHydrogensUsable", &Rules::fileHydrogensUsable, false, false, true},
+    };
+    // A rule added without its row here would go unheld.
+    static_assert(sizeof(Rules) == std::size(rows) * sizeof(bool));
+    for (const auto& r : rows) {
+        EXPECT_EQ(rulesOf(Compat::k1_0).*r.rule, r.v1_0) << r.name << " under 1.0";
+        EXPECT_EQ(rulesOf(Compat::k1_1).*r.rule, r.v1_1) << r.name << " under 1.1";
+        EXPECT_EQ(rulesOf(Compat::kCurrent).*r.rule, r.current) << r.name << " under the current version";
+    }
+    // A run asks for the current rules unless told otherwise.
+    EXPECT_EQ(Settings{}.compat, Compat::kCurrent);
+}
+
+// The names --compat takes and the outputs print, each to its version and back.
+TEST(Compat, VersionsAreNamedByOneTable) {
+    const struct {
+        const char* name;
+        Compat compat;
+    } named[] = {{"1.0", Compat::k1_0}, {"1.1", Compat::k1_1}, {VARNELIX_VERSION, Compat::kCurrent}};
+    for (const auto& n : named) {
+        EXPECT_EQ(compatNamed(n.name), n.compat) << n.name;
+        EXPECT_EQ(compatName(n.compat), n.name);
+    }
+    for (const char* unknown : {"", "1", "1.2", "1.0 ", "v1.0", "current"})
+        EXPECT_FALSE(compatNamed(unknown).has_value()) << "'" << unknown << "'";
+}
+
+}  // namespace
+}  // namespace varnelix
