@@ -8,8 +8,8 @@ namespace varnelix {
 void Analysis::prepare() {
     modelling.cutoffs = {settings.maxHydrogenAcceptor, settings.minAngle};
     modelling.allDonors = settings.allDonors;
-    modelling.rules = settings.rules();
-    const Rules& rules = modelling.rules;
+    const Rules rules = settings.rules();
+    modelling.rules = rules;
     modelling.lists.nucleicHydroxyls = settings.allDonors;
     modelling.lists.hydrogenSource = settings.inputHydrogens;
     inputHydrogens.prepare(structure, settings.inputHydrogens);
