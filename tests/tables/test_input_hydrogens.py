@@ -32,6 +32,16 @@ PROTEIN_DONORS = {("ASN", "ND2"): False, ("GLN", "NE2"): False, ("ARG", "NE"): F
                   ("CYS", "SG"): True}
 NUCLEIC_DONORS = {("DG", "N2"), ("G", "N2"), ("DG", "N1"), ("G", "N1"), ("DT", "N3"), ("U", "N3"), ("DC", "N4"),
                   ("C", "N4"), ("DA", "N6"), ("A", "N6")}
+# The atoms a donor's hydrogen torsion is measured from: the atom bonded to
+# the donor and the third atom beyond it (docs/guide.md, Torsions).
+TORSION_ATOMS = {("ASN", "ND2"): ("CG", "CB"), ("GLN", "NE2"): ("CD", "CG"), ("ARG", "NE"): ("CD", "CG"),
+                 ("ARG", "NH1"): ("CZ", "NE"), ("ARG", "NH2"): ("CZ", "NE"), ("HIS", "ND1"): ("CG", "CB"),
+                 ("HIS", "NE2"): ("CD2", "CG"), ("TRP", "NE1"): ("CD1", "CG"), ("LYS", "NZ"): ("CE", "CD"),
+                 ("SER", "OG"): ("CB", "CA"), ("THR", "OG1"): ("CB", "CA"), ("TYR", "OH"): ("CZ", "CE1"),
+                 ("CYS", "SG"): ("CB", "CA"), ("DG", "N2"): ("C2", "N3"), ("G", "N2"): ("C2", "N3"),
+                 ("DG", "N1"): ("C2", "N3"), ("G", "N1"): ("C2", "N3"), ("DT", "N3"): ("C2", "N1"),
+                 ("U", "N3"): ("C2", "N1"), ("DC", "N4"): ("C4", "N3"), ("C", "N4"): ("C4", "N3"),
+                 ("DA", "N6"): ("C6", "C5"), ("A", "N6"): ("C6", "C5")}
 GLYCOSIDIC = {"DA": "N9", "A": "N9", "DG": "N9", "G": "N9", "DC": "N1", "C": "N1", "DT": "N1", "U": "N1"}
 HB, HA, NH, MIN_H = 3.0, 90.0, 3.5, 1.6
 
@@ -72,6 +82,15 @@ def angle(a, b, c):
     v = [x - y for x, y in zip(c, b)]
     cos = sum(x * y for x, y in zip(u, v)) / (dist(a, b) * dist(c, b))
     return math.degrees(math.acos(max(-1.0, min(1.0, cos))))
+
+
+def torsion(a, b, c, d):
+    """The dihedral angle a-b-c-d in degrees, IUPAC sign."""
+    sub = lambda u, v: [x - y for x, y in zip(u, v)]
+    cross = lambda u, v: [u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]]
+    dot = lambda u, v: sum(x * y for x, y in zip(u, v))
+    b1, b2, b3 = sub(b, a), sub(c, b), sub(d, c)
+    return math.degrees(math.atan2(math.sqrt(dot(b2, b2)) * dot(b1, cross(b2, b3)), dot(cross(b1, b2), cross(b2, b3))))
 
 
 def key(atom):
@@ -151,6 +170,31 @@ class InputHydrogens(TempDirTest):
         self.assertFalse([r for r in rows if r["section"].startswith("nonplanar")])
         bonds, borderline = expected_bonds(read_atoms(name)[0])
         self.assertEqual(reported(rows) - borderline, bonds)
+
+    def test_each_torsion_is_that_of_the_files_hydrogen(self):
+        # The torsion of every record, recomputed from the file: the third
+        # atom, the bonded atom, the donor and the hydrogen at the record's
+        # own coordinates. The same direction whichever turn it is written
+        # in; printed to a tenth of a degree.
+        name = os.path.join(COMPLEXES, "1AZP.pdb")
+        rows, _ = self.analyse(name, "1AZP")
+        atoms = {(a["chain"], a["residue"], str(a["number"]), a["name"]): a["xyz"]
+                 for a in read_atoms(name)[0] if not a["hydrogen"]}
+        donors = set()
+        for r in rows:
+            residue = (r["donor_chain"], r["donor_residue"], r["donor_number"])
+            if r["donor_atom"] == "N":
+                bonded, third = "CA", "C"
+            else:
+                bonded, third = TORSION_ATOMS[(r["donor_residue"], r["donor_atom"])]
+            hydrogen = tuple(float(r[c]) for c in ("h_x", "h_y", "h_z"))
+            want = torsion(atoms[residue + (third,)], atoms[residue + (bonded,)], atoms[residue + (r["donor_atom"],)],
+                           hydrogen)
+            turns = (float(r["torsion"]) - want) / 360.0
+            self.assertAlmostEqual(360.0 * (turns - round(turns)), 0.0, delta=0.06, msg=(r, want))
+            donors.add((r["donor_residue"], r["donor_atom"]))
+        self.assertEqual(donors, {("LYS", "N"), ("TRP", "NE1"), ("ARG", "NH1"), ("DG", "N2"), ("LYS", "NZ"),
+                                  ("SER", "OG")})
 
     def test_mmcif_gives_the_records_of_pdb(self):
         try:

@@ -15,7 +15,7 @@ import shutil
 import subprocess
 import unittest
 
-from tables_support import (BOND_COLUMNS, COLUMNS, COMPLEXES, PERSISTENCE_COLUMNS, RESIDUE_COLUMNS, ROOT,
+from tables_support import (BOND_COLUMNS, COLUMNS, COMPLEXES, FLIP_COLUMNS, PERSISTENCE_COLUMNS, RESIDUE_COLUMNS, ROOT,
                             SUMMARY_COLUMNS, WATER_COLUMNS, TempDirTest,
                             check_tables_agree, complexes, read_json, read_tsv, run, unescape_tsv, validate)
 
@@ -87,45 +87,73 @@ class WaterBridges(TempDirTest):
 
 
 class Persistence(TempDirTest):
+    def ensemble(self, models, flags=()):
+        """An ensemble of `models` models of 3CRO, the protein moved a little
+        in each, run with `flags`: the standard output's lines, and the
+        persistence and bonds tables."""
+        source = os.path.join(ROOT, "tests", "visual", "many_copies.py")
+        stem = "ensemble%d" % models
+        with open(self.path(stem + ".pdb"), "wb") as f:
+            subprocess.run([sys.executable, source, os.path.join(COMPLEXES, "3CRO.pdb"), str(models), "--models"],
+                           stdout=f, check=True)
+        out = self.path("out-%s%s" % (stem, "".join(flags)))
+        r = run(BINARY, list(flags) + ["--tsv", "--json", "--out-dir", out, stem + ".pdb"], self.tmp)
+        self.assertEqual(r.status, 0, r.stderr)
+        check_tables_agree(self, out, stem)
+        persistence = read_tsv(self, os.path.join(out, stem + "_HB_persistence.tsv"), PERSISTENCE_COLUMNS)
+        bonds = read_tsv(self, os.path.join(out, stem + "_HB_bonds.tsv"), BOND_COLUMNS)
+        return r.stdout.decode().splitlines(), persistence, bonds
+
+    def check_persistence(self, models, lines, persistence, bonds, per_hydrogen=False):
+        """Each contact's row against the bonds of every model: the models
+        that have it, its share, the hydrogens that carried it, the mean and
+        range of its distances and angles; the count line of those present
+        in at least half of the models. A contact is a donor and an acceptor
+        atom, whichever hydrogen carried it (`per_hydrogen`: each hydrogen a
+        contact of its own)."""
+        names = ("chain", "residue", "number", "insertion", "atom")
+        def key(row, hydrogen):
+            return tuple(row["donor_" + n] for n in names) + (hydrogen if per_hydrogen else "",) + tuple(
+                row["acceptor_" + n] for n in names)
+        seen, hydrogens = {}, {}
+        for b in bonds:
+            best = bool(b["best_hydrogen_acceptor"])
+            d = float(b["best_hydrogen_acceptor"] if best else b["planar_hydrogen_acceptor"])
+            a = float(b["best_angle"] if best else b["planar_angle"])
+            k = key(b, b["hydrogen"])
+            seen.setdefault(k, []).append((b["model"], d, a))
+            hydrogens.setdefault(k, [])
+            if b["hydrogen"] not in hydrogens[k]:
+                hydrogens[k].append(b["hydrogen"])
+        self.assertEqual(len(persistence), len(seen))
+        for p in persistence:
+            k = key(p, p["hydrogens"])
+            self.assertIn(k, seen, p)
+            self.assertEqual(p["hydrogens"], ",".join(hydrogens[k]))
+            present = {m for m, _, _ in seen[k]}
+            self.assertEqual(int(p["models"]), len(present))
+            self.assertAlmostEqual(float(p["fraction"]), len(present) / models, places=3)
+            for column, values in (("hydrogen_acceptor", [d for _, d, _ in seen[k]]),
+                                   ("angle", [a for _, _, a in seen[k]])):
+                # The bonds' values and these are printed to their last
+                # digit: the mean within one digit of the printed ones'.
+                step = 0.001 if column == "hydrogen_acceptor" else 0.1
+                self.assertAlmostEqual(float(p["mean_" + column]), sum(values) / len(values), delta=1.1 * step, msg=p)
+                self.assertAlmostEqual(float(p["min_" + column]), min(values), delta=0.6 * step, msg=p)
+                self.assertAlmostEqual(float(p["max_" + column]), max(values), delta=0.6 * step, msg=p)
+        half = sum(1 for p in persistence if 2 * int(p["models"]) >= models)
+        self.assertIn(" Models in the file %11d  HB present in at least half of them%12d" % (models, half), lines)
+        return [int(p["models"]) for p in persistence]
+
     def test_persistence_of_an_ensemble_agrees_with_its_models_bonds(self):
         # Three models of 3CRO, the protein moved a little in each: bonds in
         # every model, in two of three, in one.
-        source = os.path.join(ROOT, "tests", "visual", "many_copies.py")
-        with open(self.path("ensemble.pdb"), "wb") as f:
-            subprocess.run([sys.executable, source, os.path.join(COMPLEXES, "3CRO.pdb"), "3", "--models"], stdout=f,
-                           check=True)
-        r = run(BINARY, ["--tsv", "--json", "--out-dir", "out", "ensemble.pdb"], self.tmp)
-        self.assertEqual(r.status, 0, r.stderr)
-        check_tables_agree(self, self.path("out"), "ensemble")
-        lines = r.stdout.decode().splitlines()
-        persistence = read_tsv(self, self.path("out", "ensemble_HB_persistence.tsv"), PERSISTENCE_COLUMNS)
-        bonds = read_tsv(self, self.path("out", "ensemble_HB_bonds.tsv"), BOND_COLUMNS)
-        names = ("chain", "residue", "number", "insertion", "atom")
-        def key(row):  # a contact, whichever hydrogen carried it
-            return tuple(row["donor_" + n] for n in names) + tuple(row["acceptor_" + n] for n in names)
-        seen = {}
-        hydrogens = {}
-        for b in bonds:
-            d = b["best_hydrogen_acceptor"] or b["planar_hydrogen_acceptor"]
-            seen.setdefault(key(b), []).append((b["model"], float(d)))
-            hydrogens.setdefault(key(b), [])
-            if b["hydrogen"] not in hydrogens[key(b)]:
-                hydrogens[key(b)].append(b["hydrogen"])
-        self.assertEqual(len(persistence), len(seen))
-        for p in persistence:
-            self.assertEqual(p["hydrogens"], ",".join(hydrogens[key(p)]))
-            models = {m for m, _ in seen[key(p)]}
-            distances = [d for _, d in seen[key(p)]]
-            self.assertEqual(int(p["models"]), len(models))
-            self.assertAlmostEqual(float(p["fraction"]), len(models) / 3, places=3)
-            self.assertAlmostEqual(float(p["mean_hydrogen_acceptor"]), sum(distances) / len(distances), delta=0.0011)
-            self.assertAlmostEqual(float(p["min_hydrogen_acceptor"]), min(distances), delta=0.0006)
-        fractions = [int(p["models"]) for p in persistence]
+        lines, persistence, bonds = self.ensemble(3)
+        fractions = self.check_persistence(3, lines, persistence, bonds)
         self.assertEqual(fractions, sorted(fractions, reverse=True))
         self.assertEqual(sorted(set(fractions)), [1, 2, 3])
-        half = sum(1 for f in fractions if 2 * f >= 3)
-        self.assertIn(" Models in the file           3  HB present in at least half of them%12d" % half, lines)
-        self.assertEqual(len(read_json(self.path("out", "ensemble_HB.json"))["persistence"]), len(persistence))
+        self.assertEqual(len(read_json(self.path("out-ensemble3", "ensemble3_HB.json"))["persistence"]),
+                         len(persistence))
 
         # Each residue's partners: the share of models in which the two
         # residues bond, from the bonds of every model.
@@ -136,7 +164,7 @@ class Persistence(TempDirTest):
         for b in bonds:
             pair = frozenset((residue(b, "donor"), residue(b, "acceptor")))
             pair_models.setdefault(pair, set()).add(b["model"])
-        residues = read_tsv(self, self.path("out", "ensemble_HB_residues.tsv"), RESIDUE_COLUMNS)
+        residues = read_tsv(self, self.path("out-ensemble3", "ensemble3_HB_residues.tsv"), RESIDUE_COLUMNS)
         shares = set()
         for r in residues:
             me = " ".join(x for x in (r["residue"], r["number"] + r["insertion"], r["chain"]) if x)
@@ -146,6 +174,112 @@ class Persistence(TempDirTest):
                 self.assertEqual(fraction, "%.3f" % (len(pair_models[frozenset((me, partner))]) / 3), (me, partner))
                 shares.add(fraction)
         self.assertEqual(shares, {"0.333", "0.667", "1.000"})
+
+    def test_a_contact_of_exactly_half_the_models_of_an_even_ensemble_persists(self):
+        # Of two models, the contacts of one are half of them; of four, those
+        # of two.
+        for models in (2, 4):
+            with self.subTest(models=models):
+                present = self.check_persistence(models, *self.ensemble(models))
+                self.assertIn(models // 2, present)
+                self.assertEqual(present, sorted(present, reverse=True))
+
+    def test_version_1_1_counts_each_hydrogen_of_a_contact_apart(self):
+        # Gln 29 R's amide bonds the same thymine O4 through both of its
+        # hydrogens: one contact now, two under --compat 1.1.
+        lines, persistence, bonds = self.ensemble(3, ["--compat", "1.1"])
+        self.check_persistence(3, lines, persistence, bonds, per_hydrogen=True)
+        amide = [p["hydrogens"] for p in persistence
+                 if (p["donor_chain"], p["donor_number"], p["donor_atom"], p["acceptor_atom"]) == ("R", "29", "NE2", "O4")]
+        self.assertEqual(sorted(amide), ["HE21", "HE22"])
+        _, persistence, _ = self.ensemble(3)
+        amide = [p["hydrogens"] for p in persistence
+                 if (p["donor_chain"], p["donor_number"], p["donor_atom"], p["acceptor_atom"]) == ("R", "29", "NE2", "O4")]
+        self.assertEqual(amide, ["HE21,HE22"])
+
+
+class Flips(TempDirTest):
+    def test_the_records_are_of_the_turned_orientation_exactly_for_the_candidates(self):
+        # A residue is a candidate when turned it bonds more, or has a
+        # like-atom contact fewer without a bond fewer; `--flips apply`
+        # analyses the candidates turned and no other. The complexes hold
+        # residues of both verdicts.
+        verdicts = set()
+        for name in complexes():
+            stem = name.split(".")[0]
+            tables = {}
+            for mode in ("report", "apply"):
+                with self.subTest(complex=name, flips=mode):
+                    out = self.path(mode, name.replace(".", "-"))
+                    r = run(BINARY, ["--flips", mode, "--tsv", "--out-dir", out, os.path.join(COMPLEXES, name)],
+                            self.tmp)
+                    self.assertEqual(r.status, 0, r.stderr)
+                    rows = read_tsv(self, os.path.join(out, stem + "_HB_flips.tsv"), FLIP_COLUMNS)
+                    tables[mode] = rows
+                    for f in rows:
+                        bonds, like = int(f["bonds_deposited"]), int(f["like_contacts_deposited"])
+                        turned_bonds, turned_like = int(f["bonds_turned"]), int(f["like_contacts_turned"])
+                        better = turned_bonds > bonds or (turned_like < like and turned_bonds >= bonds)
+                        self.assertEqual(f["verdict"], "flip" if better else "keep", f)
+                        turned = mode == "apply" and f["verdict"] == "flip"
+                        self.assertEqual(f["analysed"], "turned" if turned else "deposited", f)
+                        verdicts.add((mode, f["verdict"]))
+            # The counts of both orientations do not hang on which the
+            # records hold.
+            drop = lambda rows: [{c: v for c, v in f.items() if c != "analysed"} for f in rows]
+            self.assertEqual(drop(tables["apply"]), drop(tables["report"]), name)
+        self.assertEqual(verdicts, {(m, v) for m in ("report", "apply") for v in ("flip", "keep")})
+
+
+class CharmmHistidines(TempDirTest):
+    def test_each_charmm_name_states_the_histidine_of_its_amber_name(self):
+        # 1ZME's His 41 of chains C and D, which bond the DNA: renamed HSD,
+        # HSE or HSP, each takes the state its name states, as HID, HIE and
+        # HIP do; the records, the tables and the report are those of the
+        # AMBER name; the two tautomers bond and flip apart.
+        with open(os.path.join(COMPLEXES, "1ZME.pdb"), encoding="latin-1") as f:
+            lines = f.read().split("\n")
+        records = {}
+        for charmm, amber in (("HSD", "HID"), ("HSE", "HIE"), ("HSP", "HIP")):
+            got = {}
+            for name in (charmm, amber):
+                with open(self.path(name + ".pdb"), "w", encoding="latin-1") as f:
+                    f.write("\n".join(l[:17] + name + l[20:] if l.startswith("ATOM") and l[17:20] == "HIS" else l
+                                      for l in lines))
+                r = run(BINARY, ["--tsv", "--out-dir", name, name + ".pdb"], self.tmp)
+                self.assertEqual(r.status, 0, r.stderr)
+                tables = {}
+                for table, columns in (("", COLUMNS), ("_bonds", BOND_COLUMNS), ("_residues", RESIDUE_COLUMNS),
+                                       ("_flips", FLIP_COLUMNS)):
+                    rows = read_tsv(self, self.path(name, name + "_HB" + table + ".tsv"), columns)
+                    for row in rows:  # the file's own name of a residue read as a standard one
+                        for side in ("donor", "acceptor"):
+                            if row.get(side + "_modified") == name:
+                                row[side + "_modified"] = "the file's"
+                    tables[table] = rows
+                with open(self.path(name, name + "_HB.out"), encoding="latin-1") as f:
+                    tables["report"] = f.read().split("\n")[3:]
+                tables["stdout"] = r.stdout.decode().splitlines()[1:]
+                got[name] = tables
+                histidines = [row for row in tables["_residues"] if row["residue"] == "HIS"]
+                self.assertTrue(histidines)
+                for row in histidines:
+                    self.assertEqual(row["histidine_state"], amber, (name, row))
+                # The nitrogen a state leaves without a hydrogen donates
+                # nothing; the one that carries it accepts nothing.
+                for row in tables[""]:
+                    if row["donor_residue"] == "HIS" and row["donor_atom"] in ("ND1", "NE2"):
+                        self.assertNotEqual((amber, row["donor_atom"]), ("HID", "NE2"), row)
+                        self.assertNotEqual((amber, row["donor_atom"]), ("HIE", "ND1"), row)
+                    if row["acceptor_residue"] == "HIS" and row["acceptor_atom"] in ("ND1", "NE2"):
+                        self.assertNotEqual(amber, "HIP", row)
+                        self.assertNotEqual((amber, row["acceptor_atom"]), ("HID", "ND1"), row)
+                        self.assertNotEqual((amber, row["acceptor_atom"]), ("HIE", "NE2"), row)
+            for table in got[amber]:
+                with self.subTest(name=charmm, table=table):
+                    self.assertEqual(got[charmm][table], got[amber][table])
+            records[amber] = (got[amber][""], got[amber]["_flips"])
+        self.assertNotEqual(records["HID"], records["HIE"])
 
 
 class HostileNames(TempDirTest):
