@@ -152,10 +152,32 @@ void expectSecondaryStructureRules(const Pipeline& p) {
     std::map<int, int> seen;
     for (int a : order) chainPlace[a] = seen[s.nucleic.chainIndex[a]]++;
 
+    // The alternate locations of each nucleotide's base atoms (' ' for
+    // none): 1EA4 holds one DNA strand in two orientations, as chains of
+    // locations A and B, which never stand together.
+    std::map<int, std::set<char>> locations;  // by the nucleotide's first atom
+    for (int i = 0, first = 0; i < s.nucleic.count; ++i) {
+        if (i > 0 && !s.nucleic.sameResidue(i - 1, i)) first = i;
+        const std::string_view atom = s.nucleic.atom[i].view();
+        const bool backbone = atom.find_first_of("'*") != std::string_view::npos || atom[0] == 'P' ||
+                              atom.substr(0, 2) == "OP" || (atom[0] == 'O' && atom[2] == 'P');
+        if (!backbone) locations[first].insert(s.nucleic.altLoc[i]);
+    }
+    auto together = [&](int a, int b) {
+        const std::set<char>&x = locations[a], &y = locations[b];
+        if (x.count(' ') || y.count(' ')) return true;
+        return std::any_of(x.begin(), x.end(), [&](char c) { return y.count(c) > 0; });
+    };
+
     std::set<int> paired;
     std::vector<std::pair<int, int>> secondary;
     for (std::size_t k = 0; k < pairs.size(); ++k) {
         const BasePair& b = pairs[k];
+        EXPECT_TRUE(together(b.a, b.b)) << "a pair of bases that never stand together: "
+                                        << s.chains[static_cast<std::size_t>(s.nucleic.chainIndex[b.a])].name
+                                        << s.nucleic.res[b.a] << "-"
+                                        << s.chains[static_cast<std::size_t>(s.nucleic.chainIndex[b.b])].name
+                                        << s.nucleic.res[b.b];
         EXPECT_TRUE(b.bonds >= kBasePairBonds || (b.bonds == 1 && b.kind == BasePairKind::kWatsonCrick));
         EXPECT_LT(place.at(b.a), place.at(b.b));
         if (k > 0) {
@@ -513,6 +535,31 @@ TEST(BasePairs, NucleotidesNearInSequencePairOnlyAsTertiary) {
         EXPECT_EQ(t.at(0, t.column("a")).text, std::string(1, c.chainA) + " " + std::to_string(c.numberA));
         EXPECT_EQ(t.at(0, t.column("kind")).text, "WC");
         EXPECT_EQ(t.at(0, t.column("tertiary")).text, c.tertiary ? "yes" : "no");
+    }
+}
+
+// Two bases pair only where they stand together: of one alternate
+// location, or one of them of none.
+TEST(BasePairs, BasesOfTwoAlternateLocationsNeverPair) {
+    const struct {
+        const char* what;
+        char guanine, cytosine;  // their locations
+        bool pair;
+    } cases[] = {
+        {"no locations", ' ', ' ', true},
+        {"one location", 'A', 'A', true},
+        {"one of none", ' ', 'B', true},
+        {"two locations", 'A', 'B', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string pdb;
+        for (std::string line : test::linesOf(twoBases('A', 1, 'B', 2))) {
+            line[16] = line[21] == 'A' ? c.guanine : c.cytosine;
+            pdb += line + "\n";
+        }
+        const auto p = analysedText(pdb, "pair.pdb");
+        EXPECT_EQ(p->result.pairs.size(), c.pair ? 1u : 0u);
     }
 }
 
