@@ -538,6 +538,34 @@ TEST(BasePairs, NucleotidesNearInSequencePairOnlyAsTertiary) {
     }
 }
 
+// A hairpin's loop shared by the two columns below its last pair, the 5'
+// half down the left and the 3' half up the right; of an odd loop, the
+// middle nucleotide at the foot of the left column, alone in its row.
+TEST(BasePairs, AHairpinLoopIsSharedByTheColumnsItsMiddleAtTheFootOfTheLeft) {
+    for (const std::string brackets : {"((((...))))", "((((....))))", "((((.....))))"}) {
+        SCOPED_TRACE(brackets);
+        const auto p = analysedText(pairedChain(brackets), "hairpin.pdb");
+        const InterfaceMap& m = p->result.map;
+        ASSERT_EQ(m.ladders.size(), 1u);
+        EXPECT_TRUE(m.ladders[0].folded);
+        const int first = static_cast<int>(brackets.find('.')) + 1, last = static_cast<int>(brackets.rfind('.')) + 1;
+        const int loop = last - first + 1;
+        std::map<double, int> rows;  // nucleotides a row
+        double foot = 0;
+        for (int number = 1; number <= static_cast<int>(brackets.size()); ++number) {
+            const MapNucleotide& n = placed(*p, number);
+            ++rows[n.y];
+            foot = std::max(foot, n.y);
+            if (number < first || number > last) continue;
+            // 1-based place in the loop: the first (loop + 1) / 2 on the left.
+            EXPECT_EQ(n.right, number - first + 1 > (loop + 1) / 2) << number;
+        }
+        const MapNucleotide& middle = placed(*p, first + loop / 2);
+        EXPECT_EQ(middle.y == foot && rows[foot] == 1, loop % 2 == 1);
+        EXPECT_EQ(rows[foot], loop % 2 == 1 ? 1 : 2);
+    }
+}
+
 // Two bases pair only where they stand together: of one alternate
 // location, or one of them of none.
 TEST(BasePairs, BasesOfTwoAlternateLocationsNeverPair) {

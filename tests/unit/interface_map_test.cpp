@@ -447,6 +447,66 @@ TEST(InterfaceMap, LinesPassThroughNoBoxButTheirEnds) {
     EXPECT_LT(100.0 * through / lines, 2.0) << through << " of " << lines << " lines through another box";
 }
 
+// A line to another ladder than its box's runs level over (or under) every
+// box and ladder between, then down (or up) beside the target's columns:
+// whichever way round is the shorter, the other as far clear of what it
+// passes. Its box's ladder: the nearest on the side the line leaves it by.
+TEST(InterfaceMap, ALineToAnotherLadderGoesTheShorterWayRound) {
+    std::vector<test::fs::path> inputs = test::complexes();
+    inputs.emplace_back(std::string(VARNELIX_TEST_DATA) + "/rna/rna-protein.pdb");
+    inputs.emplace_back(std::string(VARNELIX_TEST_DATA) + "/rna/trna-like.pdb");
+    int across = 0, over = 0, under = 0;
+    for (const auto& path : inputs) {
+        SCOPED_TRACE(path.filename().string());
+        const auto p = analysedFile(path.string(), true);
+        const InterfaceMap& m = p->result.map;
+        for (const auto* kind : {&m.bonds, &m.bridges})
+            for (const MapLine& line : *kind) {
+                if (!isDrawn(m, line) || line.routeLength < 5) continue;
+                const MapRect& box = m.residues[static_cast<std::size_t>(line.residue)].box;
+                const MapPoint* r = line.route.data();
+                const bool rightwards = r[1].x > r[0].x;
+                int own = -1;
+                double nearest = 1e300;
+                for (const MapLadder& l : m.ladders) {
+                    const double gap = rightwards ? l.leftX - (box.x + box.width) : box.x - l.rightX;
+                    if (gap >= 0 && gap < nearest) {
+                        nearest = gap;
+                        own = l.place;
+                    }
+                }
+                const MapLadder& target =
+                    m.ladders[static_cast<std::size_t>(m.nucleotides[static_cast<std::size_t>(line.nucleotide)].ladder)];
+                if (own == target.place) continue;
+                ++across;
+                // Out of the box, along its channel, level across, beside the target.
+                ASSERT_TRUE(r[0].y == r[1].y && r[1].x == r[2].x && r[2].y == r[3].y && r[3].x == r[4].x)
+                    << box.x << "," << box.y;
+                const double from = std::min(r[2].x, r[3].x), to = std::max(r[2].x, r[3].x), level = r[2].y;
+                double top = 1e300, bottom = -1e300;
+                auto between = [&](double x, double y, double width, double height) {
+                    if (x >= to || x + width <= from) return;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y + height);
+                };
+                for (const MapResidue& b : m.residues)
+                    if (b.drawn) between(b.box.x, b.box.y, b.box.width, b.box.height);
+                for (const MapLadder& l : m.ladders) between(l.x, l.y, l.width, l.height);
+                ASSERT_TRUE(level <= top || level >= bottom) << "a level run through what it passes, at " << level;
+                const double clear = level <= top ? top - level : level - bottom;
+                const double other = level <= top ? bottom + clear : top - clear;
+                const double start = r[1].y, end = r[4].y;
+                EXPECT_LE(std::abs(start - level) + std::abs(level - end), std::abs(start - other) + std::abs(other - end))
+                    << "the line from " << m.residues[static_cast<std::size_t>(line.residue)].label << " goes the longer way";
+                ++(level <= top ? over : under);
+            }
+    }
+    // Both ways are taken.
+    EXPECT_GT(over, 0);
+    EXPECT_GT(under, 0);
+    EXPECT_GT(across, 20);
+}
+
 // More stretches than are drawn (a duplex of 2,600 base pairs from 130
 // copies of 3CRO's): the most contacted, every line and box of them, and
 // the picture says what it left out.
