@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
                     pairs[pairs.size() / 2], p->result.pairs.size(), layout[layout.size() / 2], svg[svg.size() / 2],
                     runs, static_cast<double>(bytes) / (1024.0 * 1024.0));
     } catch (const Error& e) {
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", e.printed().c_str());
         return 1;
     }
     return 0;

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,17 +35,41 @@ using namespace varnelix;
 
 namespace {
 
-// What the module raises: Python's varnelix.Error, InputError (a ValueError)
-// and FileError (an OSError), registered in PYBIND11_MODULE.
-struct Failure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-struct InputFailure : Failure {
-    using Failure::Failure;
-};
-struct FileFailure : Failure {
-    using Failure::Failure;
-};
+// An Error leaves the module as the Python exception of its kind: a file
+// that cannot be opened, read or written is a FileError (an OSError); what
+// cannot be run, read or held in memory an InputError (a ValueError).
+bool isFileError(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::kFile: return true;
+        case ErrorKind::kUsage:
+        case ErrorKind::kInput:
+        case ErrorKind::kResources:
+        case ErrorKind::kStopped: return false;
+    }
+    return false;
+}
+
+// Made in PYBIND11_MODULE and kept for the life of the process.
+PyObject* inputErrorType = nullptr;
+PyObject* fileErrorType = nullptr;
+
+// A new exception type of the package (whose module is the package, which
+// exports it), put in `m`.
+PyObject* exceptionType(py::module_& m, const char* name, const char* doc, PyObject* bases) {
+    PyObject* type = PyErr_NewExceptionWithDoc((std::string("varnelix.") + name).c_str(), doc, bases, nullptr);
+    if (!type) throw py::error_already_set();
+    m.attr(name) = py::handle(type);
+    return type;
+}
+
+void raiseAsItsKind(std::exception_ptr thrown) {
+    if (!thrown) return;
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const Error& e) {
+        PyErr_SetString(isFileError(e.kind()) ? fileErrorType : inputErrorType, e.printed().c_str());
+    }
+}
 
 std::string reprOf(const py::handle& value) { return py::repr(value).cast<std::string>(); }
 
@@ -56,13 +80,13 @@ float numberSetting(const char* name, const py::handle& value) {
         if (!(v == -1.0 && PyErr_Occurred())) return static_cast<float>(v);
         PyErr_Clear();
     }
-    throw InputFailure(std::string("varnelix: ") + name + " " + reprOf(value) + " is not a number");
+    throw Error(std::string(name) + " " + reprOf(value) + " is not a number", ErrorKind::kUsage);
 }
 
 bool switchSetting(const char* name, const py::handle& value) {
     py::detail::make_caster<bool> flag;  // without conversion: True, False and NumPy's bool only
     if (flag.load(value, false)) return static_cast<bool>(flag);
-    throw InputFailure(std::string("varnelix: ") + name + " " + reprOf(value) + " is not True or False");
+    throw Error(std::string(name) + " " + reprOf(value) + " is not True or False", ErrorKind::kUsage);
 }
 
 // The index of `value` among `names`.
@@ -77,7 +101,7 @@ std::size_t choiceSetting(const char* name, const py::handle& value, std::initia
             ++k;
         }
     }
-    throw InputFailure(std::string("varnelix: ") + name + " " + reprOf(value) + " is not " + known);
+    throw Error(std::string(name) + " " + reprOf(value) + " is not " + known, ErrorKind::kUsage);
 }
 
 // The settings of analyse() that are the command line's; their defaults
@@ -96,9 +120,9 @@ Settings settingsOf(const py::handle& hb, const py::handle& ha, const py::handle
     s.inputHydrogens = choiceSetting("hydrogens", hydrogens, {"model", "input"}) == 1;
     s.applyFlips = choiceSetting("flips", flips, {"report", "apply"}) == 1;
     if (!(s.maxHydrogenAcceptor > 0.0f) || !(s.maxDonorAcceptor > 0.0f))
-        throw InputFailure("varnelix: the distance cut-offs must be greater than 0");
+        throw Error("the distance cut-offs must be greater than 0", ErrorKind::kUsage);
     if (!(s.minAngle >= 0.0f && s.minAngle < 180.0f))
-        throw InputFailure("varnelix: the angle cut-off must be at least 0 and below 180");
+        throw Error("the angle cut-off must be at least 0 and below 180", ErrorKind::kUsage);
     return s;
 }
 
@@ -119,8 +143,9 @@ public:
         std::string name = (std::filesystem::temp_directory_path(failed) / "varnelix-XXXXXX").string();
         if (!failed) fd_ = ::mkstemp(name.data());
         if (failed || fd_ < 0)
-            throw Error("varnelix: cannot make a temporary file for the coordinates: " +
-                        (failed ? failed.message() : std::string(std::strerror(errno))));
+            throw Error("cannot make a temporary file for the coordinates: " +
+                            (failed ? failed.message() : std::string(std::strerror(errno))),
+                        ErrorKind::kFile);
         try {
             Writer out = Writer::create(name);
             ::unlink(name.c_str());  // gone with the last descriptor
@@ -144,7 +169,7 @@ public:
         for (;;) {
             const ssize_t n = ::pread(fd_, block.data(), block.size(), at);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw Error("varnelix: cannot read the coordinates back: " + std::string(std::strerror(errno)));
+            if (n < 0) throw Error("cannot read the coordinates back: " + std::string(std::strerror(errno)), ErrorKind::kFile);
             if (n == 0) return;
             to.text(std::string_view(block.data(), static_cast<std::size_t>(n)));
             at += n;
@@ -182,7 +207,7 @@ bool sourceBytes(const py::handle& source, std::string& bytes, std::string& path
     if (!name || !PyUnicode_Check(name)) {
         Py_XDECREF(name);
         PyErr_Clear();
-        throw InputFailure("varnelix: source " + reprOf(source) + " is not a file name, a path or bytes");
+        throw Error("source " + reprOf(source) + " is not a file name, a path or bytes", ErrorKind::kUsage);
     }
     path = py::reinterpret_steal<py::str>(name).cast<std::string>();
     return false;
@@ -194,7 +219,7 @@ InputFormat formatNamed(const py::handle& format) {
         if (f == "pdb" || f == "PDB") return InputFormat::kPdb;
         if (f == "mmcif" || f == "mmCIF" || f == "cif") return InputFormat::kMmcif;
     }
-    throw InputFailure("varnelix: format " + reprOf(format) + " is not 'pdb' or 'mmcif'");
+    throw Error("format " + reprOf(format) + " is not 'pdb' or 'mmcif'", ErrorKind::kUsage);
 }
 
 // Analyses a file (a str or path) or the bytes of one, the GIL released
@@ -211,8 +236,7 @@ std::shared_ptr<Analysed> analyse(const py::handle& source, const py::handle& hb
     a->name = sourceBytes(source, bytes, path) ? "<bytes>" : path;
     const bool forcing = !format.is_none();
     const InputFormat forced = forcing ? formatNamed(format) : InputFormat::kPdb;
-    std::string failure;
-    bool openFailed = false;
+    std::exception_ptr failure;  // raised once the GIL is held again
     {
         py::gil_scoped_release released;
         try {
@@ -225,8 +249,7 @@ std::shared_ptr<Analysed> analyse(const py::handle& source, const py::handle& hb
             };
             const OpenedInput in = open();
             if (!in.source) {
-                openFailed = true;
-                failure = "varnelix: cannot open '" + path + "': " + in.whyNot;
+                throw Error("cannot open '" + path + "': " + in.whyNot, ErrorKind::kFile);
             } else {
                 a->format = in.format;
                 a->compressed = in.compressed;
@@ -237,14 +260,14 @@ std::shared_ptr<Analysed> analyse(const py::handle& source, const py::handle& hb
                 coordinates.close();
                 for (std::int64_t k = 0; k < a->pipeline->result.warnings.cosTheta; ++k) a->notes.emplace_back(kCosWarning);
             }
-        } catch (const Error& e) {
-            failure = e.what();
+        } catch (const Error&) {
+            failure = std::current_exception();
         } catch (const std::bad_alloc&) {
-            failure = "varnelix: " + a->name + ": not enough memory for the structure";
+            failure = std::make_exception_ptr(
+                Error(a->name + ": not enough memory for the structure", ErrorKind::kResources));
         }
     }
-    if (openFailed) throw FileFailure(failure);
-    if (!failure.empty()) throw InputFailure(failure);
+    if (failure) std::rethrow_exception(failure);
     return a;
 }
 
@@ -350,7 +373,7 @@ void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, b
     // may be writing the same result.
     if (tsv || json || html) p.result.deriveResidues();
     if (html || svg) p.result.layoutMap();
-    std::string failure;
+    std::exception_ptr failure;  // raised once the GIL is held again
     {
         py::gil_scoped_release released;
         try {
@@ -359,11 +382,11 @@ void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, b
             a.coordinates.copyTo(outputs.coordinates());
             Writer console = Writer::discard();
             outputs.write(p.result, a.format, a.compressed, currentIdentity(), console);
-        } catch (const Error& e) {
-            failure = e.what();
+        } catch (const Error&) {
+            failure = std::current_exception();
         }
     }
-    if (!failure.empty()) throw FileFailure(failure);
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -374,17 +397,14 @@ PYBIND11_MODULE(_varnelix, m) {
     // The package's exceptions (their module is the package, which exports
     // them): Error, and InputError and FileError that are also a ValueError
     // and an OSError.
-    auto& error = py::register_local_exception<Failure>(m, "Error", PyExc_Exception);
-    const py::tuple inputBases = py::make_tuple(error, py::handle(PyExc_ValueError));
-    auto& inputError = py::register_local_exception<InputFailure>(m, "InputError", inputBases);
-    const py::tuple fileBases = py::make_tuple(error, py::handle(PyExc_OSError));
-    auto& fileError = py::register_local_exception<FileFailure>(m, "FileError", fileBases);
-    for (auto [type, doc] : {std::pair<py::object, const char*>{error, "Anything varnelix cannot do; the message is the program's own."},
-                             {inputError, "Input that cannot be read as a structure, or a setting out of range or of the wrong type."},
-                             {fileError, "A file that cannot be opened, or an output that cannot be written."}}) {
-        type.attr("__module__") = "varnelix";
-        type.attr("__doc__") = doc;
-    }
+    PyObject* error =
+        exceptionType(m, "Error", "Anything varnelix cannot do; the message is the program's own.", PyExc_Exception);
+    inputErrorType = exceptionType(m, "InputError",
+                                   "Input that cannot be read as a structure, or a setting out of range or of the wrong type.",
+                                   py::make_tuple(py::handle(error), py::handle(PyExc_ValueError)).ptr());
+    fileErrorType = exceptionType(m, "FileError", "A file that cannot be opened, or an output that cannot be written.",
+                                  py::make_tuple(py::handle(error), py::handle(PyExc_OSError)).ptr());
+    py::register_local_exception_translator(raiseAsItsKind);
 
     // The defaults of the settings: the command line's.
     struct Defaults {};

@@ -36,7 +36,7 @@ public:
             const ssize_t got = ::read(fd_, buf, std::min<std::size_t>(n, SSIZE_MAX));
             if (got >= 0) return static_cast<std::size_t>(got);
             if (errno != EINTR)
-                throw Error("varnelix: cannot read '" + name() + "': " + std::strerror(errno));
+                throw Error("cannot read '" + name() + "': " + std::strerror(errno), ErrorKind::kFile);
         }
     }
 
@@ -100,7 +100,7 @@ public:
         std::memset(&z_, 0, sizeof z_);
         // 15 window bits plus 16: a gzip wrapper, not zlib's own.
         if (inflateInit2(&z_, 15 + 16) != Z_OK)
-            throw Error("varnelix: " + name() + ": cannot start gzip decompression");
+            throw Error(name() + ": cannot start gzip decompression", ErrorKind::kResources);
     }
     ~GzipSource() override { inflateEnd(&z_); }
 
@@ -156,7 +156,7 @@ private:
         }
         for (;;) {
             if (std::any_of(z_.next_in, z_.next_in + z_.avail_in, [](Bytef b) { return b != 0; }))
-                throw Error("varnelix: " + name() + ": data after the end of the gzip stream");
+                throw Error(name() + ": data after the end of the gzip stream", ErrorKind::kInput);
             z_.avail_in = 0;
             if (!fillInput()) break;
         }
@@ -166,7 +166,7 @@ private:
 
     [[noreturn]] void corrupt() {
         std::string detail = z_.msg ? std::string(" (") + z_.msg + ")" : std::string();
-        throw Error("varnelix: " + name() + ": corrupt or truncated gzip stream" + detail);
+        throw Error(name() + ": corrupt or truncated gzip stream" + detail, ErrorKind::kInput);
     }
 
     std::unique_ptr<ByteSource> inner_;
@@ -189,7 +189,7 @@ public:
     explicit GzipSource(std::unique_ptr<ByteSource> inner) : ByteSource(inner->name()) {
         const std::string path = name() + ".inflated";
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw Error("varnelix: " + name() + ": corrupt or truncated gzip stream");
+        if (fd < 0) throw Error(name() + ": corrupt or truncated gzip stream", ErrorKind::kInput);
         inflated_ = std::make_unique<FileSource>(name(), fd);
     }
 

@@ -102,7 +102,7 @@ public:
             }
             atomLoopSeen_ = true;
             if (kind == CifTableKind::kMixedLoop)
-                throw Error("varnelix: " + source_ + ": the _atom_site loop has tags of other categories");
+                throw Error(source_ + ": the _atom_site loop has tags of other categories", ErrorKind::kInput);
             resolve(kAtomColumns, tags, atomColumns_, "_atom_site");
             current_ = Table::kAtoms;
             return true;
@@ -137,7 +137,7 @@ public:
     void finish() {
         if (!atomLoopSeen_) {
             if (atomPairs_.tags.empty())
-                throw Error("varnelix: " + source_ + ": no _atom_site table in the first data block");
+                throw Error(source_ + ": no _atom_site table in the first data block", ErrorKind::kInput);
             resolve(kAtomColumns, atomPairs_.tags, atomColumns_, "_atom_site");
             (void)atom(atomPairs_.row(), atomPairs_.line);  // the only atom: the start of no next model
         }
@@ -157,7 +157,7 @@ private:
             int column = indexOf(tags, fields[f].first);
             if (column < 0) column = indexOf(tags, fields[f].second);
             if (column < 0 && fields[f].required)
-                throw Error("varnelix: " + source_ + ": the " + table + " table has no " + fields[f].what + " column");
+                throw Error(source_ + ": the " + table + " table has no " + fields[f].what + " column", ErrorKind::kInput);
             columns[f] = column;
         }
     }

@@ -266,7 +266,7 @@ private:
     }
 
     [[noreturn]] void fail(long line, const std::string& what) const {
-        throw Error("varnelix: " + in_.name() + ", line " + std::to_string(line) + ": " + what);
+        throw Error(in_.name() + ", line " + std::to_string(line) + ": " + what, ErrorKind::kInput);
     }
 
     [[noreturn]] void failCharacter(const char* p) const {

@@ -182,8 +182,9 @@ private:
         return ec == std::errc() && end == text.data() + text.size() && !text.empty() && std::isfinite(value);
     }
     [[noreturn]] void bad(const CifAtom& a, const char* what, std::string_view text) const {
-        throw Error("varnelix: " + source_ + ", line " + std::to_string(a.line) + ": " + what + " '" +
-                    std::string(text) + "' is not a number");
+        throw Error(source_ + ", line " + std::to_string(a.line) + ": " + what + " '" + std::string(text) +
+                        "' is not a number",
+                    ErrorKind::kInput);
     }
 
     StructureBuilder build_;
@@ -218,7 +219,7 @@ public:
             // Once more, with every declaration known from the start.
             const ModifiedResidues declared = sink_->declared();
             again_ = reopen_();
-            if (!again_.source) throw Error("varnelix: cannot open '" + in_.name() + "' again");
+            if (!again_.source) throw Error("cannot open '" + in_.name() + "' again", ErrorKind::kFile);
             reader_.reset();
             sink_ = std::make_unique<TableSink>(s_, in_.name(), options_, &declared);
             readCifAtoms(*again_.source, *sink_);

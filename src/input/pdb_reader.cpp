@@ -101,9 +101,9 @@ struct Field {
 };
 
 [[noreturn]] void badNumber(const std::string& source, long lineNo, Field f, const char* line) {
-    throw Error("varnelix: " + source + ", line " + std::to_string(lineNo) + ", columns " +
-                std::to_string(f.from) + "-" + std::to_string(f.to) + ": '" +
-                std::string(f.of(line)) + "' is not a number");
+    throw Error(source + ", line " + std::to_string(lineNo) + ", columns " + std::to_string(f.from) + "-" +
+                    std::to_string(f.to) + ": '" + std::string(f.of(line)) + "' is not a number",
+                ErrorKind::kInput);
 }
 
 // Residue number and coordinates, the same columns in both layouts.

@@ -23,8 +23,8 @@ StructureReader::StructureReader(const OpenedInput& in, Structure& s, const Read
         case InputFormat::kPdb: input_ = pdbInput(*in.source, s, sized); break;
         case InputFormat::kMmcif: input_ = mmcifInput(*in.source, s, sized, std::move(reopen)); break;
         case InputFormat::kBinaryCif:
-            throw Error("varnelix: " + in.source->name() +
-                        ": BinaryCIF is not read; give varnelix the mmCIF (.cif) file of the entry");
+            throw Error(in.source->name() + ": BinaryCIF is not read; give varnelix the mmCIF (.cif) file of the entry",
+                        ErrorKind::kInput);
     }
 }
 
@@ -51,7 +51,7 @@ void readStructure(const OpenedInput& in, Structure& s, const ReadOptions& optio
 
 void readStructureFile(const std::string& path, Structure& s, const ReadOptions& options) {
     const OpenedInput in = openInputFile(path);
-    if (!in.source) throw Error("varnelix: cannot open '" + path + "'");
+    if (!in.source) throw Error("cannot open '" + path + "'", ErrorKind::kFile);
     readStructure(in, s, options, [&path] { return openInputFile(path); });
 }
 

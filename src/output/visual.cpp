@@ -29,7 +29,7 @@ std::vector<std::string_view> splitAt(std::string_view page, std::initializer_li
     std::vector<std::string_view> parts;
     for (std::string_view m : markers) {
         const std::size_t at = page.find(m);
-        if (at == std::string_view::npos) throw Error("varnelix: the page template lacks " + std::string(m));
+        if (at == std::string_view::npos) throw Error("the page template lacks " + std::string(m), ErrorKind::kFile);
         parts.push_back(page.substr(0, at));
         page.remove_prefix(at + m.size());
     }
@@ -51,7 +51,8 @@ std::string htmlText(std::string_view text) {
 const WebAssets& assets() {
     const WebAssets* a = webAssets();
     if (!a) {
-        throw Error("varnelix: this varnelix was built without the HTML report; run scripts/install-deps and build it again");
+        throw Error("this varnelix was built without the HTML report; run scripts/install-deps and build it again",
+                    ErrorKind::kFile);
     }
     return *a;
 }

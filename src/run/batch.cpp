@@ -63,25 +63,20 @@ struct Outcome {
     std::vector<OutputTable> tables;  // its rows of the combined tables, until they are written
 };
 
-std::string withoutProgramName(const std::string& message) {
-    static constexpr std::string_view kPrefix = "varnelix: ";
-    return message.compare(0, kPrefix.size(), kPrefix) == 0 ? message.substr(kPrefix.size()) : message;
-}
-
 std::vector<std::string> namesFrom(const std::string& list) {
     std::vector<std::string> names;
     std::ifstream file;
     std::istream* in = &std::cin;
     if (list != "-") {
         file.open(list);
-        if (!file) throw Error("varnelix: --from: cannot open '" + list + "'");
+        if (!file) throw Error("--from: cannot open '" + list + "'", ErrorKind::kFile);
         in = &file;
     }
     for (std::string line; std::getline(*in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty()) names.push_back(line);
     }
-    if (in->bad()) throw Error("varnelix: --from: cannot read '" + list + "'");
+    if (in->bad()) throw Error("--from: cannot read '" + list + "'", ErrorKind::kFile);
     return names;
 }
 
@@ -104,7 +99,7 @@ std::vector<std::string> structureFilesIn(const std::string& folder) {
             }
         }
     }
-    if (ec) throw Error("varnelix: cannot read the folder '" + folder + "': " + ec.message());
+    if (ec) throw Error("cannot read the folder '" + folder + "': " + ec.message(), ErrorKind::kFile);
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -116,9 +111,9 @@ void refuseSharedOutputs(const std::vector<std::string>& files, const std::strin
         const fs::path report = fs::absolute(outputNames(files[k], outDir).of("report")).lexically_normal();
         const auto [it, added] = byReport.emplace(report, k);
         if (!added) {
-            throw Error("varnelix: '" + files[it->second] + "' and '" + files[k] + "' would both write '" +
-                            report.string() + "'; give them other names or run them apart",
-                        kExitUsage);
+            throw Error("'" + files[it->second] + "' and '" + files[k] + "' would both write '" + report.string() +
+                            "'; give them other names or run them apart",
+                        ErrorKind::kUsage);
         }
     }
 }
@@ -148,7 +143,7 @@ public:
                 workers.emplace_back([this] { work(); });
             } catch (const std::system_error& e) {
                 // As many workers as the system gives; none is an error.
-                if (workers.empty()) throw Error(std::string("varnelix: cannot start a worker thread: ") + e.what());
+                if (workers.empty()) throw Error(std::string("cannot start a worker thread: ") + e.what(), ErrorKind::kResources);
                 break;
             }
         }
@@ -188,7 +183,7 @@ private:
         const Clock::time_point start = Clock::now();
         try {
             const OpenedInput in = openInputFile(name);
-            if (!in.source) throw Error("varnelix: cannot open '" + name + "': " + in.whyNot);
+            if (!in.source) throw Error("cannot open '" + name + "': " + in.whyNot, ErrorKind::kFile);
             o.format = in.format;
             o.compressed = in.compressed;
             // A structure in progress when a stop signal comes is finished.
@@ -215,7 +210,7 @@ private:
             o.status = Outcome::Status::kOk;
         } catch (const Error& e) {
             o.status = Outcome::Status::kFailed;
-            o.error = withoutProgramName(e.what());
+            o.error = e.what();
         } catch (const std::bad_alloc&) {
             o.status = Outcome::Status::kFailed;
             o.error = name + ": not enough memory for the structure";
@@ -445,7 +440,7 @@ void makeOutputFolder(const std::string& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir)) {
-        throw Error("varnelix: --out-dir: cannot make '" + dir + "': " + (ec ? ec.message() : "not a folder"));
+        throw Error("--out-dir: cannot make '" + dir + "': " + (ec ? ec.message() : "not a folder"), ErrorKind::kFile);
     }
 }
 
@@ -465,7 +460,7 @@ int runBatch(const CommandLine& cmd, const Engine& engine) {
         const std::vector<std::string> inside = structureFilesIn(name);
         files.insert(files.end(), inside.begin(), inside.end());
     }
-    if (files.empty()) throw Error("varnelix: the batch names no structure", kExitUsage);
+    if (files.empty()) throw Error("the batch names no structure", ErrorKind::kUsage);
     refuseSharedOutputs(files, cmd.outDir);
     if (!cmd.outDir.empty()) makeOutputFolder(cmd.outDir);
 

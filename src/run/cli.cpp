@@ -52,7 +52,7 @@ CommandLine stop(CommandLine::Action action, int status, std::string diagnostic 
 // A command line that cannot be run: one line naming the argument and what
 // is wrong, then the usage text.
 CommandLine badArgument(const std::string& what) {
-    CommandLine c = stop(CommandLine::Action::kError, kExitUsage, "varnelix: " + what);
+    CommandLine c = stop(CommandLine::Action::kError, kExitUsage, what);
     c.usageAfter = true;
     return c;
 }
@@ -312,7 +312,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         std::string names;
         for (const std::string& name : extraNames) names += (names.empty() ? "'" : ", '") + name + "'";
         return stop(Action::kError, kExitUsage,
-                    "varnelix: more than one structure named: " + names + " after '" + c.fileName +
+                    "more than one structure named: " + names + " after '" + c.fileName +
                         "'; give --batch to run them all");
     }
     return c;

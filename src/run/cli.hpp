@@ -13,7 +13,7 @@ struct CommandLine {
     enum class Action { kRun, kUsage, kLongUsage, kVersion, kError };
     Action action = Action::kRun;
     int status = 0;           // exit status for the actions other than kRun
-    std::string diagnostic;   // for kError, one line for standard error
+    std::string diagnostic;   // for kError, what is wrong, without the program's name
     bool usageAfter = false;  // for kError: the usage text follows the diagnostic
     bool verbose = false;     // --verbose: with --version, the notices too
     Settings settings;

@@ -25,8 +25,8 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
         case CommandLine::Action::kLongUsage: printLongUsage(console); break;
         case CommandLine::Action::kVersion: printVersion(console, cmd.verbose); break;
         case CommandLine::Action::kError:
-            if (!cmd.usageAfter) throw Error(cmd.diagnostic, cmd.status);
-            std::fprintf(stderr, "%s\n", cmd.diagnostic.c_str());
+            if (!cmd.usageAfter) throw Error(cmd.diagnostic, ErrorKind::kUsage);
+            std::fprintf(stderr, "%s\n", withProgramName(cmd.diagnostic).c_str());
             printUsage(console);
             break;
         case CommandLine::Action::kRun: break;
@@ -36,8 +36,8 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
         return cmd.status;
     }
     if (cmd.outputs.has(OutputOption::kHtml) && !htmlAvailable()) {
-        throw Error("varnelix: --html: this varnelix was built without the HTML report; run scripts/install-deps and build it again",
-                    kExitUsage);
+        throw Error("--html: this varnelix was built without the HTML report; run scripts/install-deps and build it again",
+                    ErrorKind::kUsage);
     }
     if (cmd.batch) return runBatch(cmd, engine);
 
@@ -53,10 +53,8 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
     if (!input.source) {
         console.put(line.clear().freeText("UNABLE TO OPEN THE DESIRED FILE"));
         console.close();
-        std::fprintf(stderr, "%s\n",
-                     cmd.fileName.empty() ? "varnelix: no structure file was named"
-                                          : ("varnelix: cannot open '" + cmd.fileName + "': " + input.whyNot).c_str());
-        return kExitFailure;
+        if (cmd.fileName.empty()) throw Error("no structure file was named", ErrorKind::kInput);
+        throw Error("cannot open '" + cmd.fileName + "': " + input.whyNot, ErrorKind::kFile);
     }
     auto pipeline = std::make_unique<Pipeline>(set, engine);
     if (!cmd.outDir.empty()) makeOutputFolder(cmd.outDir);
@@ -67,7 +65,7 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {
-        throw Error("varnelix: " + cmd.fileName + ": " + e.what());
+        throw Error(cmd.fileName + ": " + e.what(), ErrorKind::kInput);
     }
     writeChainCount(console, pipeline->result.structure.chainCount);
     console.close();
@@ -82,18 +80,18 @@ int run(int argc, const char* const* argv, const Engine& engine) {
         return runChecked(argc, argv, engine);
     } catch (const Error& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", e.what());
+        std::fprintf(stderr, "%s\n", e.printed().c_str());
         // A write that failed because a signal came ends as the signal does.
         return stopSignal() != 0 ? stopStatus(stopSignal()) : e.status();
     } catch (const std::bad_alloc&) {
         // An allocation outside the structure's stages, which name the
         // file themselves.
         std::fflush(stdout);
-        std::fprintf(stderr, "varnelix: not enough memory\n");
+        std::fprintf(stderr, "%s\n", withProgramName("not enough memory").c_str());
         return kExitFailure;
     } catch (const std::exception& e) {
         std::fflush(stdout);
-        std::fprintf(stderr, "varnelix: %s\n", e.what());
+        std::fprintf(stderr, "%s\n", withProgramName(e.what()).c_str());
         return kExitFailure;
     }
 }

@@ -47,7 +47,7 @@ void stopIfSignalled(const char* what) {
     const int signal = stopSignal();
     if (signal == 0) return;
     const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : "SIGPIPE";
-    throw Error(std::string("varnelix: ") + what + ": stopped by " + name, stopStatus(signal));
+    throw Error(std::string(what) + ": stopped by " + name, ErrorKind::kStopped);
 }
 
 }  // namespace varnelix

@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("varnelix: cannot read '" + path + "' back");
+    if (!in) throw Error("cannot read '" + path + "' back", ErrorKind::kFile);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -232,9 +232,10 @@ void StructureOutputs::write(Result& r, InputFormat format, bool compressed, con
                             .freeText(" HB present in at least half of them").freeInt(r.views.persistentBonds));
         }
     } catch (const std::bad_alloc&) {
-        throw Error("varnelix: " + job_.input + ": not enough memory for the structure (" +
-                    std::to_string(r.structure.summary.proteinAtoms + r.structure.summary.nucleicAtoms) +
-                    " atoms read)");
+        throw Error(job_.input + ": not enough memory for the structure (" +
+                        std::to_string(r.structure.summary.proteinAtoms + r.structure.summary.nucleicAtoms) +
+                        " atoms read)",
+                    ErrorKind::kResources);
     }
     coordinates().close();
     report.close();
@@ -311,9 +312,10 @@ Result& analyseStructure(Pipeline& p, const OpenedInput& input, const InputConte
         noteHistidineStates(p.result.lists.histidines, name, note);
         noteFlipCandidates(p, name, note);
     } catch (const std::bad_alloc&) {
-        throw Error("varnelix: " + name + ": not enough memory for the structure (" +
-                    std::to_string(p.result.structure.summary.proteinAtoms + p.result.structure.summary.nucleicAtoms) +
-                    " atoms read)");
+        throw Error(name + ": not enough memory for the structure (" +
+                        std::to_string(p.result.structure.summary.proteinAtoms + p.result.structure.summary.nucleicAtoms) +
+                        " atoms read)",
+                    ErrorKind::kResources);
     }
     return p.result;
 }

@@ -47,7 +47,7 @@ Writer Writer::createWhole(const std::string& path) {
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        throw Error("varnelix: cannot create '" + path + "': " + std::strerror(errno));
+        throw Error("cannot create '" + path + "': " + std::strerror(errno), ErrorKind::kFile);
     }
     Writer w(fd, nullptr, path);
     w.temporary_ = temporary;
@@ -59,7 +59,7 @@ Writer Writer::createStaged(const std::string& name, const std::string& temporar
     do {
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw Error("varnelix: cannot create '" + name + "': " + std::strerror(errno));
+    if (fd < 0) throw Error("cannot create '" + name + "': " + std::strerror(errno), ErrorKind::kFile);
     return Writer(fd, nullptr, name);
 }
 
@@ -75,7 +75,7 @@ Writer StagedFiles::open(const std::string& path) {
     // file itself would find it.
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        throw Error("varnelix: cannot create '" + path + "': " + std::strerror(EISDIR));
+        throw Error("cannot create '" + path + "': " + std::strerror(EISDIR), ErrorKind::kFile);
     const std::string temporary = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
     Writer w = Writer::createStaged(path, temporary);
     files_.push_back({path, temporary});
@@ -85,7 +85,7 @@ Writer StagedFiles::open(const std::string& path) {
 const std::string& StagedFiles::temporaryOf(const std::string& path) const {
     for (const File& f : files_)
         if (f.path == path) return f.temporary;
-    throw Error("varnelix: '" + path + "' was not written");
+    throw Error("'" + path + "' was not written", ErrorKind::kFile);
 }
 
 void StagedFiles::commit() {
@@ -93,7 +93,7 @@ void StagedFiles::commit() {
         if (::rename(files_[k].temporary.c_str(), files_[k].path.c_str()) != 0) {
             const int code = errno;
             files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(k));
-            throw Error("varnelix: cannot write '" + files_.front().path + "': " + std::strerror(code));
+            throw Error("cannot write '" + files_.front().path + "': " + std::strerror(code), ErrorKind::kFile);
         }
     }
     files_.clear();
@@ -129,7 +129,7 @@ Writer Writer::create(const std::string& path) {
         fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        throw Error("varnelix: cannot create '" + path + "': " + std::strerror(errno));
+        throw Error("cannot create '" + path + "': " + std::strerror(errno), ErrorKind::kFile);
     }
     return Writer(fd, nullptr, path);
 }
@@ -138,13 +138,12 @@ Writer Writer::standardOutput() { return Writer(-1, stdout, "standard output"); 
 
 void Writer::fail() const {
     int code = errno;
-    throw Error("varnelix: cannot write '" + name_ + "': " +
-                (code ? std::strerror(code) : "write error"));
+    throw Error("cannot write '" + name_ + "': " + (code ? std::strerror(code) : "write error"), ErrorKind::kFile);
 }
 
 void Writer::tooLong() const {
-    throw Error("varnelix: cannot write '" + name_ + "': a line is longer than " +
-                std::to_string(Line::kCapacity) + " characters");
+    throw Error("cannot write '" + name_ + "': a line is longer than " + std::to_string(Line::kCapacity) + " characters",
+                ErrorKind::kFile);
 }
 
 bool Writer::drain() {

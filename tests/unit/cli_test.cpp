@@ -216,7 +216,7 @@ TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {
         const CommandLine cmd = parse(c.args);
         EXPECT_EQ(cmd.action, Action::kError) << c.diagnostic;
         EXPECT_EQ(cmd.status, kExitUsage) << c.diagnostic;
-        EXPECT_EQ(cmd.diagnostic, c.diagnostic);
+        EXPECT_EQ(withProgramName(cmd.diagnostic), c.diagnostic);
         EXPECT_TRUE(cmd.usageAfter) << c.diagnostic;
     }
     EXPECT_FALSE(parse({"x.pdb"}).settings.inputHydrogens);
@@ -230,7 +230,7 @@ TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {
     EXPECT_EQ(parse({"-HB", ",4", "x.pdb"}).settings.maxHydrogenAcceptor, 3.0f);
 
     const CommandLine two = parse({"a.pdb", "b.pdb", "-HB", "2", "c.pdb"});
-    EXPECT_EQ(two.diagnostic,
+    EXPECT_EQ(withProgramName(two.diagnostic),
               "varnelix: more than one structure named: 'b.pdb', 'c.pdb' after 'a.pdb'; give --batch to run them all");
     EXPECT_FALSE(two.usageAfter);
 }

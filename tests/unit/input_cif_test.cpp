@@ -61,7 +61,7 @@ std::string dumpOf(const std::string& text) {
         try {
             readCif(source, dump);
         } catch (const Error& e) {
-            dump.out = e.what();
+            dump.out = e.printed();
         }
         if (first.empty()) first = dump.out;
         EXPECT_EQ(dump.out, first) << "read " << chunk << " bytes at a time";
@@ -189,7 +189,7 @@ std::string atomsOf(const std::string& text) {
     try {
         readCifAtoms(source, dump);
     } catch (const Error& e) {
-        return e.what();
+        return e.printed();
     }
     return dump.out;
 }

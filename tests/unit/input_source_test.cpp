@@ -30,7 +30,7 @@ std::string errorOf(F f) {
     try {
         f();
     } catch (const Error& e) {
-        return e.what();
+        return e.printed();
     }
     return "";
 }

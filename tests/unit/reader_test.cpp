@@ -196,7 +196,7 @@ TEST(PdbReader, BadNumberNamesTheLineAndTheColumns) {
         readText("HEADER\n" + with(kAla, 39, "   6.a34") + "\n");
         FAIL() << "no error";
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "varnelix: test.pdb, line 2, columns 39-46: '   6.a34' is not a number");
+        EXPECT_EQ(e.printed(), "varnelix: test.pdb, line 2, columns 39-46: '   6.a34' is not a number");
         EXPECT_EQ(e.status(), kExitFailure);
     }
     // The same field in an ignored line is never looked at.
