@@ -170,7 +170,7 @@ def analyse(source: Source, *, hb: float = _DEFAULT.hb, ha: float = _DEFAULT.ha,
 
     Raises InputError (a ValueError) for input that cannot be read and for a
     setting out of range or of the wrong type, and FileError (an OSError) for
-    a file that cannot be opened.
+    a file that cannot be opened or read.
     """
     return Result(_varnelix.analyse(source, hb=hb, ha=ha, nh=nh, protein_protein=protein_protein,
                                     modified=modified, all_donors=all_donors, water=water, hydrogens=hydrogens,

@@ -59,7 +59,7 @@ public:
 };
 
 // Reads the whole input, handing the tables of its first data block to a
-// visitor that takes every row. Raises Error "varnelix: <name>, line N: <what>" on a syntax error
+// visitor that takes every row. Raises Error "<name>, line N: <what>" (of kind input) on a syntax error
 // (an unterminated quote or text field, a loop whose values are not a whole
 // number of rows, a value without a tag, a tag without a value, a duplicate
 // tag, no data_ block, ...) and on a row longer than kMaxCifRowBytes.

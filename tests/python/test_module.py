@@ -224,6 +224,7 @@ def test_errors_are_the_right_exceptions(tmp_path):
     example = os.path.join(COMPLEXES, "3CRO.pdb")
     cases = [
         (lambda: varnelix.analyse(tmp_path / "missing.pdb"), varnelix.FileError, OSError, "No such file"),
+        (lambda: varnelix.analyse(tmp_path), varnelix.FileError, OSError, "it is a folder"),
         (lambda: varnelix.analyse(b"ATOM      1  N   ALA A   1      1x.104   6.134  -6.504\n"),
          varnelix.InputError, ValueError, "columns 31-38"),
         (lambda: varnelix.analyse(b"data_x\nloop_\n_atom_site.id\n1\n", format="mmcif"),
