@@ -3,7 +3,6 @@
 // hydrogen at its bond length and every atom back once, the console agrees
 // with the report, and a run repeats itself.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -129,28 +128,14 @@ struct Outputs {
     std::string console, report, coordinates;
 };
 
-// The program on `input`, with its standard output caught in a file.
-Outputs runProgram(const std::vector<std::string>& flags, const fs::path& input, const fs::path& dir) {
-    std::vector<std::string> args{"varnelix"};
-    args.insert(args.end(), flags.begin(), flags.end());
-    args.push_back(input.string());
-    std::vector<const char*> argv;
-    for (const std::string& a : args) argv.push_back(a.c_str());
-
-    const fs::path console = dir / "console.txt";
-    std::fflush(stdout);
-    const int saved = dup(1);
-    std::FILE* sink = std::fopen(console.c_str(), "w");
-    dup2(fileno(sink), 1);
-    Outputs out;
-    out.status = run(static_cast<int>(argv.size()), argv.data());
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-    std::fclose(sink);
-
+// The program on `input`, with its standard output and error caught.
+Outputs runProgram(std::vector<std::string> flags, const fs::path& input, const fs::path& dir) {
+    flags.push_back(input.string());
+    const test::RunOutputs r = test::runWithOutputsCaught(flags, dir);
     const std::string stem = (dir / input.stem()).string();
-    out.console = slurp(console);
+    Outputs out;
+    out.status = r.status;
+    out.console = r.console;
     out.report = slurp(stem + "_HB.out");
     out.coordinates = slurp(stem + "_HB.pdb");
     return out;

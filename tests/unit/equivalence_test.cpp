@@ -106,6 +106,37 @@ void expectSameLists(const ResultLists& grid, const ResultLists& literal, const 
     }
 }
 
+// The candidates of protein atom i under both searches, held equal: their
+// number, or -1 when they differ.
+int sameCandidates(Side& grid, Side& literal, int i, const std::string& where) {
+    const int ng = grid.analysis.findPartners(i);
+    const int nl = literal.analysis.findPartners(i);
+    EXPECT_EQ(ng, nl) << where << ", protein atom " << i;
+    if (ng != nl) return -1;
+    const Candidates& a = grid.analysis.candidates;
+    const Candidates& b = literal.analysis.candidates;
+    for (int k = 0; k < ng; ++k) {
+        if (a.atom[k] == b.atom[k] && a.table[k] == b.table[k] && sameBits(a.distance[k], b.distance[k])) continue;
+        ADD_FAILURE() << where << ", protein atom " << i << ", candidate " << k << ": grid " << a.atom[k] << " at "
+                      << a.distance[k] << ", literal " << b.atom[k] << " at " << b.distance[k];
+        return -1;
+    }
+    return ng;
+}
+
+// The coordinate file of the grid's lists and the literal writer's of the
+// literal search's, held equal.
+void expectSameCoordinateFiles(const Structure& s, const Side& grid, const Side& literal, const std::string& where) {
+    const test::TempDir dir;
+    Writer out = Writer::create((dir / "grid_HB.pdb").string());
+    writeCoordinateFile(out, s, grid.lists, coordinateSerials(s, grid.lists));
+    out.close();
+    Writer ref = Writer::create((dir / "literal_HB.pdb").string());
+    writeCoordinatesLiteral(ref, s, literal.lists, {});
+    ref.close();
+    EXPECT_TRUE(slurp(dir / "grid_HB.pdb") == slurp(dir / "literal_HB.pdb")) << where << ": the coordinate files differ";
+}
+
 // Candidate tables of every protein atom, the records the nucleic-acid
 // donor modelling appends on the way, the sweep's lists and the coordinate
 // file, under both searches.
@@ -120,17 +151,9 @@ void expectEquivalent(const Structure& s, const Variant& v, const std::string& n
 
     long candidates = 0;
     for (int i = 0; i < s.protein.count; ++i) {
-        const int ng = grid->analysis.findPartners(i);
-        const int nl = literal->analysis.findPartners(i);
-        ASSERT_EQ(ng, nl) << where << ", protein atom " << i;
-        const Candidates& a = grid->analysis.candidates;
-        const Candidates& b = literal->analysis.candidates;
-        for (int k = 0; k < ng; ++k) {
-            ASSERT_TRUE(a.atom[k] == b.atom[k] && a.table[k] == b.table[k] && sameBits(a.distance[k], b.distance[k]))
-                << where << ", protein atom " << i << ", candidate " << k << ": grid " << a.atom[k] << " at "
-                << a.distance[k] << ", literal " << b.atom[k] << " at " << b.distance[k];
-        }
-        candidates += ng;
+        const int n = sameCandidates(*grid, *literal, i, where);
+        if (n < 0) return;
+        candidates += n;
     }
     expectSameLists(grid->lists, literal->lists, where + ", every atom as acceptor");
     if (::testing::Test::HasFatalFailure()) return;
@@ -146,21 +169,7 @@ void expectEquivalent(const Structure& s, const Variant& v, const std::string& n
     expectSameLists(grid->lists, literal->lists, where + ", sweep");
     if (::testing::Test::HasFatalFailure()) return;
     EXPECT_EQ(grid->warnings.cosTheta, literal->warnings.cosTheta) << where;
-
-    const test::TempDir temp;
-    const fs::path& dir = temp.path();
-    const std::string indexed = (dir / "indexed_HB.pdb").string();
-    const std::string scanned = (dir / "scanned_HB.pdb").string();
-    {
-        Writer out = Writer::create(indexed);
-        writeCoordinateFile(out, s, grid->lists, coordinateSerials(s, grid->lists));
-        out.close();
-        Writer ref = Writer::create(scanned);
-        writeCoordinatesLiteral(ref, s, literal->lists, {});
-        ref.close();
-    }
-    const std::string a = slurp(indexed), b = slurp(scanned);
-    EXPECT_TRUE(a == b) << where << ": the coordinate files differ";
+    expectSameCoordinateFiles(s, *grid, *literal, where);
 }
 
 std::unique_ptr<Structure> readText(const std::string& text, const std::string& name) {
@@ -316,20 +325,12 @@ TEST(SlowSearchEquivalence, WholeAssemblyPastTheOldCapacity) {
             // The sweep's step for protein atom i, on both sides.
             const ProteinRole role = proteinRoleOf(s->protein.resName[i], s->protein.atom[i]);
             if (!role.group && set.proteinProtein) continue;
-            const int ng = grid->analysis.findPartners(i);
-            const int nl = literal->analysis.findPartners(i);
-            ASSERT_EQ(ng, nl) << where << ", protein atom " << i;
-            const Candidates& a = grid->analysis.candidates;
-            const Candidates& b = literal->analysis.candidates;
-            for (int k = 0; k < ng; ++k) {
-                ASSERT_TRUE(a.atom[k] == b.atom[k] && a.table[k] == b.table[k] &&
-                            sameBits(a.distance[k], b.distance[k]))
-                    << where << ", protein atom " << i << ", candidate " << k;
-            }
-            candidates += ng;
-            if (role.group && ng > 0) {
-                modelProteinGroup(grid->analysis.modelling, *role.group, i, a);
-                modelProteinGroup(literal->analysis.modelling, *role.group, i, b);
+            const int n = sameCandidates(*grid, *literal, i, where);
+            if (n < 0) return;
+            candidates += n;
+            if (role.group && n > 0) {
+                modelProteinGroup(grid->analysis.modelling, *role.group, i, grid->analysis.candidates);
+                modelProteinGroup(literal->analysis.modelling, *role.group, i, literal->analysis.candidates);
             }
         }
         EXPECT_GT(candidates, 0) << where;
@@ -338,15 +339,7 @@ TEST(SlowSearchEquivalence, WholeAssemblyPastTheOldCapacity) {
         EXPECT_GT(records, samples / 30) << where << ": " << records << " records";
         expectSameLists(grid->lists, literal->lists, where);
         if (HasFatalFailure()) return;
-
-        const test::ScratchDir dir;
-        Writer out = Writer::create((dir / "grid_HB.pdb").string());
-        writeCoordinateFile(out, *s, grid->lists, coordinateSerials(*s, grid->lists));
-        out.close();
-        Writer ref = Writer::create((dir / "literal_HB.pdb").string());
-        writeCoordinatesLiteral(ref, *s, literal->lists, {});
-        ref.close();
-        EXPECT_TRUE(slurp(dir / "grid_HB.pdb") == slurp(dir / "literal_HB.pdb")) << where << ": coordinate files differ";
+        expectSameCoordinateFiles(*s, *grid, *literal, where);
     }
 }
 

@@ -19,6 +19,7 @@
 #include "output/visual.hpp"
 #include "run/structure_run.hpp"
 #include "support.hpp"
+#include "temp_dir.hpp"
 
 namespace varnelix {
 namespace {
@@ -27,7 +28,7 @@ using test::complexes;
 using test::linesOf;
 using test::RunOutputs;
 using test::runCaptured;
-using test::ScratchDir;
+using test::TempDir;
 using test::slurp;
 using test::withoutLines;
 using test::writeFile;
@@ -102,7 +103,7 @@ bool pythonHasGemmi() {
 // under names that say nothing or the wrong thing: the format is told by
 // the content alone.
 TEST(OneResult, ArchiveEntryAsPdbMmcifAndGzip) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string pdb = slurp(fs::path(VARNELIX_COMPLEXES) / "5UGO.pdb");
     const std::string cif = slurp(fs::path(VARNELIX_COMPLEXES) / "5UGO.cif");
     writeFile(dir / "pdb/5UGO.pdb", pdb);
@@ -136,7 +137,7 @@ TEST(OneResult, ArchiveEntryAsPdbMmcifAndGzip) {
 // fall-back is exercised) gives what its PDB file gives, -PP runs included.
 TEST(OneResult, EveryComplexWrittenAsMmcifByGemmi) {
     if (!pythonHasGemmi()) GTEST_SKIP() << kPython << " has no gemmi module (Debian package python3-gemmi)";
-    ScratchDir dir;
+    TempDir dir;
     const std::vector<fs::path> files = complexes();
     ASSERT_GE(files.size(), 8u);
     std::string command = std::string(kPython) + " " + quoted(fs::path(VARNELIX_TEST_TOOLS) / "to_mmcif.py");
@@ -172,7 +173,7 @@ TEST(OneResult, EveryComplexWrittenAsMmcifByGemmi) {
 // the PDB file) is read as protein: four more protein chains, and the bonds
 // of its NE1 to the DNA. Everything else is the PDB file's result.
 TEST(OneResult, WithoutGroupPdbTheFreeTryptophanCountsAsProtein) {
-    ScratchDir dir;
+    TempDir dir;
     writeFile(dir / "pdb/1TRO.pdb", slurp(fs::path(VARNELIX_COMPLEXES) / "1TRO.pdb"));
     writeFile(dir / "cif/1TRO.cif.gz", slurp(fs::path(VARNELIX_TEST_DATA) / "formats/1TRO-gemmi-convert.cif.gz"));
     const RunOutputs pdb = runCaptured({(dir / "pdb/1TRO.pdb").string()}, dir.path());
@@ -289,7 +290,7 @@ struct TwoModels {
 };
 
 TEST(Models, AtomsOfDifferentModelsNeverPair) {
-    ScratchDir dir;
+    TempDir dir;
     writeFile(dir / "first/first.pdb", TwoModels::pdb(false, {1}));
     writeFile(dir / "merged/merged.pdb", TwoModels::pdb(false, {1, 2}));
     writeFile(dir / "pdb/models.pdb", TwoModels::pdb(true, {1, 2}));
@@ -343,7 +344,7 @@ std::vector<std::string> modelsOf3CRO(bool waters = false) {
 }
 
 TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
-    ScratchDir dir;
+    TempDir dir;
     std::string ensemble, merged;
     std::vector<fs::path> modelFiles;
     const std::vector<std::string> models = modelsOf3CRO();
@@ -447,7 +448,7 @@ std::array<std::map<std::string, std::string>, 2> outputsWholeAndStreamed(const 
 // every output that reading it whole gives, byte for byte: records,
 // serials, tables, persistence, script and page.
 TEST(Models, ReadModelByModelGivesWhatReadingItWholeGives) {
-    ScratchDir dir;
+    TempDir dir;
     std::string pdb;
     const std::vector<std::string> models = modelsOf3CRO(true);
     for (int m = 0; m < 3; ++m) pdb += modelRecord(m + 1) + models[static_cast<std::size_t>(m)] + "ENDMDL\n";
@@ -497,7 +498,7 @@ TEST(Models, ReadModelByModelGivesWhatReadingItWholeGives) {
 // chains C and D bond (as HID), and the arc-cosine warnings of an ensemble
 // of a fixture that gives one a model.
 TEST(Models, ReadModelByModelKeepsWhatEachModelAdds) {
-    ScratchDir dir;
+    TempDir dir;
     const struct {
         fs::path source;
         std::string file, expected;  // an output, and what it must hold read whole
@@ -520,7 +521,7 @@ TEST(Models, ReadModelByModelKeepsWhatEachModelAdds) {
 // file's: a trajectory ten times as long keeps the same columns (room for
 // the whole file would spread them over more 2 MiB pages as it grows).
 TEST(Models, ATrajectoryKeepsTheRoomOfOneModel) {
-    ScratchDir dir;
+    TempDir dir;
     std::string atoms;
     for (const std::string& line : linesOf(slurp(std::string(VARNELIX_TEST_DATA) + "/complexes/1Z9C.pdb")))
         if (line.rfind("ATOM  ", 0) == 0) atoms += line + "\n";
@@ -581,7 +582,7 @@ bool isAtomRecord(const std::string& l) { return l.rfind("ATOM  ", 0) == 0 || l.
 // amides, reference atoms and the hydroxyls' phosphates then find the
 // residues they found before; the outputs carry the codes.
 TEST(OneResult, InsertionCodesGiveTheRecordsOfTheStructureNumberedWithout) {
-    const ScratchDir dir;
+    const TempDir dir;
     int codedRecords = 0;
     for (const fs::path& input : complexes()) {
         SCOPED_TRACE(input.filename().string());
@@ -637,7 +638,7 @@ TEST(OneResult, InsertionCodesGiveTheRecordsOfTheStructureNumberedWithout) {
 // Nucleotide names left-justified in columns 18-20 ("DA ", "A  "), as older
 // files and some programs write them, are read as the names they stand for.
 TEST(OneResult, LeftJustifiedNucleotideNamesGiveTheRecordsOfTheirRightJustifiedRewrite) {
-    const ScratchDir dir;
+    const TempDir dir;
     for (const fs::path& input : complexes()) {
         SCOPED_TRACE(input.filename().string());
         const std::string text = slurp(input);
@@ -673,7 +674,7 @@ TEST(OneResult, LeftJustifiedNucleotideNamesGiveTheRecordsOfTheirRightJustifiedR
 // Nucleotides named as simulation packages name them (AMBER's DA5, DT3…,
 // CHARMM's ADE, THY…) give the records of their standard names.
 TEST(OneResult, SimulationNamedNucleotidesGiveTheRecordsOfTheirStandardNames) {
-    const ScratchDir dir;
+    const TempDir dir;
     const struct {
         const char* label;
         std::map<std::string, std::string> names;  // columns 18-20

@@ -18,6 +18,7 @@
 #include "output/interface_svg.hpp"
 #include "library/pipeline.hpp"
 #include "support.hpp"
+#include "temp_dir.hpp"
 
 namespace varnelix {
 namespace {
@@ -511,7 +512,7 @@ TEST(InterfaceMap, ALineToAnotherLadderGoesTheShorterWayRound) {
 // copies of 3CRO's): the most contacted, every line and box of them, and
 // the picture says what it left out.
 TEST(InterfaceMap, ALargeInputDrawsItsMostContactedStretches) {
-    test::ScratchDir dir;
+    test::TempDir dir;
     const std::string command = std::string("/usr/bin/python3 ") + VARNELIX_TEST_TOOLS + "/long_duplex.py " +
                                 VARNELIX_COMPLEXES + "/3CRO.pdb 130 > " + (dir / "long.pdb").string();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;

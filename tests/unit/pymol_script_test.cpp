@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support.hpp"
+#include "temp_dir.hpp"
 
 namespace varnelix {
 namespace {
@@ -53,7 +54,7 @@ class PymolScript : public testing::TestWithParam<int> {};
 
 TEST_P(PymolScript, DistancesJoinTheAtomsOfTheirRecords) {
     const int models = GetParam();
-    test::ScratchDir dir;
+    test::TempDir dir;
     const std::string complex = std::string(VARNELIX_COMPLEXES) + "/3CRO.pdb";
     const std::string input = models > 1 ? (dir / "ensemble.pdb").string() : complex;
     if (models > 1) test::writeFile(input, test::ensembleOf(test::slurp(complex), models));

@@ -50,31 +50,11 @@ protected:
     // The program on `input`, its standard output and error caught (standard
     // output written to `standardOutput` instead, when given).
     void run(const fs::path& input, std::vector<std::string> flags = {}, const char* standardOutput = nullptr) {
-        std::vector<std::string> args{"varnelix"};
-        args.insert(args.end(), flags.begin(), flags.end());
-        args.push_back(input.string());
-        std::vector<const char*> argv;
-        for (const std::string& a : args) argv.push_back(a.c_str());
-
-        const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-        std::fflush(stdout);
-        std::fflush(stderr);
-        const int savedOut = dup(1), savedErr = dup(2);
-        std::FILE* o = std::fopen(standardOutput ? standardOutput : out.c_str(), "w");
-        std::FILE* e = std::fopen(err.c_str(), "w");
-        dup2(fileno(o), 1);
-        dup2(fileno(e), 2);
-        status_ = varnelix::run(static_cast<int>(argv.size()), argv.data());
-        std::fflush(stdout);
-        std::fflush(stderr);
-        dup2(savedOut, 1);
-        dup2(savedErr, 2);
-        close(savedOut);
-        close(savedErr);
-        std::fclose(o);
-        std::fclose(e);
-        stdout_ = standardOutput ? std::string() : slurp(out);
-        stderr_ = slurp(err);
+        flags.push_back(input.string());
+        const test::RunOutputs r = test::runWithOutputsCaught(flags, dir_, {}, standardOutput);
+        status_ = r.status;
+        stdout_ = r.console;
+        stderr_ = r.errors;
         const std::string stem = (input.parent_path() / input.stem()).string();
         report_ = stem + "_HB.out";
         coordinates_ = stem + "_HB.pdb";
@@ -110,8 +90,8 @@ TEST_F(WholeRun, StandardOutputThatCannotBeWrittenLeavesTheEarlierOutputs) {
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(dir_)) files.push_back(e.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"asparagine.pdb", "asparagine_HB.out", "asparagine_HB.pdb",
-                                                "stderr.txt"}));
+    EXPECT_EQ(files, (std::vector<std::string>{".stderr", "asparagine.pdb", "asparagine_HB.out",
+                                                "asparagine_HB.pdb"}));
 }
 
 TEST_F(WholeRun, LineAfterTheOldLimitIsRead) {

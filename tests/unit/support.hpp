@@ -53,30 +53,6 @@ inline std::vector<fs::path> complexes() {
     return files;
 }
 
-// A fresh folder under the system's temporary folder, named after the
-// running test, removed with everything in it at the end.
-class ScratchDir {
-public:
-    ScratchDir() {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("varnelix-") + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" +
-                           info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        path_ = fs::temp_directory_path() / name;
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchDir() { fs::remove_all(path_); }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
-
 inline void writeFile(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -101,11 +77,11 @@ struct RunOutputs {
     std::string report, coordinates;  // the output files, empty when absent
 };
 
-// The program with `args` (the input name last), run in-process with its
-// standard output and error caught in files of `scratch`. The output files
-// are looked for beside the input, named by the stem up to its first dot.
-inline RunOutputs runCaptured(const std::vector<std::string>& args, const fs::path& scratch,
-                              const varnelix::Engine& engine = {}) {
+// The program with `args`, run in-process with its standard output and
+// error caught in files of `scratch` (standard output written to
+// `standardOutput` instead, when given, and not caught).
+inline RunOutputs runWithOutputsCaught(const std::vector<std::string>& args, const fs::path& scratch,
+                                       const varnelix::Engine& engine = {}, const char* standardOutput = nullptr) {
     std::vector<std::string> all{"varnelix"};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<const char*> argv;
@@ -115,7 +91,7 @@ inline RunOutputs runCaptured(const std::vector<std::string>& args, const fs::pa
     std::fflush(stdout);
     std::fflush(stderr);
     const int savedOut = dup(1), savedErr = dup(2);
-    std::FILE* o = std::fopen(out.c_str(), "w");
+    std::FILE* o = std::fopen(standardOutput ? standardOutput : out.c_str(), "w");
     std::FILE* e = std::fopen(err.c_str(), "w");
     dup2(fileno(o), 1);
     dup2(fileno(e), 2);
@@ -129,10 +105,22 @@ inline RunOutputs runCaptured(const std::vector<std::string>& args, const fs::pa
     close(savedErr);
     std::fclose(o);
     std::fclose(e);
-    r.console = slurp(out);
+    // A run whose standard output failed leaves stdio's error mark on it,
+    // which would fail every later run of the process.
+    std::clearerr(stdout);
+    if (!standardOutput) r.console = slurp(out);
     r.errors = slurp(err);
+    if (!args.empty()) r.input = args.back();
+    return r;
+}
+
+// The same with the input name last, and the report and coordinate file
+// read back: they are looked for beside the input, named by the stem up to
+// its first dot.
+inline RunOutputs runCaptured(const std::vector<std::string>& args, const fs::path& scratch,
+                              const varnelix::Engine& engine = {}) {
+    RunOutputs r = runWithOutputsCaught(args, scratch, engine);
     if (!args.empty()) {
-        r.input = args.back();
         const fs::path input = args.back();
         std::string stem = input.filename().string();
         stem = stem.substr(0, stem.find('.'));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support.hpp"
+#include "temp_dir.hpp"
 
 namespace varnelix {
 namespace {
@@ -130,7 +131,7 @@ class WaterBridgeOracle : public testing::TestWithParam<OracleCase> {};
 
 TEST_P(WaterBridgeOracle, TheWaterTableHoldsEveryTripleTheCoordinatesGiveAndNoOther) {
     const OracleCase& c = GetParam();
-    test::ScratchDir dir;
+    test::TempDir dir;
     std::string input = std::string(VARNELIX_COMPLEXES) + "/" + c.entry + ".pdb", stem = c.entry;
     if (c.models > 1) {
         stem += "_models";
