@@ -317,6 +317,28 @@ def run_case(driver, origin, varnelix, name, timeout, reload=True):
             require(pwned == "undefined", "%s: a name from the files ran as script in the report" % name)
             driver.switch_to.default_content()
             require(ready == "true" and canvases > 0, "%s: the report shown did not draw (%s)" % (name, ready))
+            reports = [path for path, _, _ in links if path.endswith("_HB.html")]
+            if len(names) > 1:
+                # A batch's chooser offers every structure's report, the
+                # first's too, in the order of the links, and shows the one
+                # chosen.
+                choices = driver.execute_script(
+                    "return Array.from(document.getElementById('report-select').options).map(o => o.value)")
+                require(len(reports) == len(names) and choices == reports,
+                        "%s: the chooser offers %s of the reports %s" % (name, choices, reports))
+                for path in reversed(reports):
+                    shown = driver.execute_async_script("""
+                        const done = arguments[arguments.length - 1];
+                        const select = document.getElementById("report-select");
+                        select.value = arguments[0];
+                        select.dispatchEvent(new Event("change"));
+                        fetch(document.getElementById("report-view").src).then(r => r.blob()).then(blob => {
+                          const reader = new FileReader();
+                          reader.onload = () => done(reader.result.slice(reader.result.indexOf(",") + 1));
+                          reader.readAsDataURL(blob);
+                        }, error => done("failed: " + error));""", path)
+                    require(not shown.startswith("failed") and base64.b64decode(shown) == files[path],
+                            "%s: choosing %s shows another page" % (name, path))
         require(driver.execute_script("return typeof window.__pwned") == "undefined",
                 "%s: a name from the files ran as script" % name)
         archives = [data for path, download, data in links if not path]
