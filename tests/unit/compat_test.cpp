@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "run/options.hpp"
 #include "structure/compat.hpp"
 #include "structure/settings.hpp"
 #include "varnelix_version.hpp"
@@ -58,6 +59,12 @@ TEST(Compat, VersionsAreNamedByOneTable) {
     }
     for (const char* unknown : {"", "1", "1.2", "1.0 ", "v1.0", "current"})
         EXPECT_FALSE(compatNamed(unknown).has_value()) << "'" << unknown << "'";
+    // The completion offers the earlier versions, as the table names them.
+    std::string earlier;
+    for (const CompatRow& row : kCompatRows)
+        if (row.compat != Compat::kCurrent) earlier += (earlier.empty() ? "" : " ") + std::string(row.name);
+    for (const OptionRow& row : kOptions)
+        if (row.option == Option::kCompat) EXPECT_EQ(row.words, earlier);
 }
 
 }  // namespace
