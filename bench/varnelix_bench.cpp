@@ -2,7 +2,7 @@
 // against a run that only reads and writes (-NH 0.001: no pair is that close).
 //
 //   varnelix_bench <varnelix binary> <directory of complexes> [runs]
-//   varnelix_bench --capacity-input <complex.pdb> <output.pdb>
+//   varnelix_bench --capacity-input <complex.pdb> <output.pdb> [lines]
 //
 // Whole runs are separate processes: the real binary for the grid search,
 // this program re-executed with --literal for the literal algorithm (the run
@@ -259,10 +259,11 @@ int main(int argc, char** argv) {
         // The whole run with the literal algorithm, as its own process.
         return varnelix::run(argc - 1, argv + 1, varnelix::literalEngine());
     }
-    if (argc == 4 && std::string(argv[1]) == "--capacity-input") {
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--capacity-input") {
         // Only the input, for profiling a run by hand.
         try {
-            varnelix::bench::writeCapacityInput(varnelix::bench::makeCapacityInput(argv[2]), argv[3]);
+            const int lines = argc == 5 ? std::atoi(argv[4]) : varnelix::bench::kCapacityLines;
+            varnelix::bench::writeCapacityInput(varnelix::bench::makeCapacityInput(argv[2], lines), argv[3]);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "varnelix_bench: %s\n", e.what());
             return 1;
@@ -272,7 +273,7 @@ int main(int argc, char** argv) {
     if (argc < 3 || argc > 4) {
         std::fprintf(stderr,
                      "usage: varnelix_bench <varnelix binary> <directory of complexes> [runs]\n"
-                     "       varnelix_bench --capacity-input <complex.pdb> <output.pdb>\n");
+                     "       varnelix_bench --capacity-input <complex.pdb> <output.pdb> [lines]\n");
         return 2;
     }
     try {

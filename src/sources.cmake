@@ -34,6 +34,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/output/tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/catalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output/json_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/visual.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/interface_svg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp

@@ -113,29 +113,7 @@ std::string outputOptionReference(OutputOption option) {
     return "Also write " + always + (conditional.empty() ? "" : ", " + conditional) + ".";
 }
 
-namespace {
-
-std::vector<Column> columnsOf(std::span<const Column> columns, bool hydrogenSource = false) {
-    std::vector<Column> all(columns.begin(), columns.end());
-    if (hydrogenSource) all.push_back(kHydrogenSourceColumn);
-    return all;
-}
-
-}  // namespace
-
-// The lists say where each hydrogen came from with --hydrogens input; the
-// views mark a bridge's direct bond but under --compat 1.0 and 1.1.
-std::vector<Column> recordColumns(const Settings& s) { return columnsOf(kRecordColumns, s.inputHydrogens); }
-std::vector<Column> bondColumns(const Settings& s) { return columnsOf(kBondColumns, s.inputHydrogens); }
-std::vector<Column> residueColumns(const Settings&) { return columnsOf(kResidueColumns); }
-std::vector<Column> waterBridgeColumns(const Settings& s) {
-    return columnsOf(waterColumns(s.rules().waterBridgesMarkDirectBonds));
-}
-std::vector<Column> persistenceColumns(const Settings&) { return columnsOf(kPersistenceColumns); }
-std::vector<Column> flipColumns(const Settings&) { return columnsOf(kFlipColumns); }
-std::vector<Column> pairColumns(const Settings&) { return columnsOf(kPairColumns); }
-
-void writeJsonFile(Writer& out, const OutputContext& c) { out.text(jsonDocument(c.run, c.result)); }
+void writeJsonFile(Writer& out, const OutputContext& c) { writeJsonDocument(out, c.run, c.result); }
 
 void writePymolFile(Writer& out, const OutputContext& c) {
     writePymolScript(out, std::string(c.coordinateFile), c.result);

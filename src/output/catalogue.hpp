@@ -84,26 +84,6 @@ struct OutputContext {
     std::string_view map;             // the interface map's SVG, for the outputs that show it
 };
 
-// A typed table of a result: its columns under a run's settings (known
-// before any structure is read, for a batch's combined tables) and its rows.
-struct TableDefinition {
-    std::vector<Column> (*columns)(const Settings&);
-    OutputTable (*build)(const Result&);
-};
-std::vector<Column> recordColumns(const Settings& s);
-std::vector<Column> bondColumns(const Settings& s);
-std::vector<Column> residueColumns(const Settings& s);
-std::vector<Column> waterBridgeColumns(const Settings& s);
-std::vector<Column> persistenceColumns(const Settings& s);
-std::vector<Column> flipColumns(const Settings& s);
-std::vector<Column> pairColumns(const Settings& s);
-inline constexpr TableDefinition kRecordsTable{recordColumns, recordsTable};
-inline constexpr TableDefinition kBondsTable{bondColumns, bondsTable};
-inline constexpr TableDefinition kResiduesTable{residueColumns, residuesTable};
-inline constexpr TableDefinition kWaterTable{waterBridgeColumns, waterTable};
-inline constexpr TableDefinition kPersistenceTable{persistenceColumns, persistenceTable};
-inline constexpr TableDefinition kFlipsTable{flipColumns, flipsTable};
-inline constexpr TableDefinition kPairsTable{pairColumns, pairsTable};
 // A file that is not a table.
 using FileWriter = void (*)(Writer&, const OutputContext&);
 

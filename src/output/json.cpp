@@ -6,6 +6,7 @@
 
 #include "derived/interface_map.hpp"
 #include "output/catalogue.hpp"
+#include "output/json_writer.hpp"
 #include "text/escape.hpp"
 #include "varnelix_version.hpp"
 
@@ -35,59 +36,34 @@ Json sectionsJson(std::size_t count) {
     return sections;
 }
 
-Json valueJson(const Value& v, const Column& c) {
-    switch (v.kind) {
-        case Value::Kind::kMissing: break;
-        case Value::Kind::kText: return v.text;
-        case Value::Kind::kInteger: return v.integer;
-        case Value::Kind::kReal: {
-            const double rounded = roundedReal(v.real, c.decimals);
-            return std::isnan(rounded) ? Json(nullptr) : Json(rounded);
-        }
-    }
-    return nullptr;
-}
-
-Json tableJson(const OutputTable& t) {
-    Json rows = Json::array();
-    for (std::size_t r = 0; r < t.rows(); ++r) {
-        Json row;
-        for (std::size_t c = 0; c < t.columns.size(); ++c) row[std::string(t.columns[c].name)] = valueJson(t.at(r, c), t.columns[c]);
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
-
-// With `withSerials`, each row names its atoms by their serials in the
-// coordinate file, for the page.
-Json documentJson(const RunDescription& run, const Result& result, bool withSerials) {
-    const Structure& s = result.structure;
-    const ResultLists& lists = result.lists;
-    const DerivedViews& views = result.views;
-    const CoordinateSerials* serials = withSerials ? &result.serials : nullptr;
-    Json doc;
-    doc["run"] = {{"program", "varnelix"},
-                  {"version", VARNELIX_VERSION},
-                  {"input", run.input},
-                  {"format", formatName(run.format)},
-                  {"compressed", run.compressed},
-                  {"settings",
-                   {{"max_hydrogen_acceptor", number(run.settings.maxHydrogenAcceptor, 2)},
-                    {"min_angle", number(run.settings.minAngle, 2)},
-                    {"max_donor_acceptor", number(run.settings.maxDonorAcceptor, 2)},
-                    {"protein_protein", run.settings.proteinProtein},
-                    {"modified", run.settings.readModified},
-                    {"all_donors", run.settings.allDonors},
-                    // Named only when a version other than the current one is asked for.
-                    {"compat", run.settings.compat == Compat::kCurrent
-                                   ? Json(nullptr)
-                                   : Json(std::string(compatName(run.settings.compat)))}}},
-                  {"outputs", run.outputs}};
+// What the document says of the run.
+Json runJson(const RunDescription& run) {
+    const Settings& settings = run.settings;
+    Json described = {{"program", "varnelix"},
+                      {"version", VARNELIX_VERSION},
+                      {"input", run.input},
+                      {"format", formatName(run.format)},
+                      {"compressed", run.compressed},
+                      {"settings",
+                       {{"max_hydrogen_acceptor", number(settings.maxHydrogenAcceptor, 2)},
+                        {"min_angle", number(settings.minAngle, 2)},
+                        {"max_donor_acceptor", number(settings.maxDonorAcceptor, 2)},
+                        {"protein_protein", settings.proteinProtein},
+                        {"modified", settings.readModified},
+                        {"all_donors", settings.allDonors},
+                        // Named only when a version other than the current one is asked for.
+                        {"compat", settings.compat == Compat::kCurrent ? Json(nullptr)
+                                                                       : Json(std::string(compatName(settings.compat)))}}},
+                      {"outputs", run.outputs}};
     // Said only when asked for, so that other runs write what they always did.
-    if (run.settings.inputHydrogens) doc["run"]["settings"]["hydrogens"] = "input";
-    const Rules rules = run.settings.rules();
+    if (settings.inputHydrogens) described["settings"]["hydrogens"] = "input";
     // Rules that examine no flip leave the documents of their versions as they were.
-    if (rules.flipsExamined) doc["run"]["settings"]["flips"] = run.settings.applyFlips ? "apply" : "report";
+    if (settings.rules().flipsExamined) described["settings"]["flips"] = settings.applyFlips ? "apply" : "report";
+    return described;
+}
+
+// What was read: the atoms, models and chains.
+Json structureJson(const Structure& s, const Settings& settings) {
     auto kindOf = [](int bits) {
         std::string kind;
         for (const auto& [bit, name] : {std::pair{1, "protein"}, std::pair{2, "nucleic"}, std::pair{4, "water"}})
@@ -95,80 +71,122 @@ Json documentJson(const RunDescription& run, const Result& result, bool withSeri
         return kind;
     };
     Json chains = Json::array();
-    for (std::size_t k = 0; k < s.chains.size(); ++k) {
-        const Chain& c = s.chains[k];
+    for (const Chain& c : s.chains) {
         chains.push_back({{"name", c.name == " " ? std::string() : c.name},
                           {"short", std::string(1, c.shortName)},
                           {"kind", kindOf(c.holds)}});
     }
-    doc["structure"] = {{"protein_atoms", s.summary.proteinAtoms},
-                        {"nucleic_atoms", s.summary.nucleicAtoms},
-                        {"models", s.models},
-                        {"chains", chains},
-                        {"protein_chain_count", s.chainCount},
-                        {"water_atoms", s.summary.waterAtoms},
-                        {"hydrogens_skipped", s.summary.hydrogens},
-                        {"modified_residues_read", s.summary.modifiedRead}};
-    if (run.settings.inputHydrogens) doc["structure"]["hydrogens_read"] = s.summary.hydrogensKept;
+    Json structure = {{"protein_atoms", s.summary.proteinAtoms},
+                      {"nucleic_atoms", s.summary.nucleicAtoms},
+                      {"models", s.models},
+                      {"chains", chains},
+                      {"protein_chain_count", s.chainCount},
+                      {"water_atoms", s.summary.waterAtoms},
+                      {"hydrogens_skipped", s.summary.hydrogens},
+                      {"modified_residues_read", s.summary.modifiedRead}};
+    if (settings.inputHydrogens) structure["hydrogens_read"] = s.summary.hydrogensKept;
+    return structure;
+}
+
+Json countsJson(const ResultLists& lists) {
     Json counts;
     const auto all = lists.all();
     for (std::size_t n = 0; n < all.size(); ++n) counts[std::string(kSectionRows[n].name)] = all[n]->count();
-    doc["counts"] = counts;
+    return counts;
+}
+
+Json secondaryStructureJson(const Result& result) {
+    const Structure& s = result.structure;
+    Json lines = Json::array();
+    for (const DotBracket& d : dotBrackets(s, result.pairs)) {
+        const std::string& chain = s.chains[static_cast<std::size_t>(d.chain)].name;
+        lines.push_back({{"chain", chain == " " ? std::string() : chain}, {"sequence", d.sequence},
+                         {"dot_bracket", d.brackets}});
+    }
+    return lines;
+}
+
+void writeTable(JsonWriter& out, const TableDefinition& table, const Result& result, JsonRowSink::RowExtra extra) {
+    JsonRowSink sink(out, std::move(extra));
+    streamTable(table, result, sink);
+}
+
+// The serial numbers of each record's atoms, for the page: the records come
+// list by list, as the table gives them.
+JsonRowSink::RowExtra recordSerials(const Result& result) {
+    struct Cursor {
+        std::size_t list = 0;
+        int record = 0;
+    };
+    return [&result, at = Cursor{}](std::size_t, JsonWriter& out) mutable {
+        const auto all = result.lists.all();
+        while (at.record >= all[at.list]->count()) {
+            ++at.list;
+            at.record = 0;
+        }
+        const ResultList& l = *all[at.list];
+        const HBondRecord& rec = l[at.record];
+        const CoordinateSerials& serials = result.serials;
+        out.key("donor_serial").integer(serials.atom(l.donorTable(), rec.donor));
+        out.key("acceptor_serial").integer(serials.atom(rec.acceptorTable, rec.acceptor));
+        const int h = serials.hydrogen[at.list][static_cast<std::size_t>(at.record)];
+        h > 0 ? out.key("hydrogen_serial").integer(h) : out.key("hydrogen_serial").null();
+        ++at.record;
+    };
+}
+
+// The page draws each bond from its best hydrogen (or the file's), or its donor.
+JsonRowSink::RowExtra bondSerials(const Result& result) {
+    return [&result](std::size_t k, JsonWriter& out) {
+        const Bond& b = result.views.bonds[k];
+        const CoordinateSerials& serials = result.serials;
+        out.key("donor_serial").integer(serials.atom(b.donorTable, b.donor));
+        out.key("acceptor_serial").integer(serials.atom(b.acceptorTable, b.acceptor));
+        const int h = b.bestSection >= 0
+                          ? serials.hydrogen[static_cast<std::size_t>(b.bestSection)][static_cast<std::size_t>(b.bestIndex)]
+                      : b.planarSection >= 0
+                          ? serials.hydrogen[static_cast<std::size_t>(b.planarSection)][static_cast<std::size_t>(b.planarIndex)]
+                          : 0;
+        h > 0 ? out.key("hydrogen_serial").integer(h) : out.key("hydrogen_serial").null();
+    };
+}
+
+JsonRowSink::RowExtra waterSerials(const Result& result) {
+    return [&result](std::size_t k, JsonWriter& out) {
+        const WaterBridge& w = result.views.waterBridges[k];
+        out.key("protein_serial").integer(result.serials.atom(Table::kProtein, w.protein));
+        out.key("nucleic_serial").integer(result.serials.atom(Table::kNucleic, w.nucleic));
+        const Vec3 at = result.structure.water.pos[w.water];
+        out.key("water_xyz").beginArray();
+        for (const float v : {at.x, at.y, at.z}) out.value(number(v, 3));
+        out.endArray();
+    };
+}
+
+// The serials the page gives the rows of a table; none for most.
+JsonRowSink::RowExtra serialsOf(const TableDefinition& table, const Result& result) {
+    if (&table == &kRecordsTable) return recordSerials(result);
+    if (&table == &kBondsTable) return bondSerials(result);
+    if (&table == &kWaterTable) return waterSerials(result);
+    return nullptr;
+}
+
+// The members of the document, into the object `out` has begun. With
+// `withSerials`, each row names its atoms by their serials in the
+// coordinate file, for the page.
+void writeDocument(JsonWriter& out, const RunDescription& run, const Result& result, bool withSerials) {
+    out.key("run").value(runJson(run));
+    out.key("structure").value(structureJson(result.structure, run.settings));
+    out.key("counts").value(countsJson(result.lists));
     // Every table, whenever the run's rules have it (empty where its own file
     // is not written).
+    const Rules rules = run.settings.rules();
     for (const OutputRow& row : kOutputCatalogue) {
-        if (row.jsonKey.empty()) continue;
-        if (!rulesHave(row, rules)) continue;
-        doc[std::string(row.jsonKey)] = tableJson(row.table->build(result));
+        if (row.jsonKey.empty() || !rulesHave(row, rules)) continue;
+        out.key(row.jsonKey);
+        writeTable(out, *row.table, result, withSerials ? serialsOf(*row.table, result) : nullptr);
     }
-    if (serials) {
-        Json& records = doc["records"];
-        std::size_t row = 0;
-        for (std::size_t n = 0; n < all.size(); ++n) {
-            const ResultList& l = *all[n];
-            for (int k = 0; k < l.count(); ++k) {
-                const HBondRecord& rec = l[k];
-                Json& r = records[row++];
-                r["donor_serial"] = serials->atom(l.donorTable(), rec.donor);
-                r["acceptor_serial"] = serials->atom(rec.acceptorTable, rec.acceptor);
-                const int h = serials->hydrogen[n][static_cast<std::size_t>(k)];
-                r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
-            }
-        }
-        // The page draws each bond from its best hydrogen (or the file's), or its donor.
-        for (std::size_t k = 0; k < views.bonds.size(); ++k) {
-            const Bond& b = views.bonds[k];
-            Json& r = doc["bonds"][k];
-            r["donor_serial"] = serials->atom(b.donorTable, b.donor);
-            r["acceptor_serial"] = serials->atom(b.acceptorTable, b.acceptor);
-            const int h = b.bestSection >= 0
-                              ? serials->hydrogen[static_cast<std::size_t>(b.bestSection)][static_cast<std::size_t>(b.bestIndex)]
-                          : b.planarSection >= 0
-                              ? serials->hydrogen[static_cast<std::size_t>(b.planarSection)][static_cast<std::size_t>(b.planarIndex)]
-                              : 0;
-            r["hydrogen_serial"] = h > 0 ? Json(h) : Json(nullptr);
-        }
-    }
-    if (rules.basePairsFromBonds) {
-        Json lines = Json::array();
-        for (const DotBracket& d : dotBrackets(s, result.pairs)) {
-            const std::string& chain = s.chains[static_cast<std::size_t>(d.chain)].name;
-            lines.push_back({{"chain", chain == " " ? std::string() : chain}, {"sequence", d.sequence},
-                             {"dot_bracket", d.brackets}});
-        }
-        doc["secondary_structure"] = std::move(lines);
-    }
-    if (serials) {
-        for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
-            const WaterBridge& w = views.waterBridges[k];
-            Json& r = doc["water_bridges"][k];
-            r["protein_serial"] = serials->atom(Table::kProtein, w.protein);
-            r["nucleic_serial"] = serials->atom(Table::kNucleic, w.nucleic);
-            const Vec3 at = s.water.pos[w.water];
-            r["water_xyz"] = {number(at.x, 3), number(at.y, 3), number(at.z, 3)};
-        }
-    }
-    return doc;
+    if (rules.basePairsFromBonds) out.key("secondary_structure").value(secondaryStructureJson(result));
 }
 
 }  // namespace
@@ -182,23 +200,39 @@ std::string formatName(InputFormat f) {
     return "PDB";
 }
 
-std::string jsonDocument(const RunDescription& run, const Result& result) {
+void writeJsonDocument(Writer& out, const RunDescription& run, const Result& result) {
     // Bytes of the input that are not UTF-8 become U+FFFD rather than a
     // document that parsers refuse.
-    return documentJson(run, result, false).dump(1, '\t', false, Json::error_handler_t::replace) + "\n";
+    JsonWriter json(out, JsonWriter::Layout::kIndented);
+    json.beginObject();
+    writeDocument(json, run, result, false);
+    json.endObject();
+    json.flush();
+    out.text("\n");
+}
+
+std::string jsonDocument(const RunDescription& run, const Result& result) {
+    JsonWriter json(JsonWriter::Layout::kIndented);
+    json.beginObject();
+    writeDocument(json, run, result, false);
+    json.endObject();
+    return json.take() + "\n";
 }
 
 std::string pageData(const RunDescription& run, const Result& result, std::string_view coordinates,
                      std::string_view mapSvg) {
-    Json doc = documentJson(run, result, true);
-    doc["sections"] = sectionsJson(result.lists.sectionCount());
-    doc["coordinates"] = std::string(coordinates);
-    doc["interface_map"] = std::string(mapSvg);
+    JsonWriter json(JsonWriter::Layout::kCompact);
+    json.beginObject();
+    writeDocument(json, run, result, true);
+    json.key("sections").value(sectionsJson(result.lists.sectionCount()));
+    json.key("coordinates").text(coordinates);
+    json.key("interface_map").text(mapSvg);
     Json classes = Json::array();
     for (const MapClassRow& c : kMapClasses)
         classes.push_back({{"key", c.name}, {"title", c.title}, {"color", c.colour}});
-    doc["map_classes"] = std::move(classes);
-    return scriptSafe(doc.dump(-1, ' ', false, Json::error_handler_t::replace));
+    json.key("map_classes").value(classes);
+    json.endObject();
+    return scriptSafe(json.take());
 }
 
 std::string indexData(const std::vector<IndexEntry>& entries) {

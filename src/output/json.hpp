@@ -20,7 +20,9 @@ struct RunDescription {
 };
 std::string formatName(InputFormat f);
 
-// The whole JSON document.
+// The whole JSON document, written to `out` as its tables are made.
+void writeJsonDocument(Writer& out, const RunDescription& run, const Result& result);
+// The same document as a text.
 std::string jsonDocument(const RunDescription& run, const Result& result);
 
 // The data of the HTML report: the JSON document with the serial numbers of

@@ -1,5 +1,6 @@
 #include "output/tables.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
@@ -15,12 +16,23 @@ std::size_t OutputTable::column(std::string_view name) const {
 }
 
 std::string realText(double value, int decimals) {
+    std::string text;
+    appendRealText(text, value, decimals);
+    return text;
+}
+
+void appendRealText(std::string& out, double value, int decimals) {
     // A float of the records through the formatter of the report, so the two
     // agree to the digit; a statistic across models, a double, through
     // to_chars, which rounds the same way and reads no locale.
     const float single = static_cast<float>(value);
-    if (static_cast<double>(single) == value || !std::isfinite(value)) return detail::decimals(single, decimals);
-    return fixedDecimals(value, decimals);
+    if (static_cast<double>(single) == value || !std::isfinite(value)) {
+        Line line;
+        line.f(detail::kRealTextColumns, decimals, single);
+        out.append(detail::trimmedView(line.view()));
+        return;
+    }
+    out.append(fixedDecimals(value, decimals));
 }
 
 namespace {
@@ -91,78 +103,130 @@ void writeTsvHeader(Writer& out, std::span<const Column> columns, std::string_vi
     out.text(row);
 }
 
-void writeTsvRows(Writer& out, const OutputTable& t, std::string_view firstCell) {
-    const std::string first = firstCell.empty() ? std::string() : tsvEscape(firstCell) + "\t";
-    std::string row;
-    for (std::size_t r = 0; r < t.rows(); ++r) {
-        row.assign(first);
-        for (std::size_t c = 0; c < t.columns.size(); ++c) {
-            const Value& v = t.at(r, c);
-            switch (v.kind) {
-                case Value::Kind::kMissing: break;
-                case Value::Kind::kText: row.append(tsvEscape(v.text)); break;
-                case Value::Kind::kInteger: row.append(std::to_string(v.integer)); break;
-                case Value::Kind::kReal: row.append(realText(v.real, t.columns[c].decimals)); break;
+TsvSink::TsvSink(std::string& rows, std::string_view firstCell) : rows_(&rows) {
+    appendTsvEscaped(first_, firstCell);
+    first_.push_back('\t');
+}
+
+void TsvSink::begin(std::span<const Column> columns) {
+    columns_ = columns;
+    if (out_) writeTsvHeader(*out_, columns);
+}
+
+void TsvSink::row(std::span<const Cell> cells) {
+    line_.assign(first_);
+    char digits[24];
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+        const Cell& v = cells[c];
+        switch (v.kind) {
+            case Value::Kind::kMissing: break;
+            case Value::Kind::kText: appendTsvEscaped(line_, v.text); break;
+            case Value::Kind::kInteger: {
+                const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, v.integer);
+                line_.append(digits, end);
+                break;
             }
-            row.push_back('\t');
+            case Value::Kind::kReal: appendRealText(line_, v.real, columns_[c].decimals); break;
         }
-        row.back() = '\n';
-        out.text(row);
+        line_.push_back('\t');
     }
+    line_.back() = '\n';
+    if (out_) out_->text(line_);
+    else rows_->append(line_);
+}
+
+void TableCollector::begin(std::span<const Column> columns) {
+    table_ = {{columns.begin(), columns.end()}, {}};
+}
+
+void TableCollector::row(std::span<const Cell> cells) {
+    for (const Cell& c : cells) table_.values.push_back({c.kind, std::string(c.text), c.integer, c.real});
+}
+
+void streamTable(const TableDefinition& table, const Result& r, RowSink& sink) {
+    const std::span<const Column> columns = table.columns(r.settings);
+    sink.begin(columns);
+    table.rows(r, columns, sink);
+    sink.end();
+}
+
+OutputTable collectTable(const TableDefinition& table, const Result& r) {
+    TableCollector collector;
+    streamTable(table, r, collector);
+    return collector.take();
 }
 
 namespace {
 
-Value text(std::string_view v) { return {Value::Kind::kText, std::string(v), 0, 0}; }
-Value integer(long v) { return {Value::Kind::kInteger, {}, v, 0}; }
-Value real(double v) { return {Value::Kind::kReal, {}, 0, v}; }
-Value none() { return {}; }
+// The cells of the row being made, kept from row to row so that a table
+// allocates them once.
+class RowCells {
+public:
+    explicit RowCells(std::span<const Column> columns) : columns_(columns) { cells_.reserve(columns.size()); }
+    void text(std::string_view v) { cells_.push_back({Value::Kind::kText, v, 0, 0}); }
+    void integer(long v) { cells_.push_back({Value::Kind::kInteger, {}, v, 0}); }
+    void real(double v) { cells_.push_back({Value::Kind::kReal, {}, 0, v}); }
+    void none() { cells_.push_back({}); }
+    void realOrNone(bool present, double v) { present ? real(v) : none(); }
+    void integerOrNone(bool present, long v) { present ? integer(v) : none(); }
+    // Whether the table has this many columns.
+    bool hasColumns(std::size_t n) const { return columns_.size() == n; }
+    void handOn(RowSink& sink) {
+        if (cells_.size() != columns_.size())
+            throw std::logic_error("a row of " + std::to_string(cells_.size()) + " cells for " +
+                                   std::to_string(columns_.size()) + " columns");
+        sink.row(cells_);
+        cells_.clear();
+    }
 
-// A share across models with three decimals, in a cell of text.
-std::string shareText(double v) { return realText(v, 3); }
+private:
+    std::span<const Column> columns_;
+    std::vector<Cell> cells_;
+};
 
 // Chain, residue, number, insertion code, alternate location and atom of
 // one atom, as cells; a residue has neither of the last two, a bond across
 // models no alternate location.
-void atomCells(const Structure& s, Table t, int i, std::vector<Value>& row, bool withAltLoc = true,
-               bool withAtom = true) {
+void atomCells(const Structure& s, Table t, int i, RowCells& row, bool withAltLoc = true, bool withAtom = true) {
     AtomFields f;
     detail::atomFields(s, s.table(t), i, f);
-    row.push_back(text(f.chain));
-    row.push_back(text(f.residue));
-    row.push_back(integer(f.number));
-    row.push_back(text(f.insertion));
-    if (withAltLoc) row.push_back(text(f.altLoc));
-    if (withAtom) row.push_back(text(f.atom));
+    row.text(f.chain);
+    row.text(f.residue);
+    row.integer(f.number);
+    row.text(f.insertion);
+    if (withAltLoc) row.text(f.altLoc);
+    if (withAtom) row.text(f.atom);
 }
 
 // The classes of a bond in the order of the records, bonds and persistence
 // tables: donor_side, nucleic_moiety, groove, protein_part.
-void classCells(const BondClasses& c, std::vector<Value>& row) {
-    row.push_back(text(sideName(c.donorSide)));
-    row.push_back(text(nameOf(c.moiety)));
-    row.push_back(text(nameOf(c.groove)));
-    row.push_back(text(nameOf(c.part)));
+void classCells(const BondClasses& c, RowCells& row) {
+    row.text(sideName(c.donorSide));
+    row.text(nameOf(c.moiety));
+    row.text(nameOf(c.groove));
+    row.text(nameOf(c.part));
 }
 
-OutputTable tableOf(std::string_view name, std::span<const Column> columns) {
-    return {name, {columns.begin(), columns.end()}, {}};
+int modelOf(const Structure& s, const AtomTable& t, int atom) {
+    return s.models[static_cast<std::size_t>(t.model[static_cast<std::size_t>(atom)])];
 }
 
-}  // namespace
+std::span<const Column> recordColumns(const Settings& settings) {
+    if (settings.inputHydrogens) return kRecordColumnsWithSource;
+    return kRecordColumns;
+}
 
-OutputTable recordsTable(const Result& r) {
+void recordRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     const Structure& s = r.structure;
     const ResultLists& lists = r.lists;
-    OutputTable t = tableOf("records", kRecordColumns);
-    if (lists.hydrogenSource) t.columns.push_back(kHydrogenSourceColumn);
-    std::vector<Value>& row = t.values;
+    const bool withSource = columns.size() == kRecordColumnsWithSource.size();
+    RowCells row(columns);
     auto atom = [&row](const AtomFields& a) {
-        row.push_back(text(a.chain));
-        row.push_back(text(a.residue));
-        row.push_back(integer(a.number));
-        row.push_back(text(a.altLoc));
-        row.push_back(text(a.atom));
+        row.text(a.chain);
+        row.text(a.residue);
+        row.integer(a.number);
+        row.text(a.altLoc);
+        row.text(a.atom);
     };
     AtomFields donor, acceptor;
     const auto all = lists.all();
@@ -172,183 +236,213 @@ OutputTable recordsTable(const Result& r) {
         const SectionKind kind = kSectionRows[n].kind;
         const bool planar = kind == SectionKind::kPlanar, nonplanar = kind == SectionKind::kBestPosition;
         for (int k = 0; k < list.count(); ++k) {
-            const HBondRecord& r = list[k];
-            detail::atomFields(s, donors, r.donor, donor);
-            detail::atomFields(s, s.table(r.acceptorTable), r.acceptor, acceptor);
-            row.push_back(text(kSectionRows[n].name));
-            row.push_back(integer(s.models[static_cast<std::size_t>(donors.model[static_cast<std::size_t>(r.donor)])]));
+            const HBondRecord& rec = list[k];
+            detail::atomFields(s, donors, rec.donor, donor);
+            detail::atomFields(s, s.table(rec.acceptorTable), rec.acceptor, acceptor);
+            row.text(kSectionRows[n].name);
+            row.integer(modelOf(s, donors, rec.donor));
             atom(donor);
-            row.push_back(text(detail::trimmed(r.name.view())));
+            row.text(detail::trimmedView(rec.name.view()));
             atom(acceptor);
-            row.push_back(real(r.dist));
-            row.push_back(real(r.hdist));
-            row.push_back(real(r.angle));
-            row.push_back(real(r.torsion));
-            row.push_back(nonplanar ? real(r.planarTorsion) : none());
-            row.push_back(nonplanar ? real(r.torsion - r.planarTorsion) : none());
-            const bool placed = !planar || r.inputHydrogen;
-            for (const float v : {r.hydrogen.x, r.hydrogen.y, r.hydrogen.z}) row.push_back(placed ? real(v) : none());
-            row.push_back(text(donor.modified));
-            row.push_back(text(acceptor.modified));
-            row.push_back(text(donor.insertion));
-            row.push_back(text(acceptor.insertion));
-            classCells(classesOf(s, list.donorTable(), r.donor, r.acceptorTable, r.acceptor), row);
-            if (lists.hydrogenSource) row.push_back(text(hydrogenSourceName(r.inputHydrogen)));
+            row.real(rec.dist);
+            row.real(rec.hdist);
+            row.real(rec.angle);
+            row.real(rec.torsion);
+            row.realOrNone(nonplanar, rec.planarTorsion);
+            row.realOrNone(nonplanar, rec.torsion - rec.planarTorsion);
+            const bool placed = !planar || rec.inputHydrogen;
+            for (const float v : {rec.hydrogen.x, rec.hydrogen.y, rec.hydrogen.z}) row.realOrNone(placed, v);
+            row.text(donor.modified);
+            row.text(acceptor.modified);
+            row.text(donor.insertion);
+            row.text(acceptor.insertion);
+            classCells(classesOf(s, list.donorTable(), rec.donor, rec.acceptorTable, rec.acceptor), row);
+            if (withSource) row.text(hydrogenSourceName(rec.inputHydrogen));
+            row.handOn(sink);
         }
     }
-    return t;
 }
 
-OutputTable bondsTable(const Result& r) {
+std::span<const Column> bondColumns(const Settings& settings) {
+    if (settings.inputHydrogens) return kBondColumnsWithSource;
+    return kBondColumns;
+}
+
+void bondRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     const Structure& s = r.structure;
-    const ResultLists& lists = r.lists;
-    const DerivedViews& v = r.views;
-    OutputTable t = tableOf("bonds", kBondColumns);
-    if (lists.hydrogenSource) t.columns.push_back(kHydrogenSourceColumn);
-    std::vector<Value>& row = t.values;
-    const auto all = lists.all();
-    for (const Bond& b : v.bonds) {
-        const AtomTable& donors = s.table(b.donorTable);
-        row.push_back(integer(s.models[static_cast<std::size_t>(donors.model[static_cast<std::size_t>(b.donor)])]));
+    const auto all = r.lists.all();
+    const bool withSource = columns.size() == kBondColumnsWithSource.size();
+    RowCells row(columns);
+    std::string sections;
+    for (const Bond& b : r.views.bonds) {
+        row.integer(modelOf(s, s.table(b.donorTable), b.donor));
         atomCells(s, b.donorTable, b.donor, row);
-        row.push_back(text(detail::trimmed(b.hydrogen.view())));
+        row.text(detail::trimmedView(b.hydrogen.view()));
         atomCells(s, b.acceptorTable, b.acceptor, row);
         const HBondRecord* planar =
             b.planarSection >= 0 ? &(*all[static_cast<std::size_t>(b.planarSection)])[b.planarIndex] : nullptr;
         const HBondRecord* best =
             b.bestSection >= 0 ? &(*all[static_cast<std::size_t>(b.bestSection)])[b.bestIndex] : nullptr;
-        row.push_back(real((planar ? planar : best)->dist));
-        row.push_back(planar ? real(planar->hdist) : none());
-        row.push_back(planar ? real(planar->angle) : none());
-        row.push_back(best ? real(best->hdist) : none());
-        row.push_back(best ? real(best->angle) : none());
-        row.push_back(best ? real(best->torsion) : none());
+        row.real((planar ? planar : best)->dist);
+        row.realOrNone(planar, planar ? planar->hdist : 0);
+        row.realOrNone(planar, planar ? planar->angle : 0);
+        row.realOrNone(best, best ? best->hdist : 0);
+        row.realOrNone(best, best ? best->angle : 0);
+        row.realOrNone(best, best ? best->torsion : 0);
         const bool scanned = best && kSectionRows[static_cast<std::size_t>(b.bestSection)].kind == SectionKind::kBestPosition;
-        row.push_back(scanned ? real(best->torsion - best->planarTorsion) : none());
+        row.realOrNone(scanned, scanned ? best->torsion - best->planarTorsion : 0);
         classCells(b.classes, row);
-        std::string sections;
+        sections.clear();
         for (std::size_t n = 0; n < all.size(); ++n) {
             if (!(b.sections >> n & 1u)) continue;
             if (!sections.empty()) sections += ',';
             sections += kSectionRows[n].name;
         }
-        row.push_back(text(sections));
-        if (lists.hydrogenSource) row.push_back(text(hydrogenSourceName((planar ? planar : best)->inputHydrogen)));
+        row.text(sections);
+        if (withSource) row.text(hydrogenSourceName((planar ? planar : best)->inputHydrogen));
+        row.handOn(sink);
     }
-    return t;
 }
 
-OutputTable residuesTable(const Result& r) {
+std::span<const Column> residueColumns(const Settings&) { return kResidueColumns; }
+
+void residueRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     const Structure& s = r.structure;
     const DerivedViews& v = r.views;
     const bool water = r.settings.water;
-    OutputTable t = tableOf("residues", kResidueColumns);
-    std::vector<Value>& row = t.values;
-    for (const ResidueSummary& r : v.residues) {
-        const AtomTable& atoms = s.table(r.table);
-        row.push_back(integer(s.models[static_cast<std::size_t>(atoms.model[static_cast<std::size_t>(r.atom)])]));
-        const bool protein = r.table == Table::kProtein;
-        row.push_back(text(protein ? "protein" : "nucleotide"));
-        atomCells(s, r.table, r.atom, row, false, false);
-        row.push_back(integer(r.bonds));
+    RowCells row(columns);
+    std::string partners, fractions;
+    for (const ResidueSummary& res : v.residues) {
+        row.integer(modelOf(s, s.table(res.table), res.atom));
+        const bool protein = res.table == Table::kProtein;
+        row.text(protein ? "protein" : "nucleotide");
+        atomCells(s, res.table, res.atom, row, false, false);
+        row.integer(res.bonds);
         // Each kind counts its partners' classes; the other kind's are empty.
-        for (const int n : {r.phosphate, r.sugar, r.major, r.minor, r.pairingEdge})
-            row.push_back(protein ? integer(n) : none());
-        for (const int n : {r.mainChain, r.sideChain}) row.push_back(protein ? none() : integer(n));
-        row.push_back(water ? integer(r.waterBridges) : none());
-        std::string partners;
-        for (const auto& [pt, pa] : r.partners) partners += (partners.empty() ? "" : ", ") + residueLabel(s, pt, pa);
-        row.push_back(text(partners));
-        std::string fractions;
-        for (const int m : r.partnerModels)
-            fractions += (fractions.empty() ? "" : ", ") + shareText(static_cast<double>(m) / v.models);
-        row.push_back(v.models > 1 ? text(fractions) : none());
-        row.push_back(r.histidineState >= 0 ? text(kHistidineStateNames[r.histidineState]) : none());
+        for (const int n : {res.phosphate, res.sugar, res.major, res.minor, res.pairingEdge})
+            row.integerOrNone(protein, n);
+        for (const int n : {res.mainChain, res.sideChain}) row.integerOrNone(!protein, n);
+        row.integerOrNone(water, res.waterBridges);
+        partners.clear();
+        for (const auto& [pt, pa] : res.partners) {
+            if (!partners.empty()) partners += ", ";
+            partners += residueLabel(s, pt, pa);
+        }
+        row.text(partners);
+        fractions.clear();
+        for (const int m : res.partnerModels) {
+            if (!fractions.empty()) fractions += ", ";
+            appendRealText(fractions, static_cast<double>(m) / v.models, 3);
+        }
+        if (v.models > 1) row.text(fractions);
+        else row.none();
+        if (res.histidineState >= 0) row.text(kHistidineStateNames[res.histidineState]);
+        else row.none();
+        row.handOn(sink);
     }
-    return t;
 }
 
-OutputTable waterTable(const Result& r) {
+std::span<const Column> waterTableColumns(const Settings& settings) {
+    return waterColumns(settings.rules().waterBridgesMarkDirectBonds);
+}
+
+void waterRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     const Structure& s = r.structure;
-    const DerivedViews& v = r.views;
-    OutputTable t = tableOf("water_bridges", waterColumns(v.bridgeDirectBonds));
-    std::vector<Value>& row = t.values;
-    for (const WaterBridge& w : v.waterBridges) {
-        row.push_back(integer(s.models[static_cast<std::size_t>(s.water.model[static_cast<std::size_t>(w.water)])]));
+    const bool directBond = columns.size() == std::size(kWaterColumns);
+    RowCells row(columns);
+    for (const WaterBridge& w : r.views.waterBridges) {
+        row.integer(modelOf(s, s.water, w.water));
         atomCells(s, Table::kProtein, w.protein, row);
         AtomFields f;
         detail::atomFields(s, s.water, w.water, f);
-        row.push_back(text(f.chain));
-        row.push_back(integer(f.number));
-        row.push_back(text(f.insertion));
-        row.push_back(text(f.altLoc));
+        row.text(f.chain);
+        row.integer(f.number);
+        row.text(f.insertion);
+        row.text(f.altLoc);
         atomCells(s, Table::kNucleic, w.nucleic, row);
-        row.push_back(real(w.proteinWater));
-        row.push_back(real(w.waterNucleic));
-        row.push_back(real(w.angle));
+        row.real(w.proteinWater);
+        row.real(w.waterNucleic);
+        row.real(w.angle);
         const BondClasses c = classesOf(s, Table::kProtein, w.protein, Table::kNucleic, w.nucleic);
-        row.push_back(text(nameOf(c.part)));
-        row.push_back(text(nameOf(c.moiety)));
-        row.push_back(text(nameOf(c.groove)));
-        if (v.bridgeDirectBonds) row.push_back(text(w.directBond ? "yes" : "no"));
+        row.text(nameOf(c.part));
+        row.text(nameOf(c.moiety));
+        row.text(nameOf(c.groove));
+        if (directBond) row.text(w.directBond ? "yes" : "no");
+        row.handOn(sink);
     }
-    return t;
 }
 
-OutputTable persistenceTable(const Result& r) {
+std::span<const Column> persistenceColumns(const Settings&) { return kPersistenceColumns; }
+
+void persistenceRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     const Structure& s = r.structure;
     const DerivedViews& v = r.views;
-    OutputTable t = tableOf("persistence", kPersistenceColumns);
-    std::vector<Value>& row = t.values;
+    RowCells row(columns);
+    std::string hydrogens;
     for (const PersistentBond& p : v.persistence) {
         const Bond& b = v.bonds[p.first];
         atomCells(s, b.donorTable, b.donor, row, false);
-        std::string hydrogens;
+        hydrogens.clear();
         for (const Name4& h : p.hydrogens) {
             if (!hydrogens.empty()) hydrogens += ',';
-            hydrogens += detail::trimmed(h.view());
+            hydrogens += detail::trimmedView(h.view());
         }
-        row.push_back(text(hydrogens));
+        row.text(hydrogens);
         atomCells(s, b.acceptorTable, b.acceptor, row, false);
-        row.push_back(integer(p.models));
-        row.push_back(real(static_cast<double>(p.models) / v.models));
-        for (const double d : {p.meanDist, p.minDist, p.maxDist}) row.push_back(real(d));
-        for (const double a : {p.meanAngle, p.minAngle, p.maxAngle}) row.push_back(real(a));
+        row.integer(p.models);
+        row.real(static_cast<double>(p.models) / v.models);
+        for (const double d : {p.meanDist, p.minDist, p.maxDist}) row.real(d);
+        for (const double a : {p.meanAngle, p.minAngle, p.maxAngle}) row.real(a);
         classCells(b.classes, row);
+        row.handOn(sink);
     }
-    return t;
 }
 
-OutputTable flipsTable(const Result& r) {
-    const std::vector<FlipRow>& flips = r.views.flips;
-    OutputTable t = tableOf("flips", kFlipColumns);
-    std::vector<Value>& row = t.values;
-    for (const FlipRow& f : flips) {
-        row.push_back(integer(f.model));
-        row.push_back(text(f.chain));
-        row.push_back(text(f.residue));
-        row.push_back(integer(f.number));
-        row.push_back(text(f.insertion == ' ' ? std::string() : std::string(1, f.insertion)));
-        for (const int n : {f.bondsDeposited, f.likeDeposited, f.bondsTurned, f.likeTurned}) row.push_back(integer(n));
-        row.push_back(text(f.flip ? "flip" : "keep"));
-        row.push_back(text(f.analysedTurned ? "turned" : "deposited"));
+std::span<const Column> flipColumns(const Settings&) { return kFlipColumns; }
+
+void flipRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
+    RowCells row(columns);
+    for (const FlipRow& f : r.views.flips) {
+        row.integer(f.model);
+        row.text(f.chain);
+        row.text(f.residue);
+        row.integer(f.number);
+        row.text(detail::codeView(f.insertion));
+        for (const int n : {f.bondsDeposited, f.likeDeposited, f.bondsTurned, f.likeTurned}) row.integer(n);
+        row.text(f.flip ? "flip" : "keep");
+        row.text(f.analysedTurned ? "turned" : "deposited");
+        row.handOn(sink);
     }
-    return t;
 }
 
-OutputTable pairsTable(const Result& r) {
+std::span<const Column> pairColumns(const Settings&) { return kPairColumns; }
+
+void pairRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     const Structure& s = r.structure;
-    OutputTable t = tableOf("pairs", kPairColumns);
-    std::vector<Value>& row = t.values;
+    RowCells row(columns);
+    std::string a, b;
     for (const BasePair& p : r.pairs) {
-        row.push_back(integer(s.models[static_cast<std::size_t>(s.nucleic.model[p.a])]));
-        for (const int n : {p.a, p.b}) row.push_back(text(nucleotideAddress(s, n)));
-        for (const int n : {p.a, p.b}) row.push_back(text(detail::trimmed(s.nucleic.resName[n].view())));
-        row.push_back(text(kBasePairKindNames[static_cast<int>(p.kind)]));
-        row.push_back(integer(p.bonds));
-        row.push_back(text(p.tertiary ? "yes" : "no"));
+        row.integer(s.models[static_cast<std::size_t>(s.nucleic.model[p.a])]);
+        a = nucleotideAddress(s, p.a);
+        b = nucleotideAddress(s, p.b);
+        row.text(a);
+        row.text(b);
+        for (const int n : {p.a, p.b}) row.text(detail::trimmedView(s.nucleic.resName[n].view()));
+        row.text(kBasePairKindNames[static_cast<int>(p.kind)]);
+        row.integer(p.bonds);
+        row.text(p.tertiary ? "yes" : "no");
+        row.handOn(sink);
     }
-    return t;
 }
+
+}  // namespace
+
+const TableDefinition kRecordsTable{recordColumns, recordRows};
+const TableDefinition kBondsTable{bondColumns, bondRows};
+const TableDefinition kResiduesTable{residueColumns, residueRows};
+const TableDefinition kWaterTable{waterTableColumns, waterRows};
+const TableDefinition kPersistenceTable{persistenceColumns, persistenceRows};
+const TableDefinition kFlipsTable{flipColumns, flipRows};
+const TableDefinition kPairsTable{pairColumns, pairRows};
 
 }  // namespace varnelix

@@ -3,6 +3,7 @@
 // chain names, model numbers and alternate locations, and their TSV (the JSON
 // is output/json.hpp). Every value that came from the input is escaped for
 // the format it is written into.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -20,15 +21,15 @@
 
 namespace varnelix {
 
-// One side of a bond.
+// One side of a bond, as views into the atom tables.
 struct AtomFields {
     std::string_view chain;  // full name
-    std::string residue;     // without padding
+    std::string_view residue;  // without padding
     int number = 0;
-    std::string altLoc;      // empty for none
-    std::string atom;
+    std::string_view altLoc;   // empty for none
+    std::string_view atom;
     std::string_view modified;  // the file's name of a modified residue read as its parent; empty otherwise
-    std::string insertion;      // the residue's insertion code; empty for none
+    std::string_view insertion;  // the residue's insertion code; empty for none
 };
 
 // Every table of the outputs (the records, bonds, residues, water bridges,
@@ -73,8 +74,16 @@ struct Value {
     double real = 0;    // kReal
 };
 
+// A cell as a builder hands it to a sink: its text a view that holds until
+// the row is handed on, so that no cell costs a string of its own.
+struct Cell {
+    Value::Kind kind = Value::Kind::kMissing;
+    std::string_view text;  // kText
+    long integer = 0;       // kInteger
+    double real = 0;        // kReal
+};
+
 struct OutputTable {
-    std::string_view name;        // of the JSON array
     std::vector<Column> columns;
     std::vector<Value> values;    // row after row
     std::size_t rows() const { return columns.empty() ? 0 : values.size() / columns.size(); }
@@ -120,6 +129,16 @@ inline constexpr Column kRecordColumns[] = {
 inline constexpr Column kHydrogenSourceColumn =
     textColumn("hydrogen_source", "input (the file's hydrogen) or modelled");
 inline std::string_view hydrogenSourceName(bool input) { return input ? "input" : "modelled"; }
+
+namespace detail {
+template <std::size_t N>
+constexpr std::array<Column, N + 1> appended(const Column (&columns)[N], Column last) {
+    std::array<Column, N + 1> all{};
+    for (std::size_t k = 0; k < N; ++k) all[k] = columns[k];
+    all[N] = last;
+    return all;
+}
+}  // namespace detail
 
 inline constexpr Column kBondColumns[] = {
     integerColumn("model", "the donor's model number"),
@@ -196,6 +215,8 @@ inline constexpr Column kWaterColumns[] = {
 inline std::span<const Column> waterColumns(bool directBond) {
     return {std::begin(kWaterColumns), std::end(kWaterColumns) - (directBond ? 0 : 1)};
 }
+inline constexpr auto kRecordColumnsWithSource = detail::appended(kRecordColumns, kHydrogenSourceColumn);
+inline constexpr auto kBondColumnsWithSource = detail::appended(kBondColumns, kHydrogenSourceColumn);
 inline constexpr Column kPersistenceColumns[] = {
     textColumn("donor_chain", "full chain name"),
     textColumn("donor_residue", "residue name"),
@@ -253,29 +274,96 @@ static_assert(realDecimalsExact(kRecordColumns) && realDecimalsExact(kBondColumn
               realDecimalsExact(kResidueColumns) && realDecimalsExact(kWaterColumns) &&
               realDecimalsExact(kPersistenceColumns) && realDecimalsExact(kFlipColumns));
 
+// Where the rows of a table go as they are made: a file (TSV, JSON), a
+// table in memory, or several of these.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // Before the rows: the table's columns, which stay valid until end().
+    virtual void begin(std::span<const Column> columns) = 0;
+    // One cell per column.
+    virtual void row(std::span<const Cell> cells) = 0;
+    virtual void end() {}
+};
+
+// A typed table of a result, the catalogue's (output/catalogue.hpp) entry
+// for it: its columns under a run's settings (known before any structure is
+// read, for a batch's combined tables) and its rows, handed to a sink one by
+// one as they are made (only rows: begin and end are streamTable's).
+struct TableDefinition {
+    std::span<const Column> (*columns)(const Settings& settings);
+    void (*rows)(const Result& r, std::span<const Column> columns, RowSink& sink);
+};
+
 // The records, one row per record in report order (<stem>_HB.tsv,
-// "records"); with hydrogen_source when the lists have it.
-OutputTable recordsTable(const Result& r);
+// "records"); with hydrogen_source when the run says where each hydrogen
+// came from (--hydrogens input).
+extern const TableDefinition kRecordsTable;
 // One row per bond (<stem>_HB_bonds.tsv, "bonds").
-OutputTable bondsTable(const Result& r);
+extern const TableDefinition kBondsTable;
 // One row per residue that takes part (<stem>_HB_residues.tsv, "residues");
 // with `water`, each counts its water bridges; of an ensemble, each partner
 // has the share of models in which the two residues bond.
-OutputTable residuesTable(const Result& r);
+extern const TableDefinition kResiduesTable;
 // One row per water bridge (<stem>_HB_water.tsv, "water_bridges"); without
-// its last column, direct_bond, when the views do not mark direct bonds
-// (--compat 1.0 and 1.1).
-OutputTable waterTable(const Result& r);
+// its last column, direct_bond, under --compat 1.0 and 1.1, whose views do
+// not mark direct bonds.
+extern const TableDefinition kWaterTable;
 // Of an ensemble, one row per contact (donor and acceptor atom) across its
 // models, the hydrogens that carried it in one cell, most persistent first
 // (<stem>_HB_persistence.tsv, "persistence").
-OutputTable persistenceTable(const Result& r);
+extern const TableDefinition kPersistenceTable;
 // One row per residue examined for a flip, in model and table order
 // (<stem>_HB_flips.tsv, "flips").
-OutputTable flipsTable(const Result& r);
+extern const TableDefinition kFlipsTable;
 // One row per base pair of the nucleic acid (Result::pairs: findPairs()
 // first), in file order (<stem>_HB_pairs.tsv, "pairs").
-OutputTable pairsTable(const Result& r);
+extern const TableDefinition kPairsTable;
+
+// The table's begin, rows and end, into `sink`.
+void streamTable(const TableDefinition& table, const Result& r, RowSink& sink);
+
+// Keeps a table in memory, for whoever needs it whole (Python's columns).
+class TableCollector final : public RowSink {
+public:
+    void begin(std::span<const Column> columns) override;
+    void row(std::span<const Cell> cells) override;
+    OutputTable take() { return std::move(table_); }
+
+private:
+    OutputTable table_;
+};
+OutputTable collectTable(const TableDefinition& table, const Result& r);
+
+inline OutputTable recordsTable(const Result& r) { return collectTable(kRecordsTable, r); }
+inline OutputTable bondsTable(const Result& r) { return collectTable(kBondsTable, r); }
+inline OutputTable residuesTable(const Result& r) { return collectTable(kResiduesTable, r); }
+inline OutputTable waterTable(const Result& r) { return collectTable(kWaterTable, r); }
+inline OutputTable persistenceTable(const Result& r) { return collectTable(kPersistenceTable, r); }
+inline OutputTable flipsTable(const Result& r) { return collectTable(kFlipsTable, r); }
+inline OutputTable pairsTable(const Result& r) { return collectTable(kPairsTable, r); }
+
+// Hands every table event to each of its sinks in turn.
+class RowTee final : public RowSink {
+public:
+    RowTee(RowSink& first, RowSink& second) : first_(first), second_(second) {}
+    void begin(std::span<const Column> columns) override {
+        first_.begin(columns);
+        second_.begin(columns);
+    }
+    void row(std::span<const Cell> cells) override {
+        first_.row(cells);
+        second_.row(cells);
+    }
+    void end() override {
+        first_.end();
+        second_.end();
+    }
+
+private:
+    RowSink& first_;
+    RowSink& second_;
+};
 
 // A real with `decimals` decimals, rounded as printf rounds its exact binary
 // value and whatever the locale: the text of the TSV cell.
@@ -287,13 +375,32 @@ std::string realText(double value, int decimals);
 // kMostRealDecimals decimals.
 double roundedReal(double value, int decimals);
 
+// The text of a real cell appended to `out`: realText's.
+void appendRealText(std::string& out, double value, int decimals);
+
 // The header row of `columns`, with `firstColumn` in front when given.
 void writeTsvHeader(Writer& out, std::span<const Column> columns, std::string_view firstColumn = {});
-// The rows, each with `firstCell` in front when given.
-void writeTsvRows(Writer& out, const OutputTable& t, std::string_view firstCell = {});
-inline void writeTsvTable(Writer& out, const OutputTable& t) {
-    writeTsvHeader(out, t.columns);
-    writeTsvRows(out, t);
+
+// Writes each row as a TSV line as it comes: to a file, its header first,
+// or (for the batch's combined tables) appended to a text behind a first
+// cell that names the structure, without a header.
+class TsvSink final : public RowSink {
+public:
+    explicit TsvSink(Writer& out) : out_(&out) {}
+    TsvSink(std::string& rows, std::string_view firstCell);
+    void begin(std::span<const Column> columns) override;
+    void row(std::span<const Cell> cells) override;
+
+private:
+    Writer* out_ = nullptr;
+    std::string* rows_ = nullptr;
+    std::string first_;  // the first cell, escaped, and its tab
+    std::span<const Column> columns_;
+    std::string line_;
+};
+inline void writeTsvTable(Writer& out, const TableDefinition& table, const Result& r) {
+    TsvSink sink(out);
+    streamTable(table, r, sink);
 }
 
 }  // namespace varnelix
@@ -303,12 +410,16 @@ namespace varnelix {
 namespace detail {
 
 // A name without its padding.
-inline std::string trimmed(std::string_view v) {
+inline std::string_view trimmedView(std::string_view v) {
     std::size_t b = 0, e = v.size();
     while (b < e && v[b] == ' ') ++b;
     while (e > b && v[e - 1] == ' ') --e;
-    return std::string(v.substr(b, e - b));
+    return v.substr(b, e - b);
 }
+inline std::string trimmed(std::string_view v) { return std::string(trimmedView(v)); }
+
+// A one-letter code in place: empty for a blank.
+inline std::string_view codeView(const char& c) { return c == ' ' ? std::string_view() : std::string_view(&c, 1); }
 
 // The columns of a real's text in a table: wider, asterisks.
 inline constexpr int kRealTextColumns = 24;
@@ -324,12 +435,12 @@ inline void atomFields(const Structure& s, const AtomTable& t, int i, AtomFields
     const std::size_t k = static_cast<std::size_t>(i);
     const Chain& c = s.chains[static_cast<std::size_t>(t.chainIndex[k])];
     out.chain = c.name == " " ? std::string_view() : std::string_view(c.name);
-    out.residue = trimmed(t.resName[k].view());
+    out.residue = trimmedView(t.resName[k].view());
     out.number = t.res[k];
-    out.altLoc = t.altLoc[k] == ' ' ? std::string() : std::string(1, t.altLoc[k]);
-    out.atom = trimmed(t.atom[k].view());
+    out.altLoc = codeView(t.altLoc[k]);
+    out.atom = trimmedView(t.atom[k].view());
     out.modified = s.modifiedNames[t.modified[k]];
-    out.insertion = t.insertion[k] == ' ' ? std::string() : std::string(1, t.insertion[k]);
+    out.insertion = codeView(t.insertion[k]);
 }
 
 }  // namespace detail

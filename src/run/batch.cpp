@@ -60,7 +60,36 @@ struct Outcome {
     long waterBridges = 0;
     double seconds = 0.0;
     std::vector<double> proteinDeviations, nucleicDeviations;  // for the index page
-    std::vector<OutputTable> tables;  // its rows of the combined tables, until they are written
+    std::vector<std::string> tables;  // its rows of the combined tables as TSV, until they are written
+};
+
+// The deviations of the non-planar records, as the tables give them, for
+// the index page.
+class DeviationSink final : public RowSink {
+public:
+    DeviationSink(std::vector<double>& protein, std::vector<double>& nucleic) : protein_(protein), nucleic_(nucleic) {}
+    void begin(std::span<const Column> columns) override {
+        auto at = [columns](std::string_view name) {
+            std::size_t c = 0;
+            while (c < columns.size() && columns[c].name != name) ++c;
+            return c;
+        };
+        deviation_ = at("deviation");
+        side_ = at("donor_side");
+        decimals_ = columns[deviation_].decimals;
+    }
+    void row(std::span<const Cell> cells) override {
+        const Cell& v = cells[deviation_];
+        if (v.kind != Value::Kind::kReal) return;
+        const bool protein = cells[side_].text == sideName(Table::kProtein);
+        (protein ? protein_ : nucleic_).push_back(roundedReal(v.real, decimals_));
+    }
+
+private:
+    std::vector<double>& protein_;
+    std::vector<double>& nucleic_;
+    std::size_t deviation_ = 0, side_ = 0;
+    int decimals_ = 0;
 };
 
 std::vector<std::string> namesFrom(const std::string& list) {
@@ -200,13 +229,20 @@ private:
             o.waterBridges = static_cast<long>(p.result.views.waterBridges.size());
             const auto lists = p.result.lists.all();
             for (std::size_t n = 0; n < lists.size(); ++n) o.counts[n] = lists[n]->count();
-            // The rows of the combined tables, each made by the catalogue's builder.
-            for (const OutputRow* row : combinedRows()) o.tables.push_back(row->table->build(p.result));
-            if (cmd_.outputs.has(OutputOption::kHtml)) {
-                const auto made = std::find_if(o.tables.begin(), o.tables.end(),
-                                               [](const OutputTable& t) { return t.name == "records"; });
-                deviationsOf(made != o.tables.end() ? *made : recordsTable(p.result), o);
+            // The rows of the combined tables, each made by the catalogue's builder
+            // and kept as TSV text; the index page's deviations are read off the
+            // records as they are made.
+            const bool html = cmd_.outputs.has(OutputOption::kHtml);
+            DeviationSink deviations(o.proteinDeviations, o.nucleicDeviations);
+            bool recordsSeen = false;
+            for (const OutputRow* row : combinedRows()) {
+                TsvSink tsv(o.tables.emplace_back(), name);
+                RowTee both(tsv, deviations);
+                const bool records = html && row->table == &kRecordsTable;
+                recordsSeen = recordsSeen || records;
+                streamTable(*row->table, p.result, records ? static_cast<RowSink&>(both) : tsv);
             }
+            if (html && !recordsSeen) streamTable(kRecordsTable, p.result, deviations);
             o.status = Outcome::Status::kOk;
         } catch (const Error& e) {
             o.status = Outcome::Status::kFailed;
@@ -220,18 +256,6 @@ private:
         }
         o.seconds = std::chrono::duration<double>(Clock::now() - start).count();
         return o;
-    }
-
-    // The deviations of the non-planar records, as the tables give them.
-    static void deviationsOf(const OutputTable& records, Outcome& o) {
-        const std::size_t deviation = records.column("deviation"), side = records.column("donor_side");
-        const int decimals = records.columns[deviation].decimals;
-        for (std::size_t r = 0; r < records.rows(); ++r) {
-            const Value& v = records.at(r, deviation);
-            if (v.kind != Value::Kind::kReal) continue;
-            const bool protein = records.at(r, side).text == sideName(Table::kProtein);
-            (protein ? o.proteinDeviations : o.nucleicDeviations).push_back(roundedReal(v.real, decimals));
-        }
     }
 
     // The outputs of every structure with a batch table of their rows, in
@@ -257,7 +281,7 @@ private:
         Outcome& o = outcomes_[k];
         if (o.status == Outcome::Status::kOk) {
             for (std::size_t n = 0; n < o.tables.size() && n < combined_.size(); ++n)
-                writeTsvRows(combined_[n], o.tables[n], files_[k]);
+                combined_[n].text(o.tables[n]);
         }
         o.tables = {};
     }

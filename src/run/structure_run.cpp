@@ -261,7 +261,7 @@ void StructureOutputs::write(Result& r, InputFormat format, bool compressed, con
         if (!knownBeforeReading(row) && outputExists(row, job_.outputs, r.settings, models))
             writers_[k].emplace(files_.open(job_.names.of(row)));
         if (!writers_[k]) continue;
-        if (row.table) writeTsvTable(*writers_[k], row.table->build(r));
+        if (row.table) writeTsvTable(*writers_[k], *row.table, r);  // each row reaches the file as it is made
         else row.writer(*writers_[k], context);
         writers_[k]->close();
     }

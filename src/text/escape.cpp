@@ -27,9 +27,14 @@ std::size_t utf8Length(std::string_view text) {
 }
 
 std::string tsvEscape(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
+    appendTsvEscaped(out, text);
+    return out;
+}
+
+void appendTsvEscaped(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
     for (std::size_t k = 0; k < text.size();) {
         const char c = text[k];
         const unsigned char u = static_cast<unsigned char>(c);
@@ -59,7 +64,6 @@ std::string tsvEscape(std::string_view text) {
                 }
         }
     }
-    return out;
 }
 
 std::string scriptSafe(std::string json) {

@@ -12,6 +12,8 @@ namespace varnelix {
 // characters written as \\, \t, \n, \r and \xHH; so is every byte that is
 // not part of well-formed UTF-8, so the table is always UTF-8.
 std::string tsvEscape(std::string_view text);
+// The same, appended to `out`: a table's cells cost no string each.
+void appendTsvEscaped(std::string& out, std::string_view text);
 // The length of the well-formed UTF-8 sequence of two bytes or more that
 // `text` starts with (no overlong forms, surrogates or code points past
 // U+10FFFF); 0 for none.
