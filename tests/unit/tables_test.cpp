@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "output/json_writer.hpp"
 #include "output/tables.hpp"
+#include "temp_dir.hpp"
 #include "text/escape.hpp"
 
 namespace varnelix {
@@ -229,6 +231,127 @@ TEST(Tables, TheJsonSchemaGivesEveryColumnWithItsType) {
             EXPECT_EQ(typesOf(resolved(def["properties"][name])), expected) << c.def << " " << name;
         }
     }
+}
+
+
+// The writer, walked through a document member by member, must give the
+// bytes of nlohmann's dump of the same tree, in both layouts: invalid UTF-8
+// replaced, not-finite reals as null, empty and nested containers, and text
+// handed on to a file in pieces equal to the text made whole.
+void walk(const nlohmann::ordered_json& v, JsonWriter& out) {
+    switch (v.type()) {
+        case nlohmann::json::value_t::object:
+            out.beginObject();
+            for (const auto& [k, member] : v.items()) {
+                out.key(k);
+                walk(member, out);
+            }
+            out.endObject();
+            break;
+        case nlohmann::json::value_t::array:
+            out.beginArray();
+            for (const auto& element : v) walk(element, out);
+            out.endArray();
+            break;
+        case nlohmann::json::value_t::string: out.text(v.get_ref<const std::string&>()); break;
+        case nlohmann::json::value_t::number_integer:
+        case nlohmann::json::value_t::number_unsigned: out.integer(v.get<std::int64_t>()); break;
+        case nlohmann::json::value_t::number_float: out.real(v.get<double>()); break;
+        case nlohmann::json::value_t::boolean: out.boolean(v.get<bool>()); break;
+        default: out.null(); break;
+    }
+}
+
+// Where two long texts part, rather than a diff of them whole.
+::testing::AssertionResult sameText(const std::string& got, const std::string& expected) {
+    if (got == expected) return ::testing::AssertionSuccess();
+    std::size_t k = 0;
+    while (k < got.size() && k < expected.size() && got[k] == expected[k]) ++k;
+    const std::size_t from = k < 40 ? 0 : k - 40;
+    return ::testing::AssertionFailure() << "they part at byte " << k << ": got '" << got.substr(from, 80)
+                                         << "', expected '" << expected.substr(from, 80) << "'";
+}
+
+TEST(JsonWriter, GivesTheBytesOfDumpOnAwkwardDocuments) {
+    using Json = nlohmann::ordered_json;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    Json awkward = {
+        {"invalid utf-8", std::string("a\xff\xc3(\xe2\x82 \xed\xa0\x80 \xf4\x90\x80\x80 cut \xe2\x82")},
+        {"controls and quotes", std::string("\t\n\r\x01\x1f\x7f \"q\" \\ </script> \xe2\x80\xa8") + std::string(1, '\0')},
+        {"kept utf-8", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+        {"reals", {0.0, -0.0, 0.1, 2.438, 1e21, 1e-7, 123456789.125, -3.0, nan, inf, -inf}},
+        {"integers", {0, -1, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}},
+        {"empty object", Json::object()},
+        {"empty array", Json::array()},
+        {"nested", {Json::array(), {Json::array(), {1, {{"k", Json::object()}}}}, Json::object(), nullptr}},
+        {"flags", {true, false, nullptr}},
+        {std::string("key \xff\t"), "a key of odd bytes"},
+    };
+    // A table-like array long enough to be handed on in several pieces.
+    Json rows = Json::array();
+    for (int k = 0; k < 5000; ++k) rows.push_back({{"section", "planar_protein"}, {"n", k}, {"x", k / 7.0}, {"h", nullptr}});
+    awkward["rows"] = rows;
+    const Json cases[] = {awkward, Json::object(), Json::array(), Json("only text"), Json(nan), rows};
+    const auto replace = Json::error_handler_t::replace;
+    for (const Json& doc : cases) {
+        JsonWriter indented(JsonWriter::Layout::kIndented), compact(JsonWriter::Layout::kCompact);
+        walk(doc, indented);
+        walk(doc, compact);
+        const std::string expected = doc.dump(1, '\t', false, replace);
+        EXPECT_TRUE(sameText(indented.take(), expected));
+        EXPECT_TRUE(sameText(compact.take(), doc.dump(-1, ' ', false, replace)));
+        // A whole value dumped at a depth lays out as the members walked.
+        JsonWriter nested(JsonWriter::Layout::kIndented);
+        nested.beginObject().key("a").beginArray().value(doc).endArray().endObject();
+        EXPECT_TRUE(sameText(nested.take(), Json({{"a", {doc}}}).dump(1, '\t', false, replace)));
+
+        test::TempDir dir;
+        const std::string path = (dir / "doc.json").string();
+        {
+            Writer file = Writer::create(path);
+            JsonWriter streamed(file, JsonWriter::Layout::kIndented);
+            walk(doc, streamed);
+            streamed.flush();
+            file.close();
+        }
+        std::ifstream in(path, std::ios::binary);
+        EXPECT_TRUE(sameText(std::string(std::istreambuf_iterator<char>(in), {}), expected));
+    }
+}
+
+// Rows streamed to the JSON and TSV sinks as a builder hands them on: the
+// cells' kinds, a missing value, text that needs escaping, a real that has
+// no digits in its cell.
+TEST(JsonWriter, RowSinksWriteEachCellAsItsColumnAsks) {
+    static constexpr Column kColumns[] = {textColumn("name", ""), integerColumn("n", ""), realColumn("x", 3, ""),
+                                          optional(realColumn("y", 1, ""))};
+    const std::string odd("A\t\xff" "B");
+    const Cell rows[][4] = {
+        {{Value::Kind::kText, odd}, {Value::Kind::kInteger, {}, -7}, {Value::Kind::kReal, {}, 0, 2.4375f}, {}},
+        {{Value::Kind::kText, ""}, {Value::Kind::kInteger, {}, 0}, {Value::Kind::kReal, {}, 0, 1e30f},
+         {Value::Kind::kReal, {}, 0, -0.04f}},
+    };
+    auto stream = [&rows](RowSink& sink, std::size_t count) {
+        sink.begin("t", kColumns);
+        for (std::size_t r = 0; r < count; ++r) sink.row(rows[r]);
+        sink.end();
+    };
+    JsonWriter json(JsonWriter::Layout::kCompact);
+    json.beginObject();
+    JsonRowSink rowsSink(json, [](std::size_t row, JsonWriter& out) { out.key("row").integer(static_cast<std::int64_t>(row)); });
+    stream(rowsSink, 2);
+    JsonRowSink emptySink(json);
+    stream(emptySink, 0);
+    json.endObject();
+    EXPECT_EQ(json.take(),
+              "{\"t\":[{\"name\":\"A\\t\xef\xbf\xbd" "B\",\"n\":-7,\"x\":2.438,\"y\":null,\"row\":0},"
+              "{\"name\":\"\",\"n\":0,\"x\":null,\"y\":-0.0,\"row\":1}],\"t\":[]}");
+
+    std::string tsv;
+    TsvSink tsvSink(tsv, "in\tput");
+    stream(tsvSink, 2);
+    EXPECT_EQ(tsv, "in\\tput\tA\\t\\xffB\t-7\t2.438\t\n"
+                   "in\\tput\t\t0\t" + std::string(24, '*') + "\t-0.0\n");
 }
 
 }  // namespace
