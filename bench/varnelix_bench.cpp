@@ -3,6 +3,7 @@
 //
 //   varnelix_bench <varnelix binary> <directory of complexes> [runs]
 //   varnelix_bench --capacity-input <complex.pdb> <output.pdb> [lines]
+//   varnelix_bench --tables <varnelix binary> <directory of complexes> [runs]
 //
 // Whole runs are separate processes: the real binary for the grid search,
 // this program re-executed with --literal for the literal algorithm (the run
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +247,28 @@ void targets(const char* label, const Figures& f) {
                 mem, mem < 32.0 ? "met" : "missed");
 }
 
+// The tables (--tsv --json) against the default run on an input of a
+// million atoms, whose tables and JSON are tens of megabytes: what writing
+// them costs in time and in peak memory, side by side.
+void tablesFigure(const std::string& binary, const std::string& input, int runs) {
+    const std::string dir = input.substr(0, input.rfind('/'));
+    const std::string name = input.substr(input.rfind('/') + 1);
+    const Process plain = measureProcess({binary, name}, dir, {runs, 60.0});
+    const Process tables = measureProcess({binary, name, "--tsv", "--json"}, dir, {runs, 60.0});
+    const double time = tables.wall / plain.wall, memory = static_cast<double>(tables.peakKiB) / plain.peakKiB;
+    std::printf("\n1,000,000 atoms, the tables written (--tsv --json) against the default run:\n");
+    std::printf("  %-22s %13s %13s %10s\n", "", "default", "--tsv --json", "ratio");
+    std::printf("  %-22s %13s %13s %s\n", "whole run, wall", ms(plain.wall).c_str(), ms(tables.wall).c_str(),
+                ratio(tables.wall, plain.wall).c_str());
+    std::printf("  %-22s %13s %13s %s\n", "whole run, cpu", ms(plain.cpu).c_str(), ms(tables.cpu).c_str(),
+                ratio(tables.cpu, plain.cpu).c_str());
+    std::printf("  %-22s %13s %13s %9.2fx\n", "whole run, peak memory", mib(plain.peakKiB).c_str(),
+                mib(tables.peakKiB).c_str(), memory);
+    std::printf("  tables: %.2f of the default run's time (target 1.5: %s), %.2f of its peak memory (target 1.3: %s)\n",
+                time, time <= 1.5 ? "met" : "missed", memory, memory <= 1.3 ? "met" : "missed");
+    std::fflush(stdout);
+}
+
 std::string selfPath() {
     char buf[4096];
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -270,10 +294,30 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--tables") {
+        // The tables' figure alone, of any binary (a build to compare with).
+        try {
+            char binary[4096];
+            if (!realpath(argv[2], binary)) throw std::runtime_error(std::string("no binary at ") + argv[2]);
+            char tmpl[] = "/tmp/varnelix_bench.XXXXXX";
+            if (!mkdtemp(tmpl)) throw std::runtime_error("cannot make a temporary directory");
+            const std::string input = std::string(tmpl) + "/million.pdb";
+            const std::string source = std::string(argv[3]) + "/1Z9C.pdb";
+            varnelix::bench::writeCapacityInput(varnelix::bench::makeCapacityInput(source, 1000000), input);
+            tablesFigure(binary, input, argc == 5 ? std::max(1, std::atoi(argv[4])) : 5);
+            std::error_code ignored;
+            std::filesystem::remove_all(tmpl, ignored);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "varnelix_bench: %s\n", e.what());
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 3 || argc > 4) {
         std::fprintf(stderr,
                      "usage: varnelix_bench <varnelix binary> <directory of complexes> [runs]\n"
-                     "       varnelix_bench --capacity-input <complex.pdb> <output.pdb> [lines]\n");
+                     "       varnelix_bench --capacity-input <complex.pdb> <output.pdb> [lines]\n"
+                     "       varnelix_bench --tables <varnelix binary> <directory of complexes> [runs]\n");
         return 2;
     }
     try {
@@ -313,6 +357,13 @@ int main(int argc, char** argv) {
         std::printf("\nTargets at capacity (wall times):\n");
         targets("default", plain);
         targets("-PP", pp);
+
+        mkdir((tmp + "/million").c_str(), 0700);
+        const std::string million = tmp + "/million/million.pdb";
+        varnelix::bench::writeCapacityInput(varnelix::bench::makeCapacityInput(source, 1000000), million);
+        tablesFigure(binary, million, runs);
+        std::error_code ignored;
+        std::filesystem::remove_all(tmp + "/million", ignored);
 
         for (const char* f : {"/capacity/capacity.pdb", "/capacity/capacity_HB.out", "/capacity/capacity_HB.pdb",
                               "/capacity/stage_HB.out", "/capacity/stage_HB.pdb", "/largest/1Z9C.pdb",

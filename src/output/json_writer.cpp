@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <cmath>
 
 namespace varnelix {
@@ -88,25 +89,60 @@ JsonWriter& JsonWriter::endArray() {
 
 JsonWriter& JsonWriter::key(std::string_view name) {
     beforeValue();
-    scalars_->text.get_ref<Json::string_t&>().assign(name);
-    scalars_->serializer.dump(scalars_->text, false, false, 0);
+    quoted(name);
     text_ += indented_ ? ": " : ":";
     afterKey_ = true;
     return *this;
 }
 
-JsonWriter& JsonWriter::text(std::string_view value) {
+std::string JsonWriter::keyText(std::string_view name) {
+    JsonWriter w(indented_ ? Layout::kIndented : Layout::kCompact);
+    w.quoted(name);
+    return w.take() + (indented_ ? ": " : ":");
+}
+
+JsonWriter& JsonWriter::writtenKey(std::string_view text) {
     beforeValue();
+    text_ += text;
+    afterKey_ = true;
+    return *this;
+}
+
+namespace {
+// Text that dump writes as it is: printable ASCII but the quote and the
+// backslash (without ensure_ascii, DEL too).
+bool plainText(std::string_view v) {
+    for (const char c : v) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u > 0x7f || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+}  // namespace
+
+void JsonWriter::quoted(std::string_view value) {
+    if (plainText(value)) {
+        text_ += '"';
+        text_ += value;
+        text_ += '"';
+        return;
+    }
     scalars_->text.get_ref<Json::string_t&>().assign(value);
     scalars_->serializer.dump(scalars_->text, false, false, 0);
+}
+
+JsonWriter& JsonWriter::text(std::string_view value) {
+    beforeValue();
+    quoted(value);
     afterValue();
     return *this;
 }
 
 JsonWriter& JsonWriter::integer(std::int64_t value) {
     beforeValue();
-    scalars_->integer.get_ref<Json::number_integer_t&>() = value;
-    scalars_->serializer.dump(scalars_->integer, false, false, 0);
+    char digits[24];  // dump's digits: a sign and the decimal digits
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    text_.append(digits, end);
     afterValue();
     return *this;
 }
@@ -155,6 +191,8 @@ std::string JsonWriter::take() {
 void JsonRowSink::begin(std::span<const Column> columns) {
     columns_ = columns;
     rows_ = 0;
+    keys_.clear();
+    for (const Column& c : columns) keys_.push_back(out_.keyText(c.name));
     out_.beginArray();
 }
 
@@ -162,7 +200,7 @@ void JsonRowSink::row(std::span<const Cell> cells) {
     out_.beginObject();
     for (std::size_t c = 0; c < cells.size(); ++c) {
         const Cell& v = cells[c];
-        out_.key(columns_[c].name);
+        out_.writtenKey(keys_[c]);
         switch (v.kind) {
             case Value::Kind::kMissing: out_.null(); break;
             case Value::Kind::kText: out_.text(v.text); break;

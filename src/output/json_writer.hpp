@@ -37,6 +37,10 @@ public:
     JsonWriter& endArray();
     // The next member's name, in an object.
     JsonWriter& key(std::string_view name);
+    // A name as key() writes it, made once for the many rows that repeat it,
+    // and written so.
+    std::string keyText(std::string_view name);
+    JsonWriter& writtenKey(std::string_view text);
     // Bytes that are not UTF-8 become U+FFFD, as dump's replacing handler does.
     JsonWriter& text(std::string_view value);
     JsonWriter& integer(std::int64_t value);
@@ -55,6 +59,7 @@ private:
     struct Scalars;
     void beforeValue();
     void afterValue();
+    void quoted(std::string_view value);  // a string as dump writes it
 
     Writer* out_ = nullptr;
     bool indented_ = true;
@@ -83,6 +88,7 @@ private:
     JsonWriter& out_;
     RowExtra extra_;
     std::span<const Column> columns_;
+    std::vector<std::string> keys_;  // each column's, as written
     std::size_t rows_ = 0;
 };
 

@@ -332,15 +332,17 @@ TEST(JsonWriter, RowSinksWriteEachCellAsItsColumnAsks) {
          {Value::Kind::kReal, {}, 0, -0.04f}},
     };
     auto stream = [&rows](RowSink& sink, std::size_t count) {
-        sink.begin("t", kColumns);
+        sink.begin(kColumns);
         for (std::size_t r = 0; r < count; ++r) sink.row(rows[r]);
         sink.end();
     };
     JsonWriter json(JsonWriter::Layout::kCompact);
     json.beginObject();
     JsonRowSink rowsSink(json, [](std::size_t row, JsonWriter& out) { out.key("row").integer(static_cast<std::int64_t>(row)); });
+    json.key("t");
     stream(rowsSink, 2);
     JsonRowSink emptySink(json);
+    json.key("t");
     stream(emptySink, 0);
     json.endObject();
     EXPECT_EQ(json.take(),
