@@ -77,6 +77,9 @@ template <class... F>
 struct Overloads : F... {
     using F::operator()...;
 };
+// Spelled out for the compilers without aggregate deduction (emscripten's).
+template <class... F>
+Overloads(F...) -> Overloads<F...>;
 
 }  // namespace
 
