@@ -27,7 +27,7 @@
 
 #include "capacity_input.hpp"
 #include "library/pipeline.hpp"
-#include "run/run.hpp"
+#include "library/write.hpp"
 #include "input/read_structure.hpp"
 #include "reference.hpp"
 #include "text/error.hpp"
@@ -276,12 +276,36 @@ std::string selfPath() {
     return std::string(buf, static_cast<std::size_t>(n));
 }
 
+// A structure's run through the library with the literal references: its
+// report and coordinate file beside it; "-PP" after the name as in a run.
+int literalRun(int argc, char** argv) {
+    if (argc < 1) return 2;
+    const std::string name = argv[0];
+    varnelix::Settings settings;
+    settings.proteinProtein = argc > 1 && std::string(argv[1]) == "-PP";
+    try {
+        const varnelix::OpenedInput input = varnelix::openInputFile(name);
+        if (!input.source)
+            throw varnelix::Error("cannot open '" + name + "': " + input.whyNot, varnelix::ErrorKind::kFile);
+        varnelix::Analyser analyser(varnelix::literalEngine());
+        const varnelix::StructureJob job{name, varnelix::outputNames(name), {}, false};
+        varnelix::Writer console = varnelix::Writer::standardOutput();
+        varnelix::runStructure(analyser, input, job, settings, varnelix::currentIdentity(), console,
+                               [](const std::string&) {});
+        console.close();
+    } catch (const varnelix::Error& e) {
+        std::fprintf(stderr, "varnelix_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--literal") {
         // The whole run with the literal algorithm, as its own process.
-        return varnelix::run(argc - 1, argv + 1, varnelix::literalEngine());
+        return literalRun(argc - 2, argv + 2);
     }
     if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--capacity-input") {
         // Only the input, for profiling a run by hand.

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "input/read_structure.hpp"
-#include "run/structure_run.hpp"
+#include "library/write.hpp"
 #include "text/error.hpp"
 
 namespace {
@@ -53,8 +53,8 @@ Settings settingsOf(std::uint8_t bits) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static Pipeline* pipeline = new Pipeline(Settings{});  // reused, as a batch worker reuses its own
-    pipeline->result.settings = settingsOf(size > 0 ? data[size - 1] : 0);
+    static Analyser* analyser = new Analyser();  // reused, as a batch worker reuses its own
+    const Settings settings = settingsOf(size > 0 ? data[size - 1] : 0);
     auto open = [data, size] { return openInputMemory(data, size, "fuzz input"); };
     try {
         const OpenedInput in = open();
@@ -63,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const OutputOptionRow& o : kOutputOptions)
             if (o.option != OutputOption::kHtml) every.ask(o.option);
         const StructureJob job{input, outputNames(input, scratchFolder()), every, false};
-        StructureOutputs outputs(job, pipeline->result.settings);
-        analyseStructure(*pipeline, in, {input, false, {}, open}, outputs.coordinates());
+        StructureOutputs outputs(job, settings);
+        const Result& r = analyser->analyse({in, input, open, &outputs.coordinates(), {}, false}, requestFor(settings, every));
         Writer console = Writer::discard();
-        outputs.write(pipeline->result, in.format, in.compressed, {"user", "host", "Thu Jan  1 00:00:00 1970"}, console);
+        outputs.write(r, {"user", "host", "Thu Jan  1 00:00:00 1970"}, console);
     } catch (const Error&) {
         // Input that cannot be read: the run's orderly stop.
     }

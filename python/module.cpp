@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -21,12 +22,10 @@
 #include <vector>
 
 #include "input/byte_source.hpp"
+#include "library/write.hpp"
+#include "output/catalogue.hpp"
 #include "output/json.hpp"
 #include "output/tables.hpp"
-#include "run/batch.hpp"
-#include "run/cli.hpp"
-#include "library/pipeline.hpp"
-#include "run/structure_run.hpp"
 #include "text/error.hpp"
 #include "varnelix_version.hpp"
 
@@ -105,7 +104,8 @@ std::size_t choiceSetting(const char* name, const py::handle& value, std::initia
 }
 
 // The settings of analyse() that are the command line's; their defaults
-// are the core's (Settings), given to Python as DEFAULTS.
+// are the core's (Settings), given to Python as DEFAULTS. The library checks
+// them (settingsProblem), before the input is opened.
 Settings settingsOf(const py::handle& hb, const py::handle& ha, const py::handle& nh, const py::handle& proteinProtein,
                     const py::handle& modified, const py::handle& allDonors, const py::handle& water,
                     const py::handle& hydrogens, const py::handle& flips) {
@@ -119,10 +119,7 @@ Settings settingsOf(const py::handle& hb, const py::handle& ha, const py::handle
     s.water = switchSetting("water", water);
     s.inputHydrogens = choiceSetting("hydrogens", hydrogens, {"model", "input"}) == 1;
     s.applyFlips = choiceSetting("flips", flips, {"report", "apply"}) == 1;
-    if (!(s.maxHydrogenAcceptor > 0.0f) || !(s.maxDonorAcceptor > 0.0f))
-        throw Error("the distance cut-offs must be greater than 0", ErrorKind::kUsage);
-    if (!(s.minAngle >= 0.0f && s.minAngle < 180.0f))
-        throw Error("the angle cut-off must be at least 0 and below 180", ErrorKind::kUsage);
+    if (const std::string problem = settingsProblem(s); !problem.empty()) throw Error(problem, ErrorKind::kUsage);
     return s;
 }
 
@@ -180,13 +177,15 @@ private:
     int fd_ = -1;
 };
 
+// Every view, so that any property and any output can be had of the result.
+constexpr Views kEveryView = View::kResidues | View::kPairs | View::kMap;
+
 // One structure, read and analysed: everything the results are made of. It
 // holds its own tables, so it outlives the input it was read from.
 struct Analysed {
-    std::unique_ptr<Pipeline> pipeline;
+    std::unique_ptr<Analyser> analyser;  // holds the result
+    const Result* result = nullptr;
     std::string name;
-    InputFormat format = InputFormat::kPdb;
-    bool compressed = false;
     std::vector<std::string> notes;
     SpooledFile coordinates;  // written by the analysis
 };
@@ -240,7 +239,6 @@ std::shared_ptr<Analysed> analyse(const py::handle& source, const py::handle& hb
     {
         py::gil_scoped_release released;
         try {
-            a->pipeline = std::make_unique<Pipeline>(settings);
             auto open = [&]() {
                 OpenedInput in = path.empty() ? openInputMemory(bytes.data(), bytes.size(), a->name)
                                               : openInputFile(path);
@@ -251,14 +249,13 @@ std::shared_ptr<Analysed> analyse(const py::handle& source, const py::handle& hb
             if (!in.source) {
                 throw Error("cannot open '" + path + "': " + in.whyNot, ErrorKind::kFile);
             } else {
-                a->format = in.format;
-                a->compressed = in.compressed;
                 Writer coordinates = a->coordinates.open();
-                analyseStructure(*a->pipeline, in,
-                                 {a->name, false, [&a](const std::string& note) { a->notes.push_back(note); }, open},
-                                 coordinates);
+                a->analyser = std::make_unique<Analyser>();
+                a->result = &a->analyser->analyse({in, a->name, open, &coordinates,
+                                                   [&a](const std::string& note) { a->notes.push_back(note); }, false},
+                                                  {settings, kEveryView});
                 coordinates.close();
-                for (std::int64_t k = 0; k < a->pipeline->result.warnings.cosTheta; ++k) a->notes.emplace_back(kCosWarning);
+                for (std::int64_t k = 0; k < a->result->warnings.cosTheta; ++k) a->notes.emplace_back(kCosWarning);
             }
         } catch (const Error&) {
             failure = std::current_exception();
@@ -328,16 +325,16 @@ py::dict columns(const OutputTable& t) {
 
 py::dict summary(const Analysed& a) {
     py::dict counts;
-    const auto all = a.pipeline->result.lists.all();
+    const auto all = a.result->lists.all();
     for (std::size_t n = 0; n < all.size(); ++n) counts[py::str(std::string(kSectionRows[n].name))] = all[n]->count();
-    counts["protein_chains"] = a.pipeline->result.structure.chainCount;
-    counts["bonds"] = a.pipeline->result.views.bonds.size();
-    counts["water_bridges"] = a.pipeline->result.views.waterBridges.size();
+    counts["protein_chains"] = a.result->structure.chainCount;
+    counts["bonds"] = a.result->views.bonds.size();
+    counts["water_bridges"] = a.result->views.waterBridges.size();
     return counts;
 }
 
 py::dict structure(const Analysed& a) {
-    const Structure& s = a.pipeline->result.structure;
+    const Structure& s = a.result->structure;
     py::list chains;
     for (const Chain& c : s.chains) {
         py::dict d;
@@ -347,46 +344,71 @@ py::dict structure(const Analysed& a) {
     }
     py::dict d;
     d["input"] = decoded(a.name);
-    d["format"] = formatName(a.format);
-    d["compressed"] = a.compressed;
+    d["format"] = formatName(a.result->format);
+    d["compressed"] = a.result->compressed;
     d["protein_atoms"] = s.summary.proteinAtoms;
     d["nucleic_atoms"] = s.summary.nucleicAtoms;
     d["water_atoms"] = s.summary.waterAtoms;
     d["models"] = s.models;
     d["chains"] = chains;
     d["hydrogens_skipped"] = s.summary.hydrogens;
-    if (a.pipeline->result.settings.inputHydrogens) d["hydrogens_read"] = s.summary.hydrogensKept;
+    if (a.result->settings.inputHydrogens) d["hydrogens_read"] = s.summary.hydrogensKept;
     return d;
 }
 
-// Writes the files the command line would, into `folder`.
-void writeOutputs(Analysed& a, const std::string& folder, bool tsv, bool json, bool pymol, bool html, bool svg) {
-    Pipeline& p = *a.pipeline;
+// Writes the files the command line would with the options named (Python's
+// "tsv", "json", ...; the report and the coordinate file always), into
+// `folder`.
+void writeOutputs(const Analysed& a, const std::string& folder, const std::vector<std::string>& names) {
     const std::string input = a.name == "<bytes>" ? std::string("structure") : a.name;
     OutputRequest asked;
-    for (const auto& [on, option] : {std::pair{tsv, OutputOption::kTsv}, std::pair{json, OutputOption::kJson},
-                                     std::pair{pymol, OutputOption::kPymol}, std::pair{html, OutputOption::kHtml},
-                                     std::pair{svg, OutputOption::kSvg}})
-        if (on) asked.ask(option);
-    StructureJob job{input, outputNames(input, folder), asked, false};
-    // What only some outputs need is derived under the lock: another thread
-    // may be writing the same result.
-    if (tsv || json || html) p.result.deriveResidues();
-    if (html || svg) p.result.layoutMap();
+    for (const OutputOptionRow& o : kOutputOptions)
+        if (std::find(names.begin(), names.end(), o.name) != names.end()) asked.ask(o.option);
+    const StructureJob job{input, outputNames(input, folder), asked, false};
     std::exception_ptr failure;  // raised once the GIL is held again
     {
         py::gil_scoped_release released;
         try {
             if (!folder.empty()) makeOutputFolder(folder);
-            StructureOutputs outputs(job, p.result.settings);
+            StructureOutputs outputs(job, a.result->settings);
             a.coordinates.copyTo(outputs.coordinates());
             Writer console = Writer::discard();
-            outputs.write(p.result, a.format, a.compressed, currentIdentity(), console);
+            outputs.write(*a.result, currentIdentity(), console);
         } catch (const Error&) {
             failure = std::current_exception();
         }
     }
     if (failure) std::rethrow_exception(failure);
+}
+
+// The names Result.write takes: the files always written, then the options.
+py::list outputNamesOfPython() {
+    py::list names;
+    for (const OutputRow& row : kOutputCatalogue)
+        if (row.option == OutputOption::kAlways) names.append(std::string(row.key));
+    for (const OutputOptionRow& o : kOutputOptions) names.append(std::string(o.name));
+    return names;
+}
+
+// Each table's Python name and what it holds, in catalogue order.
+py::list tablesOfPython() {
+    py::list tables;
+    for (const OutputRow& row : kOutputCatalogue) {
+        if (row.pythonName.empty()) continue;
+        std::string doc = std::string(row.doc) + ": <stem>" + std::string(row.suffix);
+        if (row.presence == Presence::kWater) doc += ", with water=True; empty otherwise";
+        if (row.presence == Presence::kEnsemble) doc += ", of an ensemble (several models); empty for one model";
+        doc += ".";
+        tables.append(py::make_tuple(std::string(row.pythonName), doc));
+    }
+    return tables;
+}
+
+// A table by its Python name, built from the catalogue's definition.
+py::dict tableNamed(const Analysed& a, const std::string& name) {
+    for (const OutputRow& row : kOutputCatalogue)
+        if (!row.pythonName.empty() && row.pythonName == name) return columns(collectTable(*row.table, *a.result));
+    throw Error("no table '" + name + "'", ErrorKind::kUsage);
 }
 
 }  // namespace
@@ -420,32 +442,14 @@ PYBIND11_MODULE(_varnelix, m) {
         .def_property_readonly("flips", [](const Defaults&) { return Settings{}.applyFlips ? "apply" : "report"; });
     m.attr("DEFAULTS") = Defaults{};
 
+    m.attr("TABLES") = tablesOfPython();
+    m.attr("OUTPUTS") = outputNamesOfPython();
     py::class_<Analysed, std::shared_ptr<Analysed>>(m, "Analysed")
-        .def_property_readonly("records", [](const Analysed& a) {
-            return columns(recordsTable(a.pipeline->result));
-        })
-        .def_property_readonly("bonds", [](const Analysed& a) {
-            return columns(bondsTable(a.pipeline->result));
-        })
-        .def_property_readonly("residues", [](const Analysed& a) {
-            a.pipeline->result.deriveResidues();
-            return columns(residuesTable(a.pipeline->result));
-        })
-        .def_property_readonly("water_bridges", [](const Analysed& a) {
-            return columns(waterTable(a.pipeline->result));
-        })
-        .def_property_readonly("persistence", [](const Analysed& a) {
-            return columns(persistenceTable(a.pipeline->result));
-        })
-        .def_property_readonly("flips", [](const Analysed& a) { return columns(flipsTable(a.pipeline->result)); })
-        .def_property_readonly("pairs", [](const Analysed& a) {
-            a.pipeline->result.findPairs();
-            return columns(pairsTable(a.pipeline->result));
-        })
+        .def("table", &tableNamed, py::arg("name"))
         // The atoms the tables still hold: read model by model, only those
         // that the records point at and the first model's nucleic acid.
         .def_property_readonly("_atoms_held", [](const Analysed& a) {
-            const Structure& s = a.pipeline->result.structure;
+            const Structure& s = a.result->structure;
             return s.protein.count + s.nucleic.count + s.water.count;
         })
         .def_property_readonly("summary", &summary)
@@ -455,8 +459,7 @@ PYBIND11_MODULE(_varnelix, m) {
             for (const std::string& n : a.notes) notes.append(decoded(n));
             return notes;
         })
-        .def("write", &writeOutputs, py::arg("folder"), py::arg("tsv"), py::arg("json"), py::arg("pymol"), py::arg("html"),
-             py::arg("svg"));
+        .def("write", &writeOutputs, py::arg("folder"), py::arg("outputs"));
     // Every setting by name; the package's analyse() gives the defaults.
     m.def("analyse", &analyse, py::arg("source"), py::kw_only(), py::arg("hb"), py::arg("ha"), py::arg("nh"),
           py::arg("protein_protein"), py::arg("modified"), py::arg("all_donors"), py::arg("water"),

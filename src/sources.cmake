@@ -39,11 +39,14 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/output/interface_svg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/cli.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/run/structure_run.cpp
   ${CMAKE_CURRENT_LIST_DIR}/library/model_loop.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/library/identity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/library/notes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/library/analyse.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/library/write.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/batch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/run.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/run/signals.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/library/signals.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/byte_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/cif_reader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input/cif_atom_site.cpp

@@ -30,7 +30,10 @@ Columns = Dict[str, object]
 
 # The files Result.write can make; the report and the coordinate file are
 # always made, as by the command line.
-OUTPUTS = frozenset({"report", "coordinates", "tsv", "json", "pymol", "html", "svg"})
+OUTPUTS = frozenset(_varnelix.OUTPUTS)
+# The tables of a Result, by name, and what each holds.
+TABLES: Dict[str, str] = dict(_varnelix.TABLES)
+_TABLE_NAMES = tuple(TABLES)
 
 
 class Result:
@@ -46,50 +49,15 @@ class Result:
     def __init__(self, native: "_varnelix.Analysed") -> None:
         self._native = native
 
-    @property
-    def records(self) -> Columns:
-        """Every record of the report, as the rows of <stem>_HB.tsv."""
-        return self._native.records
+    # The tables, one for each of the command line's TSV files (TABLES: their
+    # names and what they hold, from the program's catalogue of outputs).
+    def __getattr__(self, name: str) -> Columns:
+        if name in _TABLE_NAMES:
+            return self._native.table(name)
+        raise AttributeError("%r object has no attribute %r" % (type(self).__name__, name))
 
-    @property
-    def bonds(self) -> Columns:
-        """One row per bond (donor atom, hydrogen, acceptor atom of one model),
-        with the planar and best geometry and where it lands: <stem>_HB_bonds.tsv."""
-        return self._native.bonds
-
-    @property
-    def residues(self) -> Columns:
-        """One row per residue that takes part, its bonds by class: <stem>_HB_residues.tsv."""
-        return self._native.residues
-
-    @property
-    def water_bridges(self) -> Columns:
-        """With water=True, one row per water that bridges protein and nucleic
-        acid: <stem>_HB_water.tsv; empty otherwise."""
-        return self._native.water_bridges
-
-    @property
-    def persistence(self) -> Columns:
-        """Of an ensemble (several models), one row per bond across the models
-        with the share of models that have it: <stem>_HB_persistence.tsv;
-        empty for one model."""
-        return self._native.persistence
-
-    @property
-    def flips(self) -> Columns:
-        """One row per asparagine, glutamine and histidine with a side-chain
-        atom within 4.0 A of the nucleic acid: its bonds and like-atom
-        contacts as deposited and with its amide or ring turned 180 degrees,
-        and the verdict "keep" or "flip": <stem>_HB_flips.tsv."""
-        return self._native.flips
-
-    @property
-    def pairs(self) -> Columns:
-        """One row per base pair of the nucleic acid, found from the
-        hydrogen bonds between its bases: the two nucleotides, the kind (WC,
-        wobble or other), the bonds and whether it is tertiary (not of the
-        secondary structure): <stem>_HB_pairs.tsv."""
-        return self._native.pairs
+    def __dir__(self) -> List[str]:
+        return sorted(set(super().__dir__()) | set(_TABLE_NAMES))
 
     @property
     def summary(self) -> Dict[str, int]:
@@ -108,9 +76,8 @@ class Result:
         return self._native.warnings
 
     def to_pandas(self) -> Dict[str, "object"]:
-        """Every table as a pandas DataFrame, keyed "records", "bonds",
-        "residues", "water_bridges", "persistence", "flips" and "pairs", with the
-        columns of the TSV files and their types as pandas.read_csv gives
+        """Every table as a pandas DataFrame, keyed by its name (TABLES), with
+        the columns of the TSV files and their types as pandas.read_csv gives
         them (see docs/reference.md)."""
         import pandas
 
@@ -119,11 +86,9 @@ class Result:
             # A table without rows has columns of objects, as read_csv's.
             return table if len(table) else table.astype(object)
 
-        return {name: frame(getattr(self, name))
-                for name in ("records", "bonds", "residues", "water_bridges", "persistence", "flips", "pairs")}
+        return {name: frame(self._native.table(name)) for name in _TABLE_NAMES}
 
-    def write(self, folder: Union[str, "os.PathLike[str]"],
-              outputs: Iterable[str] = ("report", "coordinates", "tsv", "json", "pymol", "html", "svg")) -> None:
+    def write(self, folder: Union[str, "os.PathLike[str]"], outputs: Iterable[str] = tuple(_varnelix.OUTPUTS)) -> None:
         """Writes into `folder` exactly the files the command line writes with
         the matching options: the report and the coordinate file always,
         "tsv", "json", "pymol", "html", "svg" on request. A structure read from bytes
@@ -135,11 +100,14 @@ class Result:
         if unknown:
             raise InputError("varnelix: outputs not known: %s (known: %s)"
                              % (", ".join(sorted(unknown)), ", ".join(sorted(OUTPUTS))))
-        self._native.write(os.fspath(folder), "tsv" in wanted, "json" in wanted, "pymol" in wanted,
-                           "html" in wanted, "svg" in wanted)
+        self._native.write(os.fspath(folder), sorted(wanted))
 
     def __repr__(self) -> str:
         return "<varnelix.Result %s: %d bonds>" % (self.structure["input"], self.summary["bonds"])
+
+
+Result.__doc__ = (Result.__doc__ or "") + "\n    Its tables:\n\n" + "".join(
+    "    %s: %s\n" % (name, what) for name, what in TABLES.items())
 
 
 # The settings' defaults are the command line's, given by the core.

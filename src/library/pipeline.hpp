@@ -1,7 +1,8 @@
 #pragma once
 // The stages of one run over storage allocated once: analyse the structure
 // read into the result, number its coordinate file, derive the views. The
-// run loop (run/structure_run.hpp) drives them; the writers read the result.
+// run loop (Analyser, library/analyse.hpp) drives them; the writers read the
+// result.
 #include "analysis/analysis.hpp"
 #include "analysis/flips.hpp"
 #include "derived/interface_map.hpp"
@@ -63,7 +64,6 @@ public:
                               rules.persistencePerAtomPair ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen,
                               rules.waterBridgesMarkDirectBonds, false);
         result.views.flips = flips;
-        result.viewsDerived();
     }
     void writeCoordinateFile(Writer& out) {
         engine.writeCoordinates(out, result.structure, result.lists, result.serials);

@@ -62,18 +62,6 @@ constexpr bool Rules::*ruleOf(Presence p) {
     }
 }
 
-// The views of a result that only some outputs read, derived only when one
-// of them is asked for: of a trajectory they are as many as its records.
-enum class View : std::uint8_t { kResidues = 1, kPairs = 2, kMap = 4 };
-struct Views {
-    std::uint8_t bits = 0;
-    constexpr bool has(View v) const { return (bits & static_cast<std::uint8_t>(v)) != 0; }
-    constexpr Views operator|(Views o) const { return {static_cast<std::uint8_t>(bits | o.bits)}; }
-    constexpr Views operator|(View v) const { return {static_cast<std::uint8_t>(bits | static_cast<std::uint8_t>(v))}; }
-    friend constexpr bool operator==(Views, Views) = default;
-};
-constexpr Views operator|(View a, View b) { return Views{} | a | b; }
-
 // What the writer of a file that is not a table reads.
 struct RunDescription;
 struct OutputContext {

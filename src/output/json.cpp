@@ -98,7 +98,7 @@ Json countsJson(const ResultLists& lists) {
 Json secondaryStructureJson(const Result& result) {
     const Structure& s = result.structure;
     Json lines = Json::array();
-    for (const DotBracket& d : dotBrackets(s, result.pairs)) {
+    for (const DotBracket& d : result.secondaryStructure) {
         const std::string& chain = s.chains[static_cast<std::size_t>(d.chain)].name;
         lines.push_back({{"chain", chain == " " ? std::string() : chain}, {"sequence", d.sequence},
                          {"dot_bracket", d.brackets}});

@@ -1,60 +1,51 @@
 #pragma once
 // What a run found for one structure: the atoms its records point at, the
 // records, the serials of its coordinate file and what is derived from them.
-// Every writer of a finished run reads it whole and changes nothing.
+// The library makes it whole, with the views its request asks for; every
+// writer reads it and changes nothing.
+#include <cstdint>
+
 #include "analysis/base_pairs.hpp"
 #include "derived/interface_map.hpp"
 #include "derived/views.hpp"
 #include "geometry/kernel.hpp"
+#include "input/byte_source.hpp"
 #include "output/output.hpp"
 #include "structure/results.hpp"
 #include "structure/settings.hpp"
 
 namespace varnelix {
 
+// The views of a result that only some outputs read, derived only when one
+// of them is asked for: of a trajectory they are as many as its records.
+enum class View : std::uint8_t { kResidues = 1, kPairs = 2, kMap = 4 };
+struct Views {
+    std::uint8_t bits = 0;
+    constexpr bool has(View v) const { return (bits & static_cast<std::uint8_t>(v)) != 0; }
+    constexpr Views operator|(Views o) const { return {static_cast<std::uint8_t>(bits | o.bits)}; }
+    constexpr Views operator|(View v) const { return {static_cast<std::uint8_t>(bits | static_cast<std::uint8_t>(v))}; }
+    friend constexpr bool operator==(Views, Views) = default;
+};
+constexpr Views operator|(View a, View b) { return Views{} | a | b; }
+
 struct Result {
     Structure structure;
     ResultLists lists;
     CoordinateSerials serials;
     DerivedViews views;
-    std::vector<BasePair> pairs;  // of the nucleic acid itself, empty until found
-    InterfaceMap map;  // empty until laid out, for the outputs that draw it
+    // The views its request asked for beyond those every run derives: the
+    // residue summaries (views.residues), the base pairs and the map.
+    Views derived;
+    // Of the nucleic acid itself, with View::kPairs, but under --compat 1.0
+    // and 1.1 (whose map pairs bases by their N1 and N3 alone); and each
+    // chain's secondary structure from them.
+    std::vector<BasePair> pairs;
+    std::vector<DotBracket> secondaryStructure;
+    InterfaceMap map;  // with View::kMap
     Warnings warnings;
     Settings settings;  // those of the run that found it
-
-    // What only some outputs show, made at most once, when the first of
-    // them asks: of a trajectory they are as many as the records.
-    void deriveResidues() {
-        if (residuesDerived_) return;
-        varnelix::deriveResidues(structure, lists, views);
-        residuesDerived_ = true;
-    }
-    // The base pairs, which the tables and the map show where the rules
-    // find them from bonds (else the map pairs bases by their N1 and N3).
-    void findPairs() {
-        if (pairsFound_) return;
-        pairs = findBasePairs(structure, settings);
-        pairsFound_ = true;
-    }
-    void layoutMap() {
-        if (mapLaidOut_) return;
-        const bool fromBonds = settings.rules().basePairsFromBonds;
-        if (fromBonds) findPairs();
-        layoutInterfaceMap(structure, views, fromBonds ? &pairs : nullptr, map);
-        mapLaidOut_ = true;
-    }
-    // The views were derived anew: the pairs, the summaries and the map are
-    // to be made.
-    void viewsDerived() {
-        residuesDerived_ = mapLaidOut_ = pairsFound_ = false;
-        pairs.clear();
-        map = InterfaceMap{};
-    }
-
-private:
-    bool residuesDerived_ = false;
-    bool pairsFound_ = false;
-    bool mapLaidOut_ = false;
+    InputFormat format = InputFormat::kPdb;  // of the input it was read from
+    bool compressed = false;
 };
 
 }  // namespace varnelix

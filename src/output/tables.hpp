@@ -316,8 +316,8 @@ extern const TableDefinition kPersistenceTable;
 // One row per residue examined for a flip, in model and table order
 // (<stem>_HB_flips.tsv, "flips").
 extern const TableDefinition kFlipsTable;
-// One row per base pair of the nucleic acid (Result::pairs: findPairs()
-// first), in file order (<stem>_HB_pairs.tsv, "pairs").
+// One row per base pair of the nucleic acid (Result::pairs, of a result
+// analysed with View::kPairs), in file order (<stem>_HB_pairs.tsv, "pairs").
 extern const TableDefinition kPairsTable;
 
 // The table's begin, rows and end, into `sink`.

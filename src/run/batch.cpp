@@ -24,8 +24,8 @@
 
 #include "output/tables.hpp"
 #include "output/visual.hpp"
-#include "run/signals.hpp"
-#include "run/structure_run.hpp"
+#include "library/signals.hpp"
+#include "library/write.hpp"
 #include "text/error.hpp"
 #include "text/numbers.hpp"
 
@@ -191,12 +191,12 @@ public:
 
 private:
     void work() {
-        auto pipeline = std::make_unique<Pipeline>(cmd_.settings, engine_);
+        Analyser analyser(engine_);
         for (;;) {
             if (stopSignal() != 0 || outputBroken_.load() || failed_.load()) break;
             const std::size_t k = next_++;
             if (k >= files_.size()) break;
-            Outcome o = runOne(*pipeline, files_[k]);
+            Outcome o = runOne(analyser, files_[k]);
             std::lock_guard<std::mutex> lock(mutex_);
             outcomes_[k] = std::move(o);
             ++finished_;
@@ -207,7 +207,7 @@ private:
         changed_.notify_all();
     }
 
-    Outcome runOne(Pipeline& p, const std::string& name) {
+    Outcome runOne(Analyser& analyser, const std::string& name) {
         Outcome o;
         const Clock::time_point start = Clock::now();
         try {
@@ -218,16 +218,17 @@ private:
             // A structure in progress when a stop signal comes is finished.
             const StructureJob job{name, outputNames(name, cmd_.outDir), cmd_.outputs, false};
             Writer console = Writer::discard();
-            runStructure(p, in, job, who_, console, [this](const std::string& text) { note(text); });
-            const Structure& s = p.result.structure;
+            const Result& r = runStructure(analyser, in, job, cmd_.settings, who_, console,
+                                           [this](const std::string& text) { note(text); });
+            const Structure& s = r.structure;
             o.atoms = s.summary.proteinAtoms + s.summary.nucleicAtoms;
             o.chains = s.chains.size();
             o.models = s.models.size();
             o.chainCount = s.chainCount;
             o.hydrogens = s.summary.hydrogens;
             o.modified = s.summary.modifiedRead;
-            o.waterBridges = static_cast<long>(p.result.views.waterBridges.size());
-            const auto lists = p.result.lists.all();
+            o.waterBridges = static_cast<long>(r.views.waterBridges.size());
+            const auto lists = r.lists.all();
             for (std::size_t n = 0; n < lists.size(); ++n) o.counts[n] = lists[n]->count();
             // The rows of the combined tables, each made by the catalogue's builder
             // and kept as TSV text; the index page's deviations are read off the
@@ -240,9 +241,9 @@ private:
                 RowTee both(tsv, deviations);
                 const bool records = html && row->table == &kRecordsTable;
                 recordsSeen = recordsSeen || records;
-                streamTable(*row->table, p.result, records ? static_cast<RowSink&>(both) : tsv);
+                streamTable(*row->table, r, records ? static_cast<RowSink&>(both) : tsv);
             }
-            if (html && !recordsSeen) streamTable(kRecordsTable, p.result, deviations);
+            if (html && !recordsSeen) streamTable(kRecordsTable, r, deviations);
             o.status = Outcome::Status::kOk;
         } catch (const Error& e) {
             o.status = Outcome::Status::kFailed;
@@ -459,14 +460,6 @@ private:
 };
 
 }  // namespace
-
-void makeOutputFolder(const std::string& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec || !fs::is_directory(dir)) {
-        throw Error("--out-dir: cannot make '" + dir + "': " + (ec ? ec.message() : "not a folder"), ErrorKind::kFile);
-    }
-}
 
 int runBatch(const CommandLine& cmd, const Engine& engine) {
     std::vector<std::string> named = cmd.files;

@@ -4,15 +4,12 @@
 // per structure, in input order; a summary table and, with --tsv, one table
 // of every bond close the batch.
 #include "run/cli.hpp"
-#include "library/pipeline.hpp"
+#include "library/write.hpp"
 
 namespace varnelix {
 
 // Returns the exit status: 0 when every structure ran, 1 when any failed,
 // 2 for a command line that cannot run, 130 when interrupted.
 int runBatch(const CommandLine& cmd, const Engine& engine = {});
-
-// Makes the output folder and its parents when missing; raises Error.
-void makeOutputFolder(const std::string& dir);
 
 }  // namespace varnelix

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "output/web_assets.hpp"
+#include "library/analyse.hpp"
 #include "run/options.hpp"
 #include "text/error.hpp"
 #include "text/numbers.hpp"
@@ -64,14 +65,6 @@ std::string compatNamesText() {
         text += row.compat == Compat::kCurrent ? "or " + std::string(row.name) + " for the current rules"
                                                : std::string(row.name) + ", ";
     }
-    return text;
-}
-
-// The versions whose rules examine no flip: "1.0 and 1.1".
-std::string versionsWithoutFlips() {
-    std::string text;
-    for (const CompatRow& row : kCompatRows)
-        if (!rulesOf(row.compat).flipsExamined) text += (text.empty() ? "" : " and ") + std::string(row.name);
     return text;
 }
 
@@ -301,13 +294,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             extraNames.emplace_back(arg);
         }
     }
-    const Rules rules = c.settings.rules();
-    if (c.settings.inputHydrogens && !rules.fileHydrogensUsable)
-        return badArgument("--hydrogens input cannot be given with --compat " +
-                           std::string(compatName(c.settings.compat)) +
-                           ": the records of those versions come from modelled hydrogens only");
-    if (c.settings.applyFlips && !rules.flipsExamined)
-        return badArgument("--flips apply: versions " + versionsWithoutFlips() + " (--compat) examine no flip");
+    // Settings that cannot go together, as the library checks them.
+    if (const std::string problem = settingsProblem(c.settings); !problem.empty()) return badArgument(problem);
     if (!extraNames.empty()) {
         std::string names;
         for (const std::string& name : extraNames) names += (names.empty() ? "'" : ", '") + name + "'";

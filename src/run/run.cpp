@@ -7,8 +7,8 @@
 #include "run/cli.hpp"
 #include "run/batch.hpp"
 #include "output/visual.hpp"
-#include "run/signals.hpp"
-#include "run/structure_run.hpp"
+#include "library/signals.hpp"
+#include "library/write.hpp"
 #include "text/error.hpp"
 
 namespace varnelix {
@@ -56,10 +56,11 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
         if (cmd.fileName.empty()) throw Error("no structure file was named", ErrorKind::kInput);
         throw Error("cannot open '" + cmd.fileName + "': " + input.whyNot, ErrorKind::kFile);
     }
-    auto pipeline = std::make_unique<Pipeline>(set, engine);
+    Analyser analyser(engine);
     if (!cmd.outDir.empty()) makeOutputFolder(cmd.outDir);
+    int chainCount = 0;
     try {
-        runStructure(*pipeline, input, job, who, console, printNote);
+        chainCount = runStructure(analyser, input, job, set, who, console, printNote).structure.chainCount;
     } catch (const Error&) {
         throw;
     } catch (const std::bad_alloc&) {
@@ -67,7 +68,7 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
     } catch (const std::exception& e) {
         throw Error(cmd.fileName + ": " + e.what(), ErrorKind::kInput);
     }
-    writeChainCount(console, pipeline->result.structure.chainCount);
+    writeChainCount(console, chainCount);
     console.close();
     return kExitOk;
 }

@@ -20,7 +20,7 @@
 #include "input/read_structure.hpp"
 #include "output/interface_svg.hpp"
 #include "output/tables.hpp"
-#include "library/pipeline.hpp"
+#include "library/analyse.hpp"
 #include "support.hpp"
 
 namespace varnelix {
@@ -32,8 +32,7 @@ std::unique_ptr<Pipeline> analysedText(const std::string& text, const char* name
     p->analyse();
     p->numberCoordinates();
     p->deriveViews();
-    p->result.findPairs();
-    p->result.layoutMap();
+    deriveRequestedViews(p->result, View::kPairs | View::kMap);
     return p;
 }
 

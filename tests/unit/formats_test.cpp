@@ -17,7 +17,7 @@
 #include "capacity_input.hpp"
 #include "input/read_structure.hpp"
 #include "output/visual.hpp"
-#include "run/structure_run.hpp"
+#include "library/write.hpp"
 #include "support.hpp"
 #include "temp_dir.hpp"
 
@@ -424,19 +424,25 @@ std::array<std::map<std::string, std::string>, 2> outputsWholeAndStreamed(const 
             if (o.option != OutputOption::kHtml || htmlAvailable()) job.outputs.ask(o.option);
         job.stopsOnSignal = false;
         Pipeline p(settings);
+        Analyser analyser;
         StructureOutputs files(job, settings);
+        const Request request = requestFor(settings, job.outputs);
+        const Result* r = &p.result;
         if (streamed) {
-            analyseStructure(p, openInputFile(job.input), {job.input, false, {}, [&job] { return openInputFile(job.input); }},
-                             files.coordinates());
+            const OpenedInput in = openInputFile(job.input);
+            r = &analyser.analyse({in, job.input, [&job] { return openInputFile(job.input); }, &files.coordinates(), {}},
+                                  request);
         } else {
             readStructure(openInputFile(job.input), p.result.structure, readOptionsOf(settings));
             p.analyse();
             p.numberCoordinates();
             p.writeCoordinateFile(files.coordinates());
             p.deriveViews();
+            deriveRequestedViews(p.result, request.views);
+            p.result.format = format;
         }
         Writer console = Writer::create((into / "console").string());
-        files.write(p.result, format, false, {"someone", "here", "Mon Dec 14 07:00:00 2026"}, console);
+        files.write(*r, {"someone", "here", "Mon Dec 14 07:00:00 2026"}, console);
         console.close();
         for (const auto& entry : fs::directory_iterator(into))
             outputs[static_cast<std::size_t>(streamed)][entry.path().filename().string()] = slurp(entry.path());

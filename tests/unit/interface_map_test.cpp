@@ -16,7 +16,7 @@
 #include "derived/interface_map.hpp"
 #include "input/read_structure.hpp"
 #include "output/interface_svg.hpp"
-#include "library/pipeline.hpp"
+#include "library/analyse.hpp"
 #include "support.hpp"
 #include "temp_dir.hpp"
 
@@ -36,7 +36,7 @@ std::unique_ptr<Pipeline> analysed(const std::string& pdb, bool water = false, b
     p->analyse();
     p->numberCoordinates();
     p->deriveViews();
-    p->result.layoutMap();
+    deriveRequestedViews(p->result, Views{} | View::kMap);
     return p;
 }
 
@@ -229,7 +229,7 @@ TEST(InterfaceMap, EveryNucleotideStandsInItsPlaceAndChainBreaksShow) {
         p->analyse();
         p->numberCoordinates();
         p->deriveViews();
-        p->result.layoutMap();
+        deriveRequestedViews(p->result, Views{} | View::kMap);
         const Structure& s = p->result.structure;
         const InterfaceMap& m = p->result.map;
         const std::string svg = interfaceSvg(p->result);
@@ -583,7 +583,7 @@ TEST(InterfaceSvg, NamesAreTextNeverMarkup) {
     p->analyse();
     p->numberCoordinates();
     p->deriveViews();
-    p->result.layoutMap();
+    deriveRequestedViews(p->result, Views{} | View::kMap);
     ASSERT_FALSE(p->result.map.bonds.empty());
     const std::string svg = interfaceSvg(p->result.structure, p->result.views, p->result.map);
     for (const char* markup : {"<script", "<img", "onerror=\""})

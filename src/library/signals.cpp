@@ -1,4 +1,4 @@
-#include "run/signals.hpp"
+#include "library/signals.hpp"
 
 #include <atomic>
 #include <string>

@@ -1,0 +1,160 @@
+#include "library/notes.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "text/escape.hpp"
+
+namespace varnelix {
+
+namespace {
+
+// "3 residues named HIE, 1 named CYX were not read"; the first ten names.
+std::string unreadNamesText(const std::vector<std::pair<std::string, long>>& names) {
+    constexpr std::size_t kShown = 10;
+    std::string text;
+    long total = 0;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        total += names[k].second;
+        if (k >= kShown) continue;
+        if (k > 0) text += ", ";
+        text += std::to_string(names[k].second);
+        if (k == 0) text += names[k].second == 1 ? " residue" : " residues";
+        text += " named " + tsvEscape(names[k].first);  // a name may hold any byte
+    }
+    if (names.size() > kShown) text += " and residues of " + std::to_string(names.size() - kShown) + " other names";
+    return text + (total == 1 ? " was" : " were") + " not read";
+}
+
+// "histidines: 9 HIE, 3 HID, 1 HIP", over every model.
+void noteHistidineStates(const std::vector<HistidineChoice>& histidines, const std::string& name,
+                         const NoteSink& note) {
+    if (histidines.empty()) return;
+    long count[3] = {0, 0, 0};
+    for (const HistidineChoice& h : histidines) ++count[static_cast<int>(h.state)];
+    std::string text = "varnelix: note: " + name + ": histidines: ";
+    for (int k = 0; k < 3; ++k)
+        text += (k > 0 ? ", " : "") + std::to_string(count[k]) + " " + kHistidineStateNames[k];
+    note(text);
+}
+
+// The notes of what was read besides the atoms kept.
+void noteWhatWasRead(const Result& result, const std::string& name, const NoteSink& note) {
+    const Structure& s = result.structure;
+    const ReadSummary& r = s.summary;
+    const std::string file = "varnelix: ";
+    if (r.hydrogensKept > 0) {
+        note(file + "note: " + name + ": " + std::to_string(r.hydrogensKept) +
+             " hydrogen atoms of the input were read; donors that have them bond through them (--hydrogens input)");
+    }
+    if (r.hydrogens > 0 && result.settings.inputHydrogens) {
+        note(file + "note: " + name + ": " + std::to_string(r.hydrogens) + " hydrogen atoms of waters were not read");
+    } else if (r.hydrogens > 0) {
+        note(file + "note: " + name + ": " + std::to_string(r.hydrogens) +
+             " hydrogen atoms of the input were not read; varnelix places its own");
+    }
+    if (r.leftJustified > 0 && r.leftJustifiedRead) {
+        note(file + "note: " + name + ": " + std::to_string(r.leftJustified) +
+             " ATOM records have a nucleotide name left-justified in columns 18-20 (such as 'DA ' for ' DA');"
+             " they were read as the nucleotides they name");
+    } else if (r.leftJustified > 0) {
+        note(file + "warning: " + name + ": " + std::to_string(r.leftJustified) +
+             " ATOM records have a nucleotide name left-justified in columns 18-20 (such as 'DA ' for ' DA')"
+             " and were not read; right-justify the names to read them");
+    }
+    if (r.insertionSkipped > 0) {
+        note(file + "note: " + name + ": " + std::to_string(r.insertionSkipped) +
+             " ATOM records of residues with an insertion code were not read (--compat " +
+             std::string(compatName(result.settings.compat)) + ")");
+    }
+    if (!r.unreadNames.empty()) note(file + "note: " + name + ": " + unreadNamesText(r.unreadNames));
+    if (!r.simulationNames.empty()) {
+        std::string mapped;
+        for (const auto& [label, count] : r.simulationNames)
+            mapped += (mapped.empty() ? "" : ", ") + std::to_string(count) + " " + label;
+        note(file + "note: " + name + ": residues of simulation names read as standard ones: " + mapped);
+    }
+    if (!r.renamedChains.empty()) {
+        std::string map;
+        for (std::size_t k : r.renamedChains) {
+            const Chain& c = s.chains[k];
+            if (!map.empty()) map += ", ";
+            map += c.name + " as ";
+            map += c.shortName;
+        }
+        note(file + "note: " + name + ": chains written in one column: " + map);
+    }
+    if (!r.repeatedShortNames.empty()) {
+        std::string names;
+        for (char c : r.repeatedShortNames) {
+            if (!names.empty()) names += ' ';
+            names += c;
+        }
+        note(file + "warning: " + name + ": " + std::to_string(s.chains.size()) +
+             " chains, more than the fixed-column files can tell apart; these chain names stand for several: " +
+             names);
+    }
+    if (r.modifiedUnread > 0) {
+        std::string names;
+        for (const std::string& n : r.modifiedUnreadNames) names += (names.empty() ? "" : ", ") + n;
+        note(file + "note: " + name + ": " + std::to_string(r.modifiedUnread) +
+             " modified residues declared by the file were not read (" + names +
+             "); --modified reads them as their standard parents");
+    }
+    if (!r.modifiedConflict.empty()) {
+        note(file + "warning: " + name + ": residue " + r.modifiedConflict +
+             " is declared modified with different parents; the first declaration is taken");
+    }
+    if (r.proteinAtoms == 0 && r.nucleicAtoms == 0) {
+        const bool cif = result.format == InputFormat::kMmcif;
+        note(file + "warning: " + name + ": no atom of a standard amino acid or nucleotide was read (the " +
+             (cif ? "mmCIF" : "PDB") + " input held " +
+             (cif ? std::to_string(r.lines) + " _atom_site rows)"
+                  : std::to_string(r.lines) + " lines and " + std::to_string(r.atomRecords) +
+                        " ATOM or HETATM records)"));
+    } else if (r.proteinAtoms == 0) {
+        note(file + "note: " + name + ": no protein atom was read; there are no bonds to find");
+    } else if (r.nucleicAtoms == 0) {
+        note(file + "note: " + name + ": no nucleic-acid atom was read" +
+             (result.settings.proteinProtein ? "" : "; there are no bonds to find"));
+    }
+}
+
+// "flip candidates: GLN 29 R, ASN 12 A": the residues whose turned amide or
+// ring the bonds favour, each once (with the number of models of an
+// ensemble that favour it); the first ten. Nothing when there are none.
+void noteFlipCandidates(const Result& result, const std::string& name, const NoteSink& note) {
+    constexpr std::size_t kShown = 10;
+    std::vector<std::pair<std::string, int>> labels;
+    for (const FlipRow& f : result.views.flips) {
+        if (!f.flip) continue;
+        std::string label = tsvEscape(f.residue);
+        label.append(" ").append(std::to_string(f.number));
+        if (f.insertion != ' ') label.append(tsvEscape(std::string_view(&f.insertion, 1)));
+        if (!f.chain.empty()) label.append(" ").append(tsvEscape(f.chain));
+        auto at = std::find_if(labels.begin(), labels.end(), [&label](const auto& l) { return l.first == label; });
+        if (at == labels.end()) labels.emplace_back(std::move(label), 1);
+        else ++at->second;
+    }
+    if (labels.empty()) return;
+    std::string text;
+    for (std::size_t k = 0; k < labels.size() && k < kShown; ++k) {
+        text += (k > 0 ? ", " : "") + labels[k].first;
+        if (labels[k].second > 1) text += " (" + std::to_string(labels[k].second) + " models)";
+    }
+    if (labels.size() > kShown) text += " and " + std::to_string(labels.size() - kShown) + " more";
+    note("varnelix: note: " + name +
+         (result.settings.applyFlips ? ": flip candidates, analysed turned (--flips apply): " : ": flip candidates: ") +
+         text);
+}
+
+}  // namespace
+
+void noteAnalysis(const Result& result, const std::string& name, const NoteSink& note) {
+    noteWhatWasRead(result, name, note);
+    noteHistidineStates(result.lists.histidines, name, note);
+    noteFlipCandidates(result, name, note);
+}
+
+}  // namespace varnelix

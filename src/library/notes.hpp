@@ -1,0 +1,18 @@
+#pragma once
+// The notes and warnings of a structure's run on standard error: what was
+// read besides the atoms kept, the histidine states, the flip candidates.
+#include <functional>
+#include <string>
+
+#include "output/result.hpp"
+
+namespace varnelix {
+
+// The lines a run writes on standard error besides a failure, each naming
+// the file.
+using NoteSink = std::function<void(const std::string&)>;
+
+// Every note of an analysed result, `name` the input as messages name it.
+void noteAnalysis(const Result& result, const std::string& name, const NoteSink& note);
+
+}  // namespace varnelix
