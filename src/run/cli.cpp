@@ -133,6 +133,60 @@ bool isBatch(int argc, const char* const* argv) {
     return false;
 }
 
+// A long option's effect on `c`; the command line to stop with, for an
+// option that ends the parsing (--version, --help) or a value it refuses.
+std::optional<CommandLine> takeLongOption(CommandLine& c, const OptionRow& row, const std::string& value, int argc,
+                                          const char* const* argv) {
+    using Action = CommandLine::Action;
+    switch (row.option) {
+        case Option::kHB: case Option::kHA: case Option::kNH: case Option::kPP: break;  // flags
+        case Option::kAllDonors: c.settings.allDonors = true; break;
+        case Option::kTsv: case Option::kJson: case Option::kPymol: case Option::kHtml: case Option::kSvg:
+            c.outputs.ask(outputOptionOf(row.name)->option);
+            break;
+        case Option::kModified: c.settings.readModified = true; break;
+        case Option::kWater: c.settings.water = true; break;
+        case Option::kFlips:
+            if (value != "report" && value != "apply")
+                return badArgument("--flips: '" + value + "' is not one of report, apply");
+            c.settings.applyFlips = value == "apply";
+            break;
+        case Option::kCompat:
+            // The current version's rules may be named too.
+            if (const std::optional<Compat> compat = compatNamed(value)) {
+                c.settings.compat = *compat;
+            } else {
+                return badArgument("--compat: '" + value + "' is not a version whose records varnelix "
+                                   "reproduces (" + compatNamesText() + ")");
+            }
+            break;
+        case Option::kHydrogens:
+            if (value != "model" && value != "input")
+                return badArgument("--hydrogens: '" + value + "' is not 'model' or 'input'");
+            c.settings.inputHydrogens = value == "input";
+            break;
+        case Option::kBatch: break;
+        case Option::kFrom: c.fromList = value; break;
+        case Option::kOutDir: c.outDir = value; break;
+        case Option::kVersion: {
+            CommandLine v = stop(Action::kVersion, kExitOk);
+            for (int k = 1; k < argc; ++k) v.verbose = v.verbose || std::string_view(argv[k]) == "--verbose";
+            return v;
+        }
+        case Option::kVerbose: c.verbose = true; break;
+        case Option::kHelp: return stop(Action::kLongUsage, kExitOk);
+        case Option::kJobs: {
+            int jobs = 0;
+            const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+            if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 1024)
+                return badArgument("--jobs: '" + value + "' is not a number of jobs from 1 to 1024");
+            c.jobs = jobs;
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void printLongUsage(Writer& out) {
@@ -213,52 +267,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                 if (i == n) return badArgument(std::string(arg) + " needs a value after it");
                 value = argv[++i];
             }
-            switch (row->option) {
-                case Option::kHB: case Option::kHA: case Option::kNH: case Option::kPP: break;  // flags
-                case Option::kAllDonors: c.settings.allDonors = true; break;
-                case Option::kTsv: case Option::kJson: case Option::kPymol: case Option::kHtml: case Option::kSvg:
-                    c.outputs.ask(outputOptionOf(row->name)->option);
-                    break;
-                case Option::kModified: c.settings.readModified = true; break;
-                case Option::kWater: c.settings.water = true; break;
-                case Option::kFlips:
-                    if (value != "report" && value != "apply")
-                        return badArgument("--flips: '" + value + "' is not one of report, apply");
-                    c.settings.applyFlips = value == "apply";
-                    break;
-                case Option::kCompat:
-                    // The current version's rules may be named too.
-                    if (const std::optional<Compat> compat = compatNamed(value)) {
-                        c.settings.compat = *compat;
-                    } else {
-                        return badArgument("--compat: '" + value + "' is not a version whose records varnelix "
-                                           "reproduces (" + compatNamesText() + ")");
-                    }
-                    break;
-                case Option::kHydrogens:
-                    if (value != "model" && value != "input")
-                        return badArgument("--hydrogens: '" + value + "' is not 'model' or 'input'");
-                    c.settings.inputHydrogens = value == "input";
-                    break;
-                case Option::kBatch: break;
-                case Option::kFrom: c.fromList = value; break;
-                case Option::kOutDir: c.outDir = value; break;
-                case Option::kVersion: {
-                    CommandLine v = stop(Action::kVersion, kExitOk);
-                    for (int k = 1; k <= n; ++k) v.verbose = v.verbose || std::string_view(argv[k]) == "--verbose";
-                    return v;
-                }
-                case Option::kVerbose: c.verbose = true; break;
-                case Option::kHelp: return stop(Action::kLongUsage, kExitOk);
-                case Option::kJobs: {
-                    int jobs = 0;
-                    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-                    if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 1024)
-                        return badArgument("--jobs: '" + value + "' is not a number of jobs from 1 to 1024");
-                    c.jobs = jobs;
-                    break;
-                }
-            }
+            if (std::optional<CommandLine> stopped = takeLongOption(c, *row, value, argc, argv)) return *stopped;
         } else if (!arg.empty() && arg[0] == '-') {
             if (arg == "-h") return stop(Action::kLongUsage, kExitOk);
             const bool longForm = arg.rfind("--", 0) == 0;
