@@ -29,6 +29,12 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/derived/views.cpp
   ${CMAKE_CURRENT_LIST_DIR}/derived/water.cpp
   ${CMAKE_CURRENT_LIST_DIR}/derived/interface_map.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/derived/map_pairing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/derived/map_strands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/derived/map_stretches.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/derived/map_secondary_structure.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/derived/map_lanes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/derived/map_router.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/coordinates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/tables.cpp
