@@ -59,14 +59,28 @@ const WebAssets& assets() {
 
 }  // namespace
 
-void writePymolScript(Writer& out, const std::string& coordinateFile, const Result& result) {
-    const Structure& s = result.structure;
-    const ResultLists& lists = result.lists;
-    const DerivedViews& views = result.views;
-    const CoordinateSerials& serials = result.serials;
-    // Several models are loaded as the states of one object, each with its
-    // own atoms (the modelled hydrogens differ from model to model).
-    const bool states = serials.modelFirst.size() > 1;
+namespace {
+
+// How the script addresses an atom: by its rank, serial - 1, within its
+// model's block, a model a state. PyMOL reads serial numbers past 99999
+// (hybrid-36) as 0, so serials are never used.
+struct PymolAtoms {
+    const CoordinateSerials& serials;
+    bool states;  // several models: loaded as the states of one object
+
+    std::string rank(int serial, int model) const {
+        return std::to_string(serial - 1 - (states ? serials.modelFirst[static_cast<std::size_t>(model)] : 0));
+    }
+    std::string atom(int serial, int model) const {
+        return "varnelix and rank " + rank(serial, model) +
+               (states ? " and state " + std::to_string(model + 1) : std::string());
+    }
+    std::string inState(int model) const { return states ? ", state=" + std::to_string(model + 1) : std::string(); }
+};
+
+// Each model with its own atoms, as a state (the modelled hydrogens differ
+// from model to model).
+void writeLoading(Writer& out, const std::string& coordinateFile, bool states) {
     out.text(
         "# varnelix: the hydrogen bonds of the coordinate file beside this script.\n"
         "# Run it with: pymol <this file>. Atoms are chosen by their rank, their place in\n"
@@ -82,28 +96,26 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
         "hide everything, varnelix\n"
         "show cartoon, varnelix\n"
         "set cartoon_ring_mode, 3\n");
-    // With --flips apply the coordinates and bonds of the candidates are
-    // those of the turn; the table names them, the script only says so.
+}
+
+// With --flips apply the coordinates and bonds of the candidates are those
+// of the turn; the table names them, the script only says so.
+void writeFlipNote(Writer& out, const DerivedViews& views) {
     const long turned = std::count_if(views.flips.begin(), views.flips.end(),
                                       [](const FlipRow& f) { return f.analysedTurned; });
     if (turned > 0) {
         out.text("# --flips apply: " + std::to_string(turned) +
                  " flip candidates are drawn and bonded turned 180 degrees (see the flips table).\n");
     }
-    // PyMOL reads serial numbers past 99999 (hybrid-36) as 0: atoms are
-    // addressed by their place in the file instead, within their model.
-    auto rank = [&](int serial, int model) {
-        return std::to_string(serial - 1 - (states ? serials.modelFirst[static_cast<std::size_t>(model)] : 0));
-    };
-    auto atom = [&](int serial, int model) {
-        return "varnelix and rank " + rank(serial, model) +
-               (states ? " and state " + std::to_string(model + 1) : std::string());
-    };
-    auto inState = [&](int model) { return states ? ", state=" + std::to_string(model + 1) : std::string(); };
-    // The residues of every bond as sticks, model by model.
+}
+
+// The residues of every bond as sticks, model by model, a hundred atoms a
+// selection.
+void writeBondedResidues(Writer& out, const Result& result, const PymolAtoms& pymol) {
+    const Structure& s = result.structure;
+    const CoordinateSerials& serials = result.serials;
     std::map<int, std::set<int>> atoms;  // model: serials
-    const auto all = lists.all();
-    for (const ResultList* l : all) {
+    for (const ResultList* l : result.lists.all()) {
         const AtomTable& donors = s.table(l->donorTable());
         for (int k = 0; k < l->count(); ++k) {
             const HBondRecord& r = (*l)[k];
@@ -115,7 +127,7 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
     for (const auto& [model, serialsOfModel] : atoms) {
         std::string ids;
         int inLine = 0;
-        const std::string inState = states ? " and state " + std::to_string(model + 1) : std::string();
+        const std::string inState = pymol.states ? " and state " + std::to_string(model + 1) : std::string();
         auto flush = [&] {
             if (ids.empty()) return;
             out.text("show sticks, byres (varnelix and rank " + ids + inState + ")\n");
@@ -123,7 +135,7 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
         };
         for (int id : serialsOfModel) {
             if (!ids.empty()) ids += '+';
-            ids += rank(id, model);
+            ids += pymol.rank(id, model);
             if (++inLine == 100) {
                 flush();
                 inLine = 0;
@@ -131,9 +143,15 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
         }
         flush();
     }
-    // Each bond whose hydrogen the coordinate file holds (a best position,
-    // or the file's own hydrogen) a distance object from it to its acceptor,
-    // one group per section, in its model's state.
+}
+
+// Each bond whose hydrogen the coordinate file holds (a best position, or
+// the file's own hydrogen) a distance object from it to its acceptor, one
+// group per section in the section's colour, in its model's state.
+void writeBondDistances(Writer& out, const Result& result, const PymolAtoms& pymol) {
+    const Structure& s = result.structure;
+    const CoordinateSerials& serials = result.serials;
+    const auto all = result.lists.all();
     for (std::size_t n = 0; n < all.size(); ++n) {
         const SectionRow& row = kSectionRows[n];
         const std::vector<int>& hydrogens = serials.hydrogen[n];
@@ -146,38 +164,54 @@ void writePymolScript(Writer& out, const std::string& coordinateFile, const Resu
             if (hydrogens[static_cast<std::size_t>(k)] == 0) continue;
             const int model = donors.model[l[k].donor];
             out.text("distance " + name + "_" + std::to_string(k + 1) + ", " +
-                     atom(serials.hydrogen[n][static_cast<std::size_t>(k)], model) + ", " +
-                     atom(serials.atom(l[k].acceptorTable, l[k].acceptor), model) + inState(model) + "\n");
+                     pymol.atom(serials.hydrogen[n][static_cast<std::size_t>(k)], model) + ", " +
+                     pymol.atom(serials.atom(l[k].acceptorTable, l[k].acceptor), model) + pymol.inState(model) + "\n");
         }
         if (l.count() == 0) continue;
         out.text("group " + name + ", " + name + "_*\n");
         // PyMOL takes a colour as 0xrrggbb.
         out.text("set dash_color, 0x" + std::string(row.colour.substr(1)) + ", " + name + "_*\n");
     }
-    // Each water bridge two distances through a pseudoatom at its water.
-    if (!views.waterBridges.empty()) {
-        // Waters are numbered in the order of the bridges, which are by water.
-        std::map<int, int> placed;
-        for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
-            const WaterBridge& b = views.waterBridges[k];
-            const int model = s.water.model[b.water];
-            const auto [at, first] = placed.try_emplace(b.water, static_cast<int>(placed.size()) + 1);
-            const std::string water = "water_" + std::to_string(at->second);
-            if (first) {
-                const Vec3 at = s.water.pos[b.water];
-                out.text("pseudoatom " + water + ", pos=[" + detail::decimals(at.x, 3) + ", " +
-                         detail::decimals(at.y, 3) + ", " + detail::decimals(at.z, 3) + "]" + inState(model) + "\n");
-            }
-            const std::string name = "water_bridge_" + std::to_string(k + 1);
-            out.text("distance " + name + "_protein, " + atom(serials.atom(Table::kProtein, b.protein), model) + ", " +
-                     water + inState(model) + "\n");
-            out.text("distance " + name + "_nucleic, " + water + ", " +
-                     atom(serials.atom(Table::kNucleic, b.nucleic), model) + inState(model) + "\n");
+}
+
+// Each water bridge two distances through a pseudoatom at its water.
+void writeWaterBridges(Writer& out, const Result& result, const PymolAtoms& pymol) {
+    const Structure& s = result.structure;
+    const DerivedViews& views = result.views;
+    const CoordinateSerials& serials = result.serials;
+    if (views.waterBridges.empty()) return;
+    // Waters are numbered in the order of the bridges, which are by water.
+    std::map<int, int> placed;
+    for (std::size_t k = 0; k < views.waterBridges.size(); ++k) {
+        const WaterBridge& b = views.waterBridges[k];
+        const int model = s.water.model[b.water];
+        const auto [at, first] = placed.try_emplace(b.water, static_cast<int>(placed.size()) + 1);
+        const std::string water = "water_" + std::to_string(at->second);
+        if (first) {
+            const Vec3 at = s.water.pos[b.water];
+            out.text("pseudoatom " + water + ", pos=[" + detail::decimals(at.x, 3) + ", " +
+                     detail::decimals(at.y, 3) + ", " + detail::decimals(at.z, 3) + "]" + pymol.inState(model) + "\n");
         }
-        out.text("show spheres, water_*\nset sphere_scale, 0.25, water_*\n");
-        out.text("group water_bridges, water_bridge_* water_*\n");
-        out.text("set dash_color, 0x4477aa, water_bridge_*\n");
+        const std::string name = "water_bridge_" + std::to_string(k + 1);
+        out.text("distance " + name + "_protein, " + pymol.atom(serials.atom(Table::kProtein, b.protein), model) + ", " +
+                 water + pymol.inState(model) + "\n");
+        out.text("distance " + name + "_nucleic, " + water + ", " +
+                 pymol.atom(serials.atom(Table::kNucleic, b.nucleic), model) + pymol.inState(model) + "\n");
     }
+    out.text("show spheres, water_*\nset sphere_scale, 0.25, water_*\n");
+    out.text("group water_bridges, water_bridge_* water_*\n");
+    out.text("set dash_color, 0x4477aa, water_bridge_*\n");
+}
+
+}  // namespace
+
+void writePymolScript(Writer& out, const std::string& coordinateFile, const Result& result) {
+    const PymolAtoms pymol{result.serials, result.serials.modelFirst.size() > 1};
+    writeLoading(out, coordinateFile, pymol.states);
+    writeFlipNote(out, result.views);
+    writeBondedResidues(out, result, pymol);
+    writeBondDistances(out, result, pymol);
+    writeWaterBridges(out, result, pymol);
     out.text("hide labels\norient varnelix\n");
 }
 
