@@ -27,14 +27,6 @@ int atomOfResidue(const AtomTable& t, int first, Name3 name) {
 
 }  // namespace
 
-ResidueKey residueKey(const AtomTable& t, int i) {
-    const Name3 n = t.resName[i];
-    const std::uint32_t name = static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[0])) << 16 |
-                               static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[1])) << 8 |
-                               static_cast<unsigned char>(n.c[2]);
-    return {t.chainIndex[i], t.res[i], t.insertion[i], name};
-}
-
 std::vector<int> collectNucleotides(const AtomTable& na, std::vector<MapNucleotide>& nucleotides) {
     std::map<ResidueKey, int> nucleotideOf;
     std::vector<int> ofAtom(static_cast<std::size_t>(na.count), -1);

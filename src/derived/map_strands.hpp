@@ -14,7 +14,13 @@ namespace varnelix::map_layout {
 
 // A residue across models: chain, number, insertion code, name.
 using ResidueKey = std::tuple<int, int, char, std::uint32_t>;
-ResidueKey residueKey(const AtomTable& t, int i);
+inline ResidueKey residueKey(const AtomTable& t, int i) {
+    const Name3 n = t.resName[i];
+    const std::uint32_t name = static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[0])) << 16 |
+                               static_cast<std::uint32_t>(static_cast<unsigned char>(n.c[1])) << 8 |
+                               static_cast<unsigned char>(n.c[2]);
+    return {t.chainIndex[i], t.res[i], t.insertion[i], name};
+}
 
 // Nucleotides, the same residue of every model one; returns the nucleotide
 // of each atom of the nucleic-acid table.
