@@ -34,8 +34,11 @@ struct Analysis {
 
     // Looks up what every atom does, indexes the atoms that can take part
     // for the search and takes the cut-offs and the donor set from the
-    // settings; called once after reading.
-    void prepare();
+    // settings; called once after reading. The sweep then reads the atoms
+    // at `at` (the tables' own positions, or the flip examination's turned
+    // copy of the protein's).
+    void prepare(AtomPositions at);
+    void prepare() { prepare(positionsOf(structure)); }
     bool proteinPass() const { return settings.proteinProtein && structure.chainCount > 1; }
     // The partners of protein atom i: its candidate acceptors (the ten
     // nearest, the nearest first; protein atoms of other chains with -PP)

@@ -81,10 +81,10 @@ std::vector<BaseBond> baseBonds(const Structure& s, const Settings& settings, co
         const NucleicGroup* g = donor[static_cast<std::size_t>(j)];
         if (!g) continue;
         ScanSpec scan;
-        if (!setUpScan(n, j, kNucleicWindow, rules.refAtomsOfOwnChainAndLocation, g->geometry, true, nullptr, nullptr,
+        if (!setUpScan(n, n.pos.data(), j, kNucleicWindow, rules.refAtomsOfOwnChainAndLocation, g->geometry, true, nullptr, nullptr,
                        scan))
             continue;
-        const unsigned carried = hydrogensCarried(n, j, kNucleicWindow, scan, g->h, g->hydrogenCount, g->hydrogenCount, 0.0f);
+        const unsigned carried = hydrogensCarried(n, n.pos.data(), j, kNucleicWindow, scan, g->h, g->hydrogenCount, g->hydrogenCount, 0.0f);
         if (carried == 0) continue;
         const int own = nt.ofAtom[static_cast<std::size_t>(j)];
         const NeighbourIndex::Hits hits = grid.within(n.pos[j], n.model[j]);

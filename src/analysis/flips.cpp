@@ -137,7 +137,7 @@ bool FlipExamination::find(const Structure& s) {
             // Half a turn about the unit axis, the pivot held.
             const Vec3 pivot = p.pos[to];
             const Vec3 turnedOffset = rotate(rotationAbout(normalized(pivot - p.pos[from]), 180.0f), p.pos[k] - pivot);
-            turned_.push_back({k, p.pos[k], {pivot.x + turnedOffset.x, pivot.y + turnedOffset.y, pivot.z + turnedOffset.z}});
+            turned_.push_back({k, {pivot.x + turnedOffset.x, pivot.y + turnedOffset.y, pivot.z + turnedOffset.z}});
         }
         r.turnedEnd = static_cast<int>(turned_.size());
         if (!axis || r.turnedEnd == r.turned) {
@@ -153,7 +153,13 @@ bool FlipExamination::find(const Structure& s) {
     return !residues_.empty();
 }
 
-void FlipExamination::count(const Structure& s, const ResultLists& lists, bool turned) {
+AtomPositions FlipExamination::turnedPositions(const Structure& s) {
+    turnedProtein_.assign(s.protein.pos.begin(), s.protein.pos.end());
+    for (const TurnedAtom& t : turned_) turnedProtein_[static_cast<std::size_t>(t.atom)] = t.turned;
+    return {turnedProtein_.data(), s.nucleic.pos.data()};
+}
+
+void FlipExamination::count(const Structure& s, AtomPositions at, const ResultLists& lists, bool turned) {
     const int side = turned ? 1 : 0;
     const AtomTable& p = s.protein;
     residueOf_.assign(static_cast<std::size_t>(p.count), -1);
@@ -188,40 +194,28 @@ void FlipExamination::count(const Structure& s, const ResultLists& lists, bool t
             const bool protonated = histidineNitrogenProtonated(lists.histidines, p, i, known);
             if (known) own = protonated ? Polarity::kDonor : Polarity::kAcceptor;
             if (own != Polarity::kDonor && own != Polarity::kAcceptor) continue;
-            const NeighbourIndex::Hits near = nucleic_->within(p.pos[i], p.model[i]);
+            const NeighbourIndex::Hits near = nucleic_->within(at.protein[i], p.model[i]);
             for (int h = 0; h < near.count; ++h)
                 if (near.hit[h].dist <= kLikeContact && nucleicPolarity(s, near.hit[h].atom) == own) ++r.like[side];
         }
     }
 }
 
-void FlipExamination::neighbourhood(const Structure& s, float reach, std::vector<int>& out) {
+void FlipExamination::neighbourhood(const Structure& s, AtomPositions at, float reach, std::vector<int>& out) {
     const AtomTable& p = s.protein;
     if (!protein_) protein_ = makeIndex_();
     visit_.assign(static_cast<std::size_t>(p.count), 1);
-    protein_->build(p, reach, visit_);
+    protein_->build(p, at.protein, reach, visit_);
     std::vector<char>& visit = visit_;  // the index read it only while it was built
     visit.assign(static_cast<std::size_t>(p.count), 0);
     for (const int i : atoms_) {
-        const NeighbourIndex::Hits near = protein_->within(p.pos[i], p.model[i]);
+        const NeighbourIndex::Hits near = protein_->within(at.protein[i], p.model[i]);
         for (int h = 0; h < near.count; ++h) visit[static_cast<std::size_t>(near.hit[h].atom)] = 1;
         visit[static_cast<std::size_t>(i)] = 1;
     }
     out.clear();
     for (int i = 0; i < p.count; ++i)
         if (visit[static_cast<std::size_t>(i)]) out.push_back(i);
-}
-
-void FlipExamination::place(Structure& s, bool turnAll) const {
-    for (const Residue& r : residues_)
-        for (int k = r.turned; k < r.turnedEnd; ++k) {
-            const TurnedAtom& t = turned_[static_cast<std::size_t>(k)];
-            s.protein.pos[static_cast<std::size_t>(t.atom)] = turnAll || r.flip ? t.turned : t.deposited;
-        }
-}
-
-void FlipExamination::placeDeposited(Structure& s) const {
-    for (const TurnedAtom& t : turned_) s.protein.pos[static_cast<std::size_t>(t.atom)] = t.deposited;
 }
 
 int FlipExamination::decide() {
@@ -231,6 +225,16 @@ int FlipExamination::decide() {
         candidates += r.flip;
     }
     return candidates;
+}
+
+void FlipExamination::applyTo(Structure& s) const {
+    for (const Residue& r : residues_) {
+        if (!r.flip) continue;
+        for (int k = r.turned; k < r.turnedEnd; ++k) {
+            const TurnedAtom& t = turned_[static_cast<std::size_t>(k)];
+            s.protein.pos[static_cast<std::size_t>(t.atom)] = t.turned;
+        }
+    }
 }
 
 void FlipExamination::rows(const Structure& s, bool applied, std::vector<FlipRow>& out) const {

@@ -20,8 +20,10 @@ inline bool turnedIsBetter(int bondsDeposited, int likeDeposited, int bondsTurne
 }
 
 // The examination of one analysis: which residues, the atoms each turns and
-// their two positions, and the counts of both orientations. Its storage is
-// kept from one model to the next.
+// their turned positions, and the counts of both orientations. The turned
+// orientation is a copy of the protein's positions that the examination
+// holds: the tables stay as read, unless applyTo() turns the candidates in
+// them. Its storage is kept from one model to the next.
 class FlipExamination {
 public:
     explicit FlipExamination(IndexFactory makeIndex = makeGridIndex) : makeIndex_(makeIndex) {}
@@ -30,19 +32,21 @@ public:
     // 4.0 A of the nucleic acid of their model and computes their turned
     // positions; false when there are none (nothing else is then done).
     bool find(const Structure& s);
+    // The positions with every examined residue turned: the tables' own,
+    // but the protein's a copy of them held here; valid until the next call.
+    AtomPositions turnedPositions(const Structure& s);
     // Counts the bonds and like-atom contacts of every residue examined in
-    // the records of the orientation the tables hold now.
-    void count(const Structure& s, const ResultLists& lists, bool turned);
+    // the records of one orientation, its atoms at `at`.
+    void count(const Structure& s, AtomPositions at, const ResultLists& lists, bool turned);
     // The protein atoms whose visit by the sweep can make or change a record
     // that count() reads: those within `reach` of an examined residue's
-    // nitrogens and oxygens where the tables hold them now, ascending.
-    void neighbourhood(const Structure& s, float reach, std::vector<int>& out);
-    // Sets each examined residue's atoms to its turned positions (every one,
-    // or only the flip candidates) and the others to the deposited ones.
-    void place(Structure& s, bool turnAll) const;
-    void placeDeposited(Structure& s) const;
+    // nitrogens and oxygens, at `at`, ascending.
+    void neighbourhood(const Structure& s, AtomPositions at, float reach, std::vector<int>& out);
     // Decides the verdicts from the counts; returns the number of candidates.
     int decide();
+    // The one change to the tables (--flips apply): the candidates' atoms
+    // take their turned positions.
+    void applyTo(Structure& s) const;
     int examined() const { return static_cast<int>(residues_.size()); }
     // The rows, in table order; `applied`: the candidates were analysed turned.
     void rows(const Structure& s, bool applied, std::vector<FlipRow>& out) const;
@@ -57,7 +61,7 @@ private:
     };
     struct TurnedAtom {
         int atom;
-        Vec3 deposited, turned;
+        Vec3 turned;
     };
     IndexFactory makeIndex_;
     std::unique_ptr<NeighbourIndex> nucleic_;  // every nucleic-acid atom, within 4.0 A
@@ -67,6 +71,7 @@ private:
     std::vector<Residue> residues_;
     std::vector<int> atoms_;
     std::vector<TurnedAtom> turned_;
+    std::vector<Vec3> turnedProtein_;  // every protein atom, the examined residues turned
     // Per protein atom: the examined residue whose amide or ring N or O it
     // is, or -1.
     std::vector<int> residueOf_;

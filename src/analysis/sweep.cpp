@@ -5,25 +5,26 @@
 
 namespace varnelix {
 
-void Analysis::prepare() {
+void Analysis::prepare(AtomPositions at) {
+    modelling.at = at;
     modelling.cutoffs = {settings.maxHydrogenAcceptor, settings.minAngle};
     modelling.allDonors = settings.allDonors;
     const Rules rules = settings.rules();
     modelling.rules = rules;
     modelling.lists.nucleicHydroxyls = settings.allDonors;
     modelling.lists.hydrogenSource = settings.inputHydrogens;
-    inputHydrogens.prepare(structure, settings.inputHydrogens);
+    inputHydrogens.prepare(structure, at, settings.inputHydrogens);
     roles.assign(structure, rules.modifiedKeepChemistry);
     indexed.resize(roles.nucleic.size());
     for (std::size_t j = 0; j < indexed.size(); ++j) {
         const AtomRole& r = roles.nucleic[j];
         indexed[j] = r.acceptor || r.donor != DonorGroup::kNone || (rules.glycosidicNitrogensAccept && r.glycosidic);
     }
-    search.indexNucleic(structure, settings.maxDonorAcceptor, indexed);
+    search.indexNucleic(structure, at, settings.maxDonorAcceptor, indexed);
     if (proteinPass()) {
         indexed.resize(roles.protein.size());
         for (std::size_t k = 0; k < indexed.size(); ++k) indexed[k] = roles.protein[k].acceptor;
-        search.indexProtein(structure, settings.maxDonorAcceptor, indexed);
+        search.indexProtein(structure, at, settings.maxDonorAcceptor, indexed);
     }
 }
 

@@ -84,14 +84,14 @@ void Candidates::nearestToFront() {
     }
 }
 
-bool setUpScan(const AtomTable& t, int i, int window, bool ownChainAndLocation, const GroupGeometry& g, bool planar,
+bool setUpScan(const AtomTable& t, const Vec3* pos, int i, int window, bool ownChainAndLocation, const GroupGeometry& g, bool planar,
                const RefAtom* extra, int* extraAt, ScanSpec& scan) {
     const RefAtom refs[3] = {{g.bonded, 0}, {g.third, 0}, extra ? *extra : RefAtom{}};
     int found[3];
     if (!findRefs(t, i, window, ownChainAndLocation, refs, extra ? 3 : 2, found)) return false;
-    scan.bonded = t.pos[found[0]];
-    scan.third = t.pos[found[1]];
-    scan.donor = t.pos[i];
+    scan.bonded = pos[found[0]];
+    scan.third = pos[found[1]];
+    scan.donor = pos[i];
     if (scan.bonded == scan.donor) return false;  // no bond to turn about
     if (extra) *extraAt = found[2];
     scan.angle = g.angle;
@@ -101,7 +101,7 @@ bool setUpScan(const AtomTable& t, int i, int window, bool ownChainAndLocation, 
     return true;
 }
 
-unsigned hydrogensCarried(const AtomTable& t, int i, int window, const ScanSpec& scan, const HydrogenRow* h,
+unsigned hydrogensCarried(const AtomTable& t, const Vec3* pos, int i, int window, const ScanSpec& scan, const HydrogenRow* h,
                           int modelled, int carried, float planarBase) {
     const unsigned all = (1u << modelled) - 1u;
     if (t.modified[i] == 0) return all;
@@ -115,7 +115,7 @@ unsigned hydrogensCarried(const AtomTable& t, int i, int window, const ScanSpec&
     for (int k = from; k <= to && found < kMaxSubstituents; ++k) {
         if (k == i || t.model[k] != t.model[i] || t.chainIndex[k] != t.chainIndex[i] || !residueAt(t, k, i, 0)) continue;
         if (isStandardAtom(t.resName[k], t.atom[k])) continue;
-        if (atomDistance(t.pos[k], t.pos[i]) <= kBonded) substituent[found++] = t.pos[k];
+        if (atomDistance(pos[k], pos[i]) <= kBonded) substituent[found++] = pos[k];
     }
     if (found == 0) return all;
     const int left = carried - found;

@@ -58,6 +58,7 @@ struct DonorModelling {
         : structure(s), lists(lists), warnings(warnings) {}
 
     const Structure& structure;
+    AtomPositions at;  // where the sweep reads the atoms
     ResultLists& lists;
     Warnings& warnings;
     Cutoffs cutoffs{};
@@ -80,12 +81,12 @@ bool residueAt(const AtomTable& t, int k, int i, int offset);
 // those of a neighbouring chain's residue of the same number.
 int findRefAtom(const AtomTable& t, int i, int window, RefAtom ref, bool ownChainAndLocation);
 
-// Sets up the scan of donor i of table t from its reference atoms, found
-// within `window` table positions as findRefAtom finds them; `extra` (when
-// given) is found the same way into *extraAt. False when one is missing or
-// the bonded atom sits on the donor, so that no hydrogen is placed from
-// undefined positions.
-bool setUpScan(const AtomTable& t, int i, int window, bool ownChainAndLocation, const GroupGeometry& g, bool planar,
+// Sets up the scan of donor i of table t, its atoms at `pos`, from its
+// reference atoms, found within `window` table positions as findRefAtom
+// finds them; `extra` (when given) is found the same way into *extraAt.
+// False when one is missing or the bonded atom sits on the donor, so that no
+// hydrogen is placed from undefined positions.
+bool setUpScan(const AtomTable& t, const Vec3* pos, int i, int window, bool ownChainAndLocation, const GroupGeometry& g, bool planar,
                const RefAtom* extra, int* extraAt, ScanSpec& scan);
 
 // Which of a group's hydrogens donor i of t carries, as bits (bit h for
@@ -95,7 +96,7 @@ bool setUpScan(const AtomTable& t, int i, int window, bool ownChainAndLocation, 
 // of the parent; of two modelled hydrogens with one left, the one whose
 // planar position lies farther from the substituent stays. `planarBase` is
 // added to each row's planar torsion.
-unsigned hydrogensCarried(const AtomTable& t, int i, int window, const ScanSpec& scan, const HydrogenRow* h,
+unsigned hydrogensCarried(const AtomTable& t, const Vec3* pos, int i, int window, const ScanSpec& scan, const HydrogenRow* h,
                           int modelled, int carried, float planarBase);
 
 // Appends the records of one scanned hydrogen: the accepted planar pairs to

@@ -29,15 +29,16 @@ void appendInputRecords(DonorModelling& m, const InputHydrogens& hydrogens, cons
     const InputHydrogenTable& h = m.structure.hydrogens;
     const int b = findRefAtom(t, i, window, {bonded, 0}, m.rules.refAtomsOfOwnChainAndLocation);
     const int r = findRefAtom(t, i, window, {third, 0}, m.rules.refAtomsOfOwnChainAndLocation);
-    const Vec3 donor = t.pos[i];
+    const Vec3* pos = m.at.of(table);
+    const Vec3 donor = pos[i];
     const InputHydrogens::Range on = hydrogens.on(table, i);
     for (const int* n = on.first; n != on.last; ++n) {
         const Vec3 at = h.pos[static_cast<std::size_t>(*n)];
         const float bond = atomDistance(donor, at);
         if (!(bond > 0.0f)) continue;  // no direction to bond along
-        const float torsion = b >= 0 && r >= 0 ? torsionAngle(t.pos[r], t.pos[b], donor, at, m.warnings) : 0.0f;
+        const float torsion = b >= 0 && r >= 0 ? torsionAngle(pos[r], pos[b], donor, at, m.warnings) : 0.0f;
         for (int k = 0; k < c.count; ++k) {
-            const HBondMeasure x = measure(donor, at, m.structure.table(c.table[k]).pos[c.atom[k]], bond, m.warnings);
+            const HBondMeasure x = measure(donor, at, m.at.of(c.table[k])[c.atom[k]], bond, m.warnings);
             if (!accepted(x.dist, x.angle, m.cutoffs)) continue;
             list.append({c.distance[k], x.dist, x.angle, torsion, at, h.name[static_cast<std::size_t>(*n)], i,
                          c.atom[k], c.table[k], true, torsion});
@@ -47,7 +48,7 @@ void appendInputRecords(DonorModelling& m, const InputHydrogens& hydrogens, cons
 
 }  // namespace
 
-void InputHydrogens::prepare(const Structure& s, bool use) {
+void InputHydrogens::prepare(const Structure& s, AtomPositions at, bool use) {
     active_ = use;
     for (int t = 0; t < 2; ++t) {
         first_[t].clear();
@@ -72,7 +73,7 @@ void InputHydrogens::prepare(const Structure& s, bool use) {
         float nearest = kHydrogenReach;
         for (int k = from; k < to; ++k) {
             if (!ofResidue(h, n, a, k)) continue;
-            const float d = atomDistance(a.pos[k], h.pos[u]);
+            const float d = atomDistance(at.of(h.table[u])[k], h.pos[u]);
             if (d <= nearest && (atomOf[u] < 0 || d < nearest)) {
                 nearest = d;
                 atomOf[u] = k;

@@ -17,9 +17,9 @@ inline constexpr float kHydrogenReach = 1.3f;
 
 class InputHydrogens {
 public:
-    // Gives every hydrogen of s.hydrogens to its heavy atom; with `use`
-    // false holds none and allocates nothing.
-    void prepare(const Structure& s, bool use);
+    // Gives every hydrogen of s.hydrogens to its heavy atom, the atoms at
+    // `at`; with `use` false holds none and allocates nothing.
+    void prepare(const Structure& s, AtomPositions at, bool use);
     bool active() const { return active_; }
 
     struct Range {

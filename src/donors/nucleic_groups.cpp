@@ -47,10 +47,10 @@ void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const Grou
                             const HydrogenRow* h, int hydrogenCount, ResultList* planarList, ResultList& bestList) {
     ScanSpec scan;
     const AtomTable& n = m.structure.nucleic;
-    if (!setUpScan(n, j, kNucleicWindow, m.rules.refAtomsOfOwnChainAndLocation, g, planar, nullptr, nullptr, scan))
+    if (!setUpScan(n, m.at.nucleic, j, kNucleicWindow, m.rules.refAtomsOfOwnChainAndLocation, g, planar, nullptr, nullptr, scan))
         return;
     const unsigned carried = m.rules.modifiedKeepChemistry
-                                 ? hydrogensCarried(n, j, kNucleicWindow, scan, h, hydrogenCount, hydrogenCount, 0.0f)
+                                 ? hydrogensCarried(n, m.at.nucleic, j, kNucleicWindow, scan, h, hydrogenCount, hydrogenCount, 0.0f)
                                  : ~0u;
     if (carried == 0) return;
 
@@ -61,7 +61,7 @@ void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const Grou
     partner.table[0] = Table::kProtein;
     ScanWork& w = m.nucleicWork;
     w.count = 1;
-    w.acceptor[0] = m.structure.protein.pos[i];
+    w.acceptor[0] = m.at.protein[i];
     for (int k = 0; k < hydrogenCount; ++k) {
         if (!(carried >> k & 1u)) continue;
         scan.start = h[k].start;

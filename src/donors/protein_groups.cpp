@@ -94,22 +94,22 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
     const bool measured = g.planar == Planar::kMeasured;
     ScanSpec scan;
     int extraAt = -1;
-    if (!setUpScan(p, i, g.window, m.rules.refAtomsOfOwnChainAndLocation, g.geometry, g.planar != Planar::kNone,
+    if (!setUpScan(p, m.at.protein, i, g.window, m.rules.refAtomsOfOwnChainAndLocation, g.geometry, g.planar != Planar::kNone,
                    measured ? &g.extra : nullptr, &extraAt, scan)) {
         return;
     }
     const float base =
-        measured ? torsionAngle(p.pos[extraAt], scan.donor, scan.bonded, scan.third, m.warnings) + 180.0f : 0.0f;
+        measured ? torsionAngle(m.at.protein[extraAt], scan.donor, scan.bonded, scan.third, m.warnings) + 180.0f : 0.0f;
     // A rotatable amine carries three hydrogens, of which one is modelled.
     const int carried = g.planar == Planar::kNone && g.donor.c[0] == 'N' ? 3 : g.hydrogenCount;
     const unsigned kept = m.rules.modifiedKeepChemistry
-                              ? hydrogensCarried(p, i, g.window, scan, g.h, g.hydrogenCount, carried, base)
+                              ? hydrogensCarried(p, m.at.protein, i, g.window, scan, g.h, g.hydrogenCount, carried, base)
                               : ~0u;
     if (kept == 0) return;
 
     ScanWork& w = m.proteinWork;
     w.count = c.count;
-    for (int k = 0; k < c.count; ++k) w.acceptor[k] = m.structure.table(c.table[k]).pos[c.atom[k]];
+    for (int k = 0; k < c.count; ++k) w.acceptor[k] = m.at.of(c.table[k])[c.atom[k]];
 
     ResultLists& lists = m.lists;
     ResultList* planarList = g.planar == Planar::kNone ? nullptr : &lists.planarProtein;

@@ -81,7 +81,8 @@ private:
     Analysis analysis;
     FlipExamination flipExamination;
     std::vector<int> turnedVisits_;  // the protein atoms the turned sweep visits
-    void sweepOnce(const std::vector<int>* only = nullptr) {
+    // Over the atoms at `at` (the tables' own unless given).
+    void sweepOnce(const AtomPositions* at = nullptr, const std::vector<int>* only = nullptr) {
         const Settings& settings = result.settings;
         ResultLists& lists = result.lists;
         lists.reset();
@@ -89,41 +90,41 @@ private:
         lists.hydrogenSource = settings.inputHydrogens;
         result.warnings = Warnings{};
         if (result.structure.protein.count < 1) return;
-        analysis.prepare();
+        analysis.prepare(at ? *at : positionsOf(result.structure));
         sweep(analysis, only);
     }
-    // The analysis again with every examined residue turned, so that every
+    // The analysis again with every examined residue turned, in a copy of
+    // the protein's positions that the examination holds, so that every
     // rule of the sweep applies to both orientations alike. Only the atoms
     // whose records the counts read are visited: those within reach of the
     // examined nitrogens and oxygens, and of the histidines whose states
     // decide those records (a ring nitrogen in reach has its partners within
     // twice the cut-off and the other nitrogen's 2.2 A further). Records the
-    // outputs show come from a sweep of every atom.
+    // outputs show come from a sweep of every atom of the tables.
     void examineFlips() {
         FlipExamination& f = flipExamination;
         Structure& structure = result.structure;
         ResultLists& lists = result.lists;
         Warnings& warnings = result.warnings;
         if (!f.find(structure)) return;
-        f.count(structure, lists, false);
+        f.count(structure, positionsOf(structure), lists, false);
         ResultLists deposited = std::move(lists);
         const Warnings depositedWarnings = warnings;
-        f.place(structure, true);
+        const AtomPositions turned = f.turnedPositions(structure);
         if (engine.wholeTurnedSweep) {
-            sweepOnce();
+            sweepOnce(&turned);
         } else {
-            f.neighbourhood(structure, 2.0f * result.settings.maxDonorAcceptor + 2.5f, turnedVisits_);
-            sweepOnce(&turnedVisits_);
+            f.neighbourhood(structure, turned, 2.0f * result.settings.maxDonorAcceptor + 2.5f, turnedVisits_);
+            sweepOnce(&turned, &turnedVisits_);
         }
-        f.count(structure, lists, true);
+        f.count(structure, turned, lists, true);
         const int candidates = f.decide();
         if (result.settings.applyFlips && candidates > 0) {
-            if (candidates < f.examined() || !engine.wholeTurnedSweep) {
-                f.place(structure, false);
-                sweepOnce();
-            }
+            f.applyTo(structure);
+            // Every residue examined is a candidate: the whole turned sweep
+            // was of the tables as they now stand.
+            if (candidates < f.examined() || !engine.wholeTurnedSweep) sweepOnce();
         } else {
-            f.placeDeposited(structure);
             lists = std::move(deposited);
             warnings = depositedWarnings;
         }

@@ -24,8 +24,8 @@ double nextDouble(double v, bool up) {
 
 }  // namespace
 
-void GridIndex::build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) {
-    table_ = &t;
+void GridIndex::build(const AtomTable& t, const Vec3* pos, float cutoff, const std::vector<char>& eligible) {
+    pos_ = pos;
     int count = 0;
     for (int i = 0; i < t.count; ++i) count += eligible[static_cast<std::size_t>(i)] != 0;
     const double budget = std::max<double>(kMinCellBudget, 2.0 * count);
@@ -54,7 +54,7 @@ void GridIndex::build(const AtomTable& t, float cutoff, const std::vector<char>&
         for (int a = 0; a < 3; ++a) { lo[a] = HUGE_VAL; hi[a] = -HUGE_VAL; }
     }
     for (int m = 0; m < count; ++m) {
-        const Vec3 p = t.pos[static_cast<std::size_t>(members_[m])];
+        const Vec3 p = pos[members_[m]];
         const double v[3] = {p.x, p.y, p.z};
         for (int a = 0; a < 3; ++a) { lo[a] = std::min(lo[a], v[a]); hi[a] = std::max(hi[a], v[a]); }
     }
@@ -82,7 +82,7 @@ void GridIndex::build(const AtomTable& t, float cutoff, const std::vector<char>&
     cellAtoms_.resize(members_.size());
     auto cellIndex = [&](int atom) {
         const std::size_t at = static_cast<std::size_t>(atom);
-        const Vec3 p = t.pos[at];
+        const Vec3 p = pos[at];
         const long c = ((static_cast<long>(t.model[at]) * dim_[2] + cellOf(p.z, 2)) * dim_[1] + cellOf(p.y, 1)) *
                            dim_[0] + cellOf(p.x, 0);
         return static_cast<std::size_t>(c);
@@ -118,7 +118,7 @@ NeighbourIndex::Hits GridIndex::within(Vec3 p, int model) const {
             const int* last = cellAtoms_.data() + cellStart_[static_cast<std::size_t>(row + to[0] + 1)];
             // The cells of one row are consecutive: one run of atoms.
             for (const int* a = first; a < last; ++a) {
-                const float d = atomDistance(p, table_->pos[static_cast<std::size_t>(*a)]);
+                const float d = atomDistance(p, pos_[*a]);
                 if (d > cutoff_) continue;
                 hits_[static_cast<std::size_t>(n++)] = {*a, d};
             }

@@ -24,8 +24,13 @@ public:
     };
 
     virtual ~NeighbourIndex() = default;
-    // Indexes the atoms i of `t` with eligible[i] set.
-    virtual void build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) = 0;
+    // Indexes the atoms i of `t` with eligible[i] set, at positions `pos`
+    // (the table's, or a copy of them: the flip examination's turned one).
+    // The positions are read until the next build.
+    virtual void build(const AtomTable& t, const Vec3* pos, float cutoff, const std::vector<char>& eligible) = 0;
+    void build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) {
+        build(t, t.pos.data(), cutoff, eligible);
+    }
     // The indexed atoms of `model` within the cut-off of p, ascending; valid
     // until the next call.
     virtual Hits within(Vec3 p, int model) const = 0;
@@ -38,7 +43,8 @@ public:
     // The cells of a grid: at least this many may be used, or two per atom.
     static constexpr int kMinCellBudget = 1 << 18;
 
-    void build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) override;
+    using NeighbourIndex::build;
+    void build(const AtomTable& t, const Vec3* pos, float cutoff, const std::vector<char>& eligible) override;
     Hits within(Vec3 p, int model) const override;
 
     long cells() const { return static_cast<long>(dim_[0]) * dim_[1] * dim_[2] * dim_[3]; }
@@ -56,7 +62,7 @@ private:
         return static_cast<int>(c);
     }
 
-    const AtomTable* table_ = nullptr;
+    const Vec3* pos_ = nullptr;  // of the atoms indexed
     float cutoff_ = 0.0f;
     double reach_ = 0.0;  // cut-off widened beyond any rounding of the distance
     Arena arena_;         // the arrays' storage: before them, so that it outlives them

@@ -14,10 +14,10 @@ class PartnerSearch {
 public:
     explicit PartnerSearch(IndexFactory makeIndex = makeGridIndex);
 
-    // Index the atoms of one table whose flag is set; once after reading.
-    // The protein atoms are indexed only when asked for.
-    void indexNucleic(const Structure& s, float cutoff, const std::vector<char>& flags);
-    void indexProtein(const Structure& s, float cutoff, const std::vector<char>& flags);
+    // Index the atoms of one table whose flag is set, at `at`; once after
+    // reading. The protein atoms are indexed only when asked for.
+    void indexNucleic(const Structure& s, AtomPositions at, float cutoff, const std::vector<char>& flags);
+    void indexProtein(const Structure& s, AtomPositions at, float cutoff, const std::vector<char>& flags);
 
     // The indexed atoms near protein atom i; valid until the next call of
     // the same function.
@@ -26,6 +26,7 @@ public:
 
 private:
     const Structure* structure_ = nullptr;
+    AtomPositions at_;
     std::unique_ptr<NeighbourIndex> nucleic_;
     std::unique_ptr<NeighbourIndex> protein_;
 };

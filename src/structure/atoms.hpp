@@ -196,4 +196,14 @@ struct Structure {
     void prepare(std::size_t atoms, std::size_t reserved = static_cast<std::size_t>(-1));
 };
 
+// The positions a sweep reads, by table: the tables' own, or in place of
+// the protein's a copy the flip examination turned (analysis/flips), so
+// that the table stays as read.
+struct AtomPositions {
+    const Vec3* protein = nullptr;
+    const Vec3* nucleic = nullptr;
+    const Vec3* of(Table t) const { return t == Table::kProtein ? protein : nucleic; }
+};
+inline AtomPositions positionsOf(const Structure& s) { return {s.protein.pos.data(), s.nucleic.pos.data()}; }
+
 }  // namespace varnelix

@@ -4,8 +4,9 @@
 
 namespace varnelix {
 
-void LiteralIndex::build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) {
+void LiteralIndex::build(const AtomTable& t, const Vec3* pos, float cutoff, const std::vector<char>& eligible) {
     table_ = &t;
+    pos_ = pos;
     cutoff_ = cutoff;
     eligible_.assign(eligible.begin(), eligible.begin() + t.count);
     hits_.resize(static_cast<std::size_t>(t.count));
@@ -15,7 +16,7 @@ NeighbourIndex::Hits LiteralIndex::within(Vec3 p, int model) const {
     int n = 0;
     for (int j = 0; j < table_->count; ++j) {
         if (!eligible_[static_cast<std::size_t>(j)] || table_->model[static_cast<std::size_t>(j)] != model) continue;
-        const float d = atomDistance(p, table_->pos[j]);
+        const float d = atomDistance(p, pos_[j]);
         if (d <= cutoff_) hits_[static_cast<std::size_t>(n++)] = {j, d};
     }
     return {hits_.data(), n};

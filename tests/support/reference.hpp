@@ -10,11 +10,13 @@ namespace varnelix {
 
 class LiteralIndex final : public NeighbourIndex {
 public:
-    void build(const AtomTable& t, float cutoff, const std::vector<char>& eligible) override;
+    using NeighbourIndex::build;
+    void build(const AtomTable& t, const Vec3* pos, float cutoff, const std::vector<char>& eligible) override;
     Hits within(Vec3 p, int model) const override;
 
 private:
     const AtomTable* table_ = nullptr;
+    const Vec3* pos_ = nullptr;
     float cutoff_ = 0.0f;
     std::vector<char> eligible_;
     mutable std::vector<Hit> hits_;

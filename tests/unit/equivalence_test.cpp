@@ -193,6 +193,27 @@ TEST(SearchEquivalence, RealComplexes) {
     }
 }
 
+// The examination turns a copy of the positions: the tables stay as read,
+// but for the atoms of the candidates that --flips apply keeps turned.
+void expectTablesAsRead(const Pipeline& p, const std::vector<Vec3>& read, const std::string& where) {
+    const Structure& s = p.result.structure;
+    const AtomTable& t = s.protein;
+    ASSERT_EQ(read.size(), static_cast<std::size_t>(t.count)) << where;
+    int moved = 0;
+    for (int i = 0; i < t.count; ++i) {
+        if (t.pos[i] == read[static_cast<std::size_t>(i)]) continue;
+        ++moved;
+        const std::string& chain = s.chains[static_cast<std::size_t>(t.chainIndex[i])].name;
+        const bool candidate = std::any_of(p.flips.begin(), p.flips.end(), [&](const FlipRow& r) {
+            return r.analysedTurned && r.number == t.res[i] && r.insertion == t.insertion[i] &&
+                   (r.chain == chain || (r.chain.empty() && chain == " "));
+        });
+        EXPECT_TRUE(candidate) << where << ": atom " << i << " moved, not of a candidate analysed turned";
+    }
+    const bool applied = std::any_of(p.flips.begin(), p.flips.end(), [](const FlipRow& r) { return r.analysedTurned; });
+    EXPECT_EQ(moved > 0, applied) << where;
+}
+
 // The flip examination sweeps the turned structure only around the examined
 // residues; its rows, and the records and histidine states a run keeps,
 // equal those of sweeping every atom turned. -PP brings histidines of other
@@ -223,10 +244,14 @@ TEST(FlipSweepEquivalence, RealComplexes) {
             whole.wholeTurnedSweep = true;
             auto near = std::make_unique<Pipeline>(set);
             auto every = std::make_unique<Pipeline>(set, whole);
+            std::vector<Vec3> read;
             for (Pipeline* p : {near.get(), every.get()}) {
                 readStructureFile(f.string(), p->result.structure);
+                const AtomTable& protein = p->result.structure.protein;
+                read.assign(protein.pos.begin(), protein.pos.end());
                 p->analyse();
             }
+            for (const Pipeline* p : {near.get(), every.get()}) expectTablesAsRead(*p, read, where);
             expectSameLists(near->result.lists, every->result.lists, where);
             if (HasFatalFailure()) return;
             EXPECT_EQ(near->result.warnings.cosTheta, every->result.warnings.cosTheta) << where;

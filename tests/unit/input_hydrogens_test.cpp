@@ -38,7 +38,7 @@ TEST(InputHydrogens, EachGoesToTheNearestAtomOfItsResidueAndLocation) {
     hydrogen(s, " HE2", 7, ' ', {11, 1.0f, 0});
 
     InputHydrogens h;
-    h.prepare(s, true);
+    h.prepare(s, positionsOf(s), true);
     EXPECT_EQ(on(h, 1), (std::vector<int>{1, 2}));
     EXPECT_EQ(on(h, 2), (std::vector<int>{0}));
     EXPECT_TRUE(on(h, 3).empty());
@@ -49,7 +49,7 @@ TEST(InputHydrogens, EachGoesToTheNearestAtomOfItsResidueAndLocation) {
     EXPECT_TRUE(h.residueHasHydrogens(Table::kProtein, 4));
     EXPECT_FALSE(h.residueHasHydrogens(Table::kProtein, 3));
 
-    h.prepare(s, false);
+    h.prepare(s, positionsOf(s), false);
     EXPECT_FALSE(h.active());
     EXPECT_TRUE(on(h, 1).empty());
     EXPECT_FALSE(h.residueHasHydrogens(Table::kProtein, 4));
