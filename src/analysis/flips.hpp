@@ -33,8 +33,12 @@ public:
     // positions; false when there are none (nothing else is then done).
     bool find(const Structure& s);
     // The positions with every examined residue turned: the tables' own,
-    // but the protein's a copy of them held here; valid until the next call.
+    // but the protein's a copy of them held here; valid until the next call
+    // or dropTurnedPositions().
     AtomPositions turnedPositions(const Structure& s);
+    // Gives the copy's storage back once the turned counts are read: the
+    // run's peak comes after the examination, and reuses it.
+    void dropTurnedPositions() { std::vector<Vec3>().swap(turnedProtein_); }
     // Counts the bonds and like-atom contacts of every residue examined in
     // the records of one orientation, its atoms at `at`.
     void count(const Structure& s, AtomPositions at, const ResultLists& lists, bool turned);

@@ -118,6 +118,7 @@ private:
             sweepOnce(&turned, &turnedVisits_);
         }
         f.count(structure, turned, lists, true);
+        f.dropTurnedPositions();
         const int candidates = f.decide();
         if (result.settings.applyFlips && candidates > 0) {
             f.applyTo(structure);
