@@ -67,12 +67,21 @@ if(NOT VARNELIX_WEB_DIR)
   set(VARNELIX_WEB_DIR ${CMAKE_CURRENT_LIST_DIR}/../web)
 endif()
 get_filename_component(VARNELIX_WEB_DIR ${VARNELIX_WEB_DIR} ABSOLUTE)
-set(VARNELIX_WEB_FILES
-  ${VARNELIX_WEB_DIR}/report.html
-  ${VARNELIX_WEB_DIR}/index.html
-  ${VARNELIX_WEB_DIR}/node_modules/3dmol/build/3Dmol-min.js
-  ${VARNELIX_WEB_DIR}/node_modules/3dmol/LICENSE
-  ${VARNELIX_WEB_DIR}/node_modules/3dmol/build/3Dmol-min.js.LICENSE.txt)
+# The files are those of output/web_assets.def, which the C++ reads too:
+# VARNELIX_WEB_ASSET_<name> is the path of each, VARNELIX_WEB_FILES all.
+set(web_asset_list ${CMAKE_CURRENT_LIST_DIR}/output/web_assets.def)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${web_asset_list})
+file(STRINGS ${web_asset_list} web_asset_lines REGEX "^VARNELIX_WEB_ASSET\\(")
+set(VARNELIX_WEB_NAMES "")
+set(VARNELIX_WEB_FILES "")
+foreach(line ${web_asset_lines})
+  if(NOT line MATCHES "^VARNELIX_WEB_ASSET\\(([A-Za-z]+), \"([^\"]+)\"\\)$")
+    message(FATAL_ERROR "output/web_assets.def: cannot read the line: ${line}")
+  endif()
+  list(APPEND VARNELIX_WEB_NAMES ${CMAKE_MATCH_1})
+  set(VARNELIX_WEB_ASSET_${CMAKE_MATCH_1} ${VARNELIX_WEB_DIR}/${CMAKE_MATCH_2})
+  list(APPEND VARNELIX_WEB_FILES ${VARNELIX_WEB_DIR}/${CMAKE_MATCH_2})
+endforeach()
 set(VARNELIX_WEB_ASSETS 1)
 foreach(f ${VARNELIX_WEB_FILES})
   if(NOT EXISTS ${f})
@@ -88,19 +97,17 @@ if(VARNELIX_WEB_ASSETS)
   set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp PROPERTIES
     OBJECT_DEPENDS "${VARNELIX_WEB_FILES}")
   # Where the assembler cannot take the files whole (.incbin is ELF's), they
-  # are written into C arrays when the build is configured.
+  # are written into C arrays when the build is configured, which a change
+  # of any of them makes again.
   if(NOT CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
     set(arrays "")
-    foreach(pair "report_template;report.html" "index_template;index.html"
-                 "viewer;node_modules/3dmol/build/3Dmol-min.js" "viewer_licence;node_modules/3dmol/LICENSE"
-                 "viewer_bundled;node_modules/3dmol/build/3Dmol-min.js.LICENSE.txt")
-      list(GET pair 0 name)
-      list(GET pair 1 file)
-      file(READ ${VARNELIX_WEB_DIR}/${file} hex HEX)
+    foreach(name ${VARNELIX_WEB_NAMES})
+      file(READ ${VARNELIX_WEB_ASSET_${name}} hex HEX)
       string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
-      string(APPEND arrays "static const unsigned char varnelix_${name}_data[] = {${hex}0};\n")
+      string(APPEND arrays "static const unsigned char varnelix_web_${name}[] = {${hex}0};\n")
     endforeach()
     file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/generated/web_assets_data.inc "${arrays}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VARNELIX_WEB_FILES})
     set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/output/web_assets.cpp APPEND PROPERTY
       COMPILE_DEFINITIONS "VARNELIX_WEB_ARRAYS=1")
   endif()

@@ -1,6 +1,7 @@
 #include "output/visual.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -24,19 +25,6 @@ std::string pythonName(const std::string& name) {
     return "bytes.fromhex(\"" + hex + "\").decode(\"utf-8\", \"surrogateescape\")";
 }
 
-// The parts of a template between its markers, which must stand in order.
-std::vector<std::string_view> splitAt(std::string_view page, std::initializer_list<std::string_view> markers) {
-    std::vector<std::string_view> parts;
-    for (std::string_view m : markers) {
-        const std::size_t at = page.find(m);
-        if (at == std::string_view::npos) throw Error("the page template lacks " + std::string(m), ErrorKind::kFile);
-        parts.push_back(page.substr(0, at));
-        page.remove_prefix(at + m.size());
-    }
-    parts.push_back(page);
-    return parts;
-}
-
 std::string htmlText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -46,6 +34,37 @@ std::string htmlText(std::string_view text) {
         else out += c;
     }
     return out;
+}
+
+// A page template written with what replaces each of its markers, which
+// stand once each and in this order: the parts between them are found
+// first, so that nothing is written of a template that lacks one.
+struct Insert {
+    std::string_view marker;
+    std::function<void()> write;
+};
+
+void fillTemplate(Writer& out, std::string_view page, std::initializer_list<Insert> inserts) {
+    std::vector<std::string_view> parts;
+    for (const Insert& insert : inserts) {
+        const std::size_t at = page.find(insert.marker);
+        if (at == std::string_view::npos)
+            throw Error("the page template lacks " + std::string(insert.marker), ErrorKind::kFile);
+        parts.push_back(page.substr(0, at));
+        page.remove_prefix(at + insert.marker.size());
+    }
+    std::size_t k = 0;
+    for (const Insert& insert : inserts) {
+        out.text(parts[k++]);
+        insert.write();
+    }
+    out.text(page);
+}
+
+void dataElement(Writer& out, const std::string& json) {
+    out.text("<script type=\"application/json\" id=\"varnelix-data\">");
+    out.text(json);
+    out.text("</script>");
 }
 
 const WebAssets& assets() {
@@ -220,28 +239,23 @@ bool htmlAvailable() { return webAssets() != nullptr; }
 void writeHtmlReport(Writer& out, const RunDescription& run, const Result& result, std::string_view coordinates,
                      std::string_view mapSvg) {
     const WebAssets& web = assets();
-    const std::vector<std::string_view> parts =
-        splitAt(web.reportTemplate, {"<!--VARNELIX-3DMOL-LICENSE-->", "<!--VARNELIX-3DMOL-->", "<!--VARNELIX-DATA-->"});
-    out.text(parts[0]);
-    out.text(htmlText(web.viewerLicence));
-    out.text("\n");
-    out.text(htmlText(web.bundledLicences));
-    out.text(parts[1]);
-    out.text(web.viewer);
-    out.text(parts[2]);
-    out.text("<script type=\"application/json\" id=\"varnelix-data\">");
-    out.text(pageData(run, result, coordinates, mapSvg));
-    out.text("</script>");
-    out.text(parts[3]);
+    fillTemplate(out, web.reportTemplate,
+                 {{"<!--VARNELIX-3DMOL-LICENSE-->",
+                   [&] {
+                       out.text(htmlText(web.viewerLicence));
+                       out.text("\n");
+                       out.text(htmlText(web.bundledLicences));
+                   }},
+                  {"<!--VARNELIX-3DMOL-->", [&] { out.text(web.viewer); }},
+                  {"<!--VARNELIX-DATA-->", [&] { dataElement(out, pageData(run, result, coordinates, mapSvg)); }},
+                  {"<!--VARNELIX-COMMON-->", [&] { out.text(web.common); }}});
 }
 
 void writeIndexPage(Writer& out, const std::vector<IndexEntry>& entries) {
-    const std::vector<std::string_view> parts = splitAt(assets().indexTemplate, {"<!--VARNELIX-DATA-->"});
-    out.text(parts[0]);
-    out.text("<script type=\"application/json\" id=\"varnelix-data\">");
-    out.text(indexData(entries));
-    out.text("</script>");
-    out.text(parts[1]);
+    const WebAssets& web = assets();
+    fillTemplate(out, web.indexTemplate,
+                 {{"<!--VARNELIX-DATA-->", [&] { dataElement(out, indexData(entries)); }},
+                  {"<!--VARNELIX-COMMON-->", [&] { out.text(web.common); }}});
 }
 
 }  // namespace varnelix

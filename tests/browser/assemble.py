@@ -1,26 +1,44 @@
 #!/usr/bin/python3
 """Builds a report or index page from a template the way varnelix writes it.
 
-    assemble.py TEMPLATE DATA_JSON OUT_HTML [--3dmol JS] [--license TEXT]
+    assemble.py TEMPLATE DATA_JSON OUT_HTML
 
-The template's marker comments are replaced whole: the licence text (with
-"&" and "<" escaped) at VARNELIX-3DMOL-LICENSE, the 3Dmol.js build verbatim at
-VARNELIX-3DMOL, and the data element at VARNELIX-DATA. A template without the
-3Dmol markers (the index page) needs neither file.
+The template's marker comments are replaced whole: the 3Dmol.js licence and
+the licences of what its build bundles (with "&" and "<" escaped) at
+VARNELIX-3DMOL-LICENSE, the 3Dmol.js build verbatim at VARNELIX-3DMOL, the
+data element at VARNELIX-DATA and web/common.js verbatim at VARNELIX-COMMON.
+The files are those the program embeds, found through its list of them
+(src/output/web_assets.def); a template without the 3Dmol markers (the index
+page) needs no 3Dmol.js.
 """
 import argparse
 import json
 import os
+import re
 import sys
 
 LICENSE_MARKER = "<!--VARNELIX-3DMOL-LICENSE-->"
 LIBRARY_MARKER = "<!--VARNELIX-3DMOL-->"
 DATA_MARKER = "<!--VARNELIX-DATA-->"
+COMMON_MARKER = "<!--VARNELIX-COMMON-->"
+MARKERS = (LICENSE_MARKER, LIBRARY_MARKER, DATA_MARKER, COMMON_MARKER)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-WEB = os.path.join(HERE, "..", "..", "web")
-DEFAULT_LIBRARY = os.path.join(WEB, "node_modules", "3dmol", "build", "3Dmol-min.js")
-DEFAULT_LICENSE = os.path.join(WEB, "node_modules", "3dmol", "LICENSE")
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+WEB = os.path.join(ROOT, "web")
+ASSET_LIST = os.path.join(ROOT, "src", "output", "web_assets.def")
+
+
+def asset_paths():
+    """The program's embedded web files by the name it gives each."""
+    with open(ASSET_LIST, encoding="utf-8") as f:
+        found = re.findall(r'^VARNELIX_WEB_ASSET\((\w+), "([^"]+)"\)$', f.read(), re.M)
+    return {name: os.path.join(WEB, path) for name, path in found}
+
+
+# The files a marker needs, by their names in the list.
+NEEDS = {LICENSE_MARKER: ("viewerLicence", "bundledLicences"), LIBRARY_MARKER: ("viewer",),
+         COMMON_MARKER: ("common",)}
 
 
 def data_element(data):
@@ -36,17 +54,23 @@ def license_text(text):
     return text.replace("&", "&amp;").replace("<", "&lt;")
 
 
-def check_library(script):
+def check_script(name, script):
     # Inside a script element these would end it or change how it is parsed.
     lowered = script.lower()
     for bad in ("</script", "<!--"):
         if bad in lowered:
-            raise ValueError("the 3Dmol.js build contains %r and cannot be inlined" % bad)
+            raise ValueError("%s contains %r and cannot be inlined" % (name, bad))
 
 
-def assemble(template, data, library=None, license=None):
-    """The page as the writer streams it: template pieces and inserts in order."""
-    markers = [m for m in (LICENSE_MARKER, LIBRARY_MARKER, DATA_MARKER) if m in template]
+def needed_files(template):
+    """The names of the files the template's markers need."""
+    return [name for marker in MARKERS if marker in template for name in NEEDS.get(marker, ())]
+
+
+def assemble(template, data, files):
+    """The page as the writer streams it: template pieces and inserts in
+    order. `files` maps the names of needed_files(template) to their text."""
+    markers = [m for m in MARKERS if m in template]
     for marker in markers:
         if template.count(marker) != 1:
             raise ValueError("marker %s stands %d times in the template" % (marker, template.count(marker)))
@@ -55,13 +79,14 @@ def assemble(template, data, library=None, license=None):
     places = [template.index(m) for m in markers]
     if places != sorted(places):
         raise ValueError("markers out of order")
-    if LIBRARY_MARKER in markers:
-        if library is None or license is None:
-            raise ValueError("the template needs the 3Dmol.js build and its licence")
-        check_library(library)
-    inserts = {LICENSE_MARKER: lambda: license_text(license),
-               LIBRARY_MARKER: lambda: library,
-               DATA_MARKER: lambda: data_element(data)}
+    for name in ("viewer", "common"):
+        if name in files:
+            check_script(name, files[name])
+    inserts = {LICENSE_MARKER: lambda: license_text(files["viewerLicence"]) + "\n" +
+               license_text(files["bundledLicences"]),
+               LIBRARY_MARKER: lambda: files["viewer"],
+               DATA_MARKER: lambda: data_element(data),
+               COMMON_MARKER: lambda: files["common"]}
     pieces = []
     rest = template
     for marker in markers:
@@ -82,17 +107,13 @@ def main():
     parser.add_argument("template")
     parser.add_argument("data")
     parser.add_argument("output")
-    parser.add_argument("--3dmol", dest="library", default=DEFAULT_LIBRARY)
-    parser.add_argument("--license", default=DEFAULT_LICENSE)
     args = parser.parse_args()
     template = read(args.template)
     with open(args.data, encoding="utf-8") as f:
         data = json.load(f)
-    needs_library = LIBRARY_MARKER in template
+    paths = asset_paths()
     try:
-        page = assemble(template, data,
-                        read(args.library) if needs_library else None,
-                        read(args.license) if needs_library else None)
+        page = assemble(template, data, {name: read(paths[name]) for name in needed_files(template)})
     except (ValueError, OSError) as error:
         print("assemble.py: %s: %s" % (args.template, error), file=sys.stderr)
         return 1

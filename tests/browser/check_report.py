@@ -433,6 +433,40 @@ def check_serials(data):
                                                                    (r["h_x"], r["h_y"], r["h_z"])))
 
 
+def css_colour(hex_colour):
+    """#rrggbb as a computed style gives it."""
+    return "rgb(%d, %d, %d)" % tuple(int(hex_colour[k:k + 2], 16) for k in (1, 3, 5))
+
+
+def histogram_fills(driver, kind):
+    return driver.execute_script("""
+        return Array.from(document.querySelectorAll('#deviation-' + arguments[0] + ' rect.bar'))
+                    .map(bar => bar.getAttribute('fill'));""", kind)
+
+
+def check_section_colours(driver, data):
+    """Each section's switch, swatch, marks and histogram in the colour the
+    data give it, whatever the page's own idea of the sections."""
+    sections = data.get("sections", [])
+    require(sections, "the data holds no sections")
+    colour = {s["key"]: s["color"] for s in sections}
+    swatches = driver.execute_script("""
+        return arguments[0].map(key => {
+            const box = document.getElementById('show-' + key);
+            const swatch = box && box.parentNode.querySelector('.swatch');
+            return swatch ? getComputedStyle(swatch).backgroundColor : null; });""", [s["key"] for s in sections])
+    require(swatches == [css_colour(s["color"]) for s in sections],
+            "the section switches are coloured %r, the data's sections %r" % (swatches, list(colour.values())))
+    for kind in ("protein", "nucleic"):
+        fills = set(histogram_fills(driver, kind))
+        require(fills == {colour["nonplanar_" + kind]}, "the %s histogram is coloured %r" % (kind, fills))
+    marks = driver.execute_script("""
+        return Array.from(document.querySelectorAll('#distance-angle circle.mark'))
+                    .map(m => [Number(m.getAttribute('data-index')), m.getAttribute('fill')]);""")
+    wrong = [(i, fill) for i, fill in marks if fill != colour.get(data["records"][i]["section"])]
+    require(not wrong, "scatter marks not in their section's colour: %r" % wrong[:5])
+
+
 def check_switches(driver):
     before = canvas_png(driver)
     driver.execute_script("document.querySelectorAll('#section-switches input').forEach(b => b.click())")
@@ -565,7 +599,7 @@ def check_report(driver, args, timings):
     if args.records is not None:
         require(len(records) == args.records, "data holds %d bonds, %d expected" % (len(records), args.records))
     scripts = check_structure_of_page(driver)
-    require(len(scripts) == 3, "expected 3 scripts (3Dmol.js, data, page), found %d" % len(scripts))
+    require(len(scripts) == 4, "expected 4 scripts (3Dmol.js, data, shared, page), found %d" % len(scripts))
     licence = driver.execute_script("return document.getElementById('license-3dmol').textContent")
     require("Redistribution" in licence and "VARNELIX" not in licence, "the 3Dmol.js licence is missing")
     require(driver.execute_script("return typeof window.$3Dmol") == "object", "3Dmol.js did not load")
@@ -580,6 +614,8 @@ def check_report(driver, args, timings):
                         .reduce((sum, bar) => sum + Number(bar.getAttribute('data-count')), 0);""", kind)
         expected = sum(1 for r in records if r["section"] == "nonplanar_" + kind and r["deviation"] is not None)
         require(counted == expected, "%s deviation histogram counts %d, %d expected" % (kind, counted, expected))
+
+    check_section_colours(driver, data)
 
     share = differing_share(canvas_png(driver))
     timings["canvas drawn"] = "%.1f%% of pixels" % (100 * share)
@@ -653,7 +689,7 @@ def check_index(driver, args, timings):
         require(len(structures) == args.structures,
                 "data holds %d structures, %d expected" % (len(structures), args.structures))
     scripts = check_structure_of_page(driver)
-    require(len(scripts) == 2, "expected 2 scripts (data, page), found %d" % len(scripts))
+    require(len(scripts) == 3, "expected 3 scripts (data, shared, page), found %d" % len(scripts))
     rows = driver.execute_script("return document.querySelectorAll('#structures tbody tr').length")
     require(rows == len(structures), "index has %d rows for %d structures" % (rows, len(structures)))
     links = driver.execute_script("""
@@ -674,6 +710,17 @@ def check_index(driver, args, timings):
                         .reduce((sum, bar) => sum + Number(bar.getAttribute('data-count')), 0);""", kind)
         expected = sum(len(s["deviations"][kind]) for s in structures)
         require(counted == expected, "%s deviation histogram counts %d, %d expected" % (kind, counted, expected))
+    # The sections as the data name and colour them.
+    sections = data.get("sections", [])
+    require(sections, "the data holds no sections")
+    heads = driver.execute_script(
+        "return Array.from(document.querySelectorAll('#structures thead th.num')).map(th => th.textContent)")
+    expected = [s["key"].replace("_", " ").capitalize() for s in sections]
+    require(heads == expected, "the index's columns are %r, not %r" % (heads, expected))
+    for kind in ("protein", "nucleic"):
+        fills = set(histogram_fills(driver, kind))
+        colour = next(s["color"] for s in sections if s["key"] == "nonplanar_" + kind)
+        require(fills == {colour}, "the index's %s histogram is coloured %r, not %s" % (kind, fills, colour))
 
 
 # ---- run --------------------------------------------------------------------

@@ -27,6 +27,21 @@ SECTION_TITLES = [
     ("rotatable_protein", "Hydrogen bonds with rotatable OH or NH3(+) groups of protein"),
 ]
 MODELLED = {"nonplanar_protein", "nonplanar_nucleic", "rotatable_protein"}
+# The sections as the program's data carry them, in colours of their own:
+# a page that drew its own colours, or took them by position, would not show
+# these.
+SECTIONS = [
+    {"key": "planar_protein", "title": "Planar amino groups of protein", "color": "#1f77b4", "donors": "protein"},
+    {"key": "planar_nucleic", "title": "Planar amino groups of nucleic acid", "color": "#8c564b", "donors": "nucleic"},
+    {"key": "nonplanar_protein", "title": "Nonplanar amino groups of protein", "color": "#2ca02c",
+     "donors": "protein"},
+    {"key": "nonplanar_nucleic", "title": "Nonplanar amino groups of nucleic acid", "color": "#9467bd",
+     "donors": "nucleic"},
+    {"key": "rotatable_protein", "title": "Rotatable OH or NH3(+) groups of protein", "color": "#7f7f7f",
+     "donors": "protein"},
+]
+for _s in SECTIONS:
+    _s["modelled"] = _s["key"] in MODELLED
 NONPLANAR = {"nonplanar_protein", "nonplanar_nucleic"}
 NUCLEIC = {"DA", "DT", "DG", "DC", "A", "T", "G", "C", "U"}
 
@@ -139,6 +154,7 @@ def from_run(report_path, coordinates_path, input_name):
                       "chains": chains, "protein_chain_count": sum(1 for c in chains if c["kind"] == "protein"),
                       "hydrogens_skipped": 0},
         "counts": counts,
+        "sections": SECTIONS,
         "records": records,
         "coordinates": coordinates,
     }
@@ -253,7 +269,14 @@ def index(paths, hostile_names=False):
             structures.append({"name": name + ".pdb", "report": name + "#?%_HB.html", "status": "ok" if i % 2 else "failed",
                                "error": HOSTILE[(i + 1) % len(HOSTILE)], "counts": zero,
                                "deviations": {"protein": [], "nucleic": []}})
-    return {"program": "varnelix", "version": "1.0", "structures": structures}
+    return {"program": "varnelix", "version": "1.0", "sections": SECTIONS, "structures": structures}
+
+
+def with_sections(data):
+    """Report data with the program's table of the sections, as it writes it."""
+    data = json.loads(json.dumps(data))
+    data.setdefault("sections", SECTIONS)
+    return data
 
 
 def main(argv):

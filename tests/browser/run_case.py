@@ -32,9 +32,9 @@ def load(path):
 
 # name: (template, data maker, arguments of check_report.py)
 CASES = {
-    "report": ("report.html", lambda: load(SAMPLE), ["--records", "57"]),
-    "report-hostile": ("report.html", lambda: load(HOSTILE), ["--records", "57", "--hostile"]),
-    "report-empty": ("report.html", lambda: make_data.empty(load(SAMPLE)), ["--records", "0"]),
+    "report": ("report.html", lambda: make_data.with_sections(load(SAMPLE)), ["--records", "57"]),
+    "report-hostile": ("report.html", lambda: make_data.with_sections(load(HOSTILE)), ["--records", "57", "--hostile"]),
+    "report-empty": ("report.html", lambda: make_data.with_sections(make_data.empty(load(SAMPLE))), ["--records", "0"]),
     "index": ("index.html", lambda: make_data.index([SAMPLE]), ["--index", "--structures", "2"]),
     "index-hostile": ("index.html", lambda: make_data.index([SAMPLE, HOSTILE], hostile_names=True),
                       ["--index", "--structures", "9", "--hostile"]),
@@ -53,20 +53,19 @@ def main():
     template_name, make, check_args = CASES[args.case]
     with open(os.path.join(WEB, template_name), encoding="utf-8") as f:
         template = f.read()
-    library = license = None
-    if assemble.LIBRARY_MARKER in template:
-        for path in (assemble.DEFAULT_LIBRARY, assemble.DEFAULT_LICENSE):
-            if not os.path.isfile(path):
-                # A test-only dependency: the case is skipped, not failed.
-                print("skipped: %s is missing (scripts/install-deps installs it)" % path)
-                return SKIPPED
-        library = assemble.read(assemble.DEFAULT_LIBRARY)
-        license = assemble.read(assemble.DEFAULT_LICENSE)
+    paths = assemble.asset_paths()
+    files = {}
+    for name in assemble.needed_files(template):
+        if not os.path.isfile(paths[name]):
+            # A test-only dependency: the case is skipped, not failed.
+            print("skipped: %s is missing (scripts/install-deps installs it)" % paths[name])
+            return SKIPPED
+        files[name] = assemble.read(paths[name])
     work = tempfile.mkdtemp(prefix="varnelix-page-")
     try:
         page = os.path.join(work, args.case + ".html")
         with open(page, "w", encoding="utf-8") as f:
-            f.write(assemble.assemble(template, make(), library, license))
+            f.write(assemble.assemble(template, make(), files))
         command = [sys.executable, os.path.join(HERE, "check_report.py"), page, "--timeout", args.timeout] + check_args
         if args.screenshot:
             command += ["--screenshot", args.screenshot]
