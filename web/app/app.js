@@ -4,19 +4,11 @@
 "use strict";
 
 const body = document.body;
-const fileInput = document.getElementById("structure-files");
-const optionsField = document.getElementById("options");
-const runButton = document.getElementById("run");
-const statusLine = document.getElementById("status");
-const progress = document.getElementById("progress");
-const reading = document.getElementById("reading");
-const results = document.getElementById("results");
-const outputList = document.getElementById("outputs");
-const zipLink = document.getElementById("zip");
-const summary = document.getElementById("summary");
-const reportChoice = document.getElementById("report-choice");
-const reportSelect = document.getElementById("report-select");
-const reportView = document.getElementById("report-view");
+// The page's elements, each under the name of its id.
+const [fileInput, optionsField, runButton, statusLine, progress, reading, results, outputList, zipLink, summary,
+       reportChoice, reportSelect, reportView] =
+  ["structure-files", "options", "run", "status", "progress", "reading", "results", "outputs", "zip", "summary",
+   "report-choice", "report-select", "report-view"].map(id => document.getElementById(id));
 
 // Started with the page, so that the module is compiled while files are
 // chosen, and kept: once it is ready, the page runs without the host

@@ -35,6 +35,21 @@ function crc32(bytes) {
   return (c ^ 0xffffffff) >>> 0;
 }
 
+// The fields a file's local header and its central directory entry share,
+// from the version needed to the name's length, at `at` in either (the extra
+// field's length after them stays zero).
+function sharedFields(view, at, fields) {
+  view.setUint16(at, 20, true);          // version needed: 2.0
+  view.setUint16(at + 2, 0x0800, true);  // UTF-8 names
+  view.setUint16(at + 4, 0, true);       // stored
+  view.setUint16(at + 6, fields.dosTime, true);
+  view.setUint16(at + 8, fields.dosDate, true);
+  view.setUint32(at + 10, fields.crc, true);
+  view.setUint32(at + 14, fields.size, true);
+  view.setUint32(at + 18, fields.size, true);
+  view.setUint16(at + 22, fields.nameLength, true);
+}
+
 // files: [{name, bytes: Uint8Array}] -> a Blob of the archive; each file's
 // `at` is set to where its bytes begin in it.
 function storedZip(files) {
@@ -49,32 +64,16 @@ function storedZip(files) {
     const name = encoder.encode(file.name);
     const crc = crc32(file.bytes);
     const size = file.bytes.length;
+    const fields = {crc, size, nameLength: name.length, dosTime, dosDate};
     const local = new DataView(new ArrayBuffer(30));
     local.setUint32(0, 0x04034b50, true);
-    local.setUint16(4, 20, true);          // version needed: 2.0
-    local.setUint16(6, 0x0800, true);      // UTF-8 names
-    local.setUint16(8, 0, true);           // stored
-    local.setUint16(10, dosTime, true);
-    local.setUint16(12, dosDate, true);
-    local.setUint32(14, crc, true);
-    local.setUint32(18, size, true);
-    local.setUint32(22, size, true);
-    local.setUint16(26, name.length, true);
-    local.setUint16(28, 0, true);
+    sharedFields(local, 4, fields);
     parts.push(local.buffer, name, file.bytes);
     file.at = offset + 30 + name.length;
     const entry = new DataView(new ArrayBuffer(46));
     entry.setUint32(0, 0x02014b50, true);
-    entry.setUint16(4, 20, true);
-    entry.setUint16(6, 20, true);
-    entry.setUint16(8, 0x0800, true);
-    entry.setUint16(10, 0, true);
-    entry.setUint16(12, dosTime, true);
-    entry.setUint16(14, dosDate, true);
-    entry.setUint32(16, crc, true);
-    entry.setUint32(20, size, true);
-    entry.setUint32(24, size, true);
-    entry.setUint16(28, name.length, true);
+    entry.setUint16(4, 20, true);          // made by: 2.0
+    sharedFields(entry, 6, fields);
     entry.setUint32(42, offset, true);     // other fields zero
     central.push(entry.buffer, name);
     offset += 30 + name.length + size;
