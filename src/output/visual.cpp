@@ -240,7 +240,8 @@ void writeHtmlReport(Writer& out, const RunDescription& run, const Result& resul
                      std::string_view mapSvg) {
     const WebAssets& web = assets();
     fillTemplate(out, web.reportTemplate,
-                 {{"<!--VARNELIX-3DMOL-LICENSE-->",
+                 {{"<!--VARNELIX-COMMON-CSS-->", [&] { out.text(web.commonStyle); }},
+                  {"<!--VARNELIX-3DMOL-LICENSE-->",
                    [&] {
                        out.text(htmlText(web.viewerLicence));
                        out.text("\n");
@@ -248,14 +249,15 @@ void writeHtmlReport(Writer& out, const RunDescription& run, const Result& resul
                    }},
                   {"<!--VARNELIX-3DMOL-->", [&] { out.text(web.viewer); }},
                   {"<!--VARNELIX-DATA-->", [&] { dataElement(out, pageData(run, result, coordinates, mapSvg)); }},
-                  {"<!--VARNELIX-COMMON-->", [&] { out.text(web.common); }}});
+                  {"<!--VARNELIX-COMMON-JS-->", [&] { out.text(web.commonScript); }}});
 }
 
 void writeIndexPage(Writer& out, const std::vector<IndexEntry>& entries) {
     const WebAssets& web = assets();
     fillTemplate(out, web.indexTemplate,
-                 {{"<!--VARNELIX-DATA-->", [&] { dataElement(out, indexData(entries)); }},
-                  {"<!--VARNELIX-COMMON-->", [&] { out.text(web.common); }}});
+                 {{"<!--VARNELIX-COMMON-CSS-->", [&] { out.text(web.commonStyle); }},
+                  {"<!--VARNELIX-DATA-->", [&] { dataElement(out, indexData(entries)); }},
+                  {"<!--VARNELIX-COMMON-JS-->", [&] { out.text(web.commonScript); }}});
 }
 
 }  // namespace varnelix

@@ -3,10 +3,11 @@
 
     assemble.py TEMPLATE DATA_JSON OUT_HTML
 
-The template's marker comments are replaced whole: the 3Dmol.js licence and
-the licences of what its build bundles (with "&" and "<" escaped) at
-VARNELIX-3DMOL-LICENSE, the 3Dmol.js build verbatim at VARNELIX-3DMOL, the
-data element at VARNELIX-DATA and web/common.js verbatim at VARNELIX-COMMON.
+The template's marker comments are replaced whole: web/common.css verbatim at
+VARNELIX-COMMON-CSS, the 3Dmol.js licence and the licences of what its build
+bundles (with "&" and "<" escaped) at VARNELIX-3DMOL-LICENSE, the 3Dmol.js
+build verbatim at VARNELIX-3DMOL, the data element at VARNELIX-DATA and
+web/common.js verbatim at VARNELIX-COMMON-JS.
 The files are those the program embeds, found through its list of them
 (src/output/web_assets.def); a template without the 3Dmol markers (the index
 page) needs no 3Dmol.js.
@@ -17,11 +18,12 @@ import os
 import re
 import sys
 
+STYLE_MARKER = "<!--VARNELIX-COMMON-CSS-->"
 LICENSE_MARKER = "<!--VARNELIX-3DMOL-LICENSE-->"
 LIBRARY_MARKER = "<!--VARNELIX-3DMOL-->"
 DATA_MARKER = "<!--VARNELIX-DATA-->"
-COMMON_MARKER = "<!--VARNELIX-COMMON-->"
-MARKERS = (LICENSE_MARKER, LIBRARY_MARKER, DATA_MARKER, COMMON_MARKER)
+SCRIPT_MARKER = "<!--VARNELIX-COMMON-JS-->"
+MARKERS = (STYLE_MARKER, LICENSE_MARKER, LIBRARY_MARKER, DATA_MARKER, SCRIPT_MARKER)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -37,8 +39,8 @@ def asset_paths():
 
 
 # The files a marker needs, by their names in the list.
-NEEDS = {LICENSE_MARKER: ("viewerLicence", "bundledLicences"), LIBRARY_MARKER: ("viewer",),
-         COMMON_MARKER: ("common",)}
+NEEDS = {STYLE_MARKER: ("commonStyle",), LICENSE_MARKER: ("viewerLicence", "bundledLicences"),
+         LIBRARY_MARKER: ("viewer",), SCRIPT_MARKER: ("commonScript",)}
 
 
 def data_element(data):
@@ -54,10 +56,10 @@ def license_text(text):
     return text.replace("&", "&amp;").replace("<", "&lt;")
 
 
-def check_script(name, script):
-    # Inside a script element these would end it or change how it is parsed.
-    lowered = script.lower()
-    for bad in ("</script", "<!--"):
+def check_inlined(name, text, bad_parts):
+    # Inside its element these would end it or change how it is parsed.
+    lowered = text.lower()
+    for bad in bad_parts:
         if bad in lowered:
             raise ValueError("%s contains %r and cannot be inlined" % (name, bad))
 
@@ -79,14 +81,16 @@ def assemble(template, data, files):
     places = [template.index(m) for m in markers]
     if places != sorted(places):
         raise ValueError("markers out of order")
-    for name in ("viewer", "common"):
+    for name, bad_parts in (("viewer", ("</script", "<!--")), ("commonScript", ("</script", "<!--")),
+                            ("commonStyle", ("</style",))):
         if name in files:
-            check_script(name, files[name])
-    inserts = {LICENSE_MARKER: lambda: license_text(files["viewerLicence"]) + "\n" +
+            check_inlined(name, files[name], bad_parts)
+    inserts = {STYLE_MARKER: lambda: files["commonStyle"],
+               LICENSE_MARKER: lambda: license_text(files["viewerLicence"]) + "\n" +
                license_text(files["bundledLicences"]),
                LIBRARY_MARKER: lambda: files["viewer"],
                DATA_MARKER: lambda: data_element(data),
-               COMMON_MARKER: lambda: files["common"]}
+               SCRIPT_MARKER: lambda: files["commonScript"]}
     pieces = []
     rest = template
     for marker in markers:
