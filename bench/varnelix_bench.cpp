@@ -300,6 +300,40 @@ int literalRun(int argc, char** argv) {
     return 0;
 }
 
+// varnelix_bench --capacity-input <complex.pdb> <output.pdb> [lines]
+int capacityInputCommand(int argc, char** argv) {
+    // Only the input, for profiling a run by hand.
+    try {
+        const int lines = argc == 5 ? std::atoi(argv[4]) : varnelix::bench::kCapacityLines;
+        varnelix::bench::writeCapacityInput(varnelix::bench::makeCapacityInput(argv[2], lines), argv[3]);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "varnelix_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
+// varnelix_bench --tables <varnelix binary> <directory of complexes> [runs]
+int tablesCommand(int argc, char** argv) {
+    // The tables' figure alone, of any binary (a build to compare with).
+    try {
+        char binary[4096];
+        if (!realpath(argv[2], binary)) throw std::runtime_error(std::string("no binary at ") + argv[2]);
+        char tmpl[] = "/tmp/varnelix_bench.XXXXXX";
+        if (!mkdtemp(tmpl)) throw std::runtime_error("cannot make a temporary directory");
+        const std::string input = std::string(tmpl) + "/million.pdb";
+        const std::string source = std::string(argv[3]) + "/1Z9C.pdb";
+        varnelix::bench::writeCapacityInput(varnelix::bench::makeCapacityInput(source, 1000000), input);
+        tablesFigure(binary, input, argc == 5 ? std::max(1, std::atoi(argv[4])) : 5);
+        std::error_code ignored;
+        std::filesystem::remove_all(tmpl, ignored);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "varnelix_bench: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -307,36 +341,8 @@ int main(int argc, char** argv) {
         // The whole run with the literal algorithm, as its own process.
         return literalRun(argc - 2, argv + 2);
     }
-    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--capacity-input") {
-        // Only the input, for profiling a run by hand.
-        try {
-            const int lines = argc == 5 ? std::atoi(argv[4]) : varnelix::bench::kCapacityLines;
-            varnelix::bench::writeCapacityInput(varnelix::bench::makeCapacityInput(argv[2], lines), argv[3]);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "varnelix_bench: %s\n", e.what());
-            return 1;
-        }
-        return 0;
-    }
-    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--tables") {
-        // The tables' figure alone, of any binary (a build to compare with).
-        try {
-            char binary[4096];
-            if (!realpath(argv[2], binary)) throw std::runtime_error(std::string("no binary at ") + argv[2]);
-            char tmpl[] = "/tmp/varnelix_bench.XXXXXX";
-            if (!mkdtemp(tmpl)) throw std::runtime_error("cannot make a temporary directory");
-            const std::string input = std::string(tmpl) + "/million.pdb";
-            const std::string source = std::string(argv[3]) + "/1Z9C.pdb";
-            varnelix::bench::writeCapacityInput(varnelix::bench::makeCapacityInput(source, 1000000), input);
-            tablesFigure(binary, input, argc == 5 ? std::max(1, std::atoi(argv[4])) : 5);
-            std::error_code ignored;
-            std::filesystem::remove_all(tmpl, ignored);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "varnelix_bench: %s\n", e.what());
-            return 1;
-        }
-        return 0;
-    }
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--capacity-input") return capacityInputCommand(argc, argv);
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--tables") return tablesCommand(argc, argv);
     if (argc < 3 || argc > 4) {
         std::fprintf(stderr,
                      "usage: varnelix_bench <varnelix binary> <directory of complexes> [runs]\n"
