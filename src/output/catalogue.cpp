@@ -19,19 +19,6 @@ constexpr bool keysUnique() {
 }
 static_assert(keysUnique(), "two outputs of one key or one file name");
 
-constexpr bool tablesOrWriters() {
-    for (const OutputRow& row : kOutputCatalogue) {
-        const bool special = row.option == OutputOption::kAlways;
-        if (special != (row.table == nullptr && row.writer == nullptr)) return false;
-        if (row.table != nullptr && row.writer != nullptr) return false;
-        if (row.table == nullptr && !(row.jsonKey.empty() && row.pythonName.empty() && row.batchFile.empty()))
-            return false;
-    }
-    return true;
-}
-static_assert(tablesOrWriters(), "an output is a table or a file of its own writer; only the report and the "
-                                 "coordinate file are written by the run itself");
-
 }  // namespace
 
 const OutputRow& outputRow(std::string_view key) {

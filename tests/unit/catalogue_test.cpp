@@ -25,6 +25,21 @@ fs::path ensembleInput(const fs::path& folder) {
     return path;
 }
 
+// Checked at run time: a sanitizer build does not fold the address of a
+// table definition defined in another file into a constant.
+TEST(OutputCatalogue, EachOutputIsATableOrAFileOfItsOwnWriter) {
+    for (const OutputRow& row : kOutputCatalogue) {
+        SCOPED_TRACE(std::string(row.key));
+        // Only the report and the coordinate file are written by the run itself.
+        const bool special = row.option == OutputOption::kAlways;
+        EXPECT_EQ(special, row.table == nullptr && row.writer == nullptr);
+        EXPECT_FALSE(row.table != nullptr && row.writer != nullptr);
+        if (row.table == nullptr) {
+            EXPECT_TRUE(row.jsonKey.empty() && row.pythonName.empty() && row.batchFile.empty());
+        }
+    }
+}
+
 TEST(OutputCatalogue, ASingleRunWritesTheFilesItsOptionsSettingsAndInputHave) {
     const struct {
         std::vector<std::string> flags;
