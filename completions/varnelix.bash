@@ -10,7 +10,7 @@ _varnelix() {
         -NH|-nh|-Nh|-nH) return 0 ;;
         -PP|-pp|-Pp|-pP) COMPREPLY=($(compgen -W "1 0 yes no true false" -- "$cur")); return 0 ;;
         --flips) COMPREPLY=($(compgen -W "report apply" -- "$cur")); return 0 ;;
-        --compat) COMPREPLY=($(compgen -W "1.0 1.1" -- "$cur")); return 0 ;;
+        --compat) COMPREPLY=($(compgen -W "1.0 1.1 1.2" -- "$cur")); return 0 ;;
         --hydrogens) COMPREPLY=($(compgen -W "model input" -- "$cur")); return 0 ;;
         --from) COMPREPLY=($(compgen -f -- "$cur")); return 0 ;;
         --jobs) return 0 ;;

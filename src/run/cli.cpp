@@ -58,7 +58,7 @@ CommandLine badArgument(const std::string& what) {
     return c;
 }
 
-// The names --compat takes: "1.0, 1.1, or 1.2.0 for the current rules".
+// The names --compat takes: "1.0, 1.1, 1.2, or 1.3.0 for the current rules".
 std::string compatNamesText() {
     std::string text;
     for (const CompatRow& row : kCompatRows) {

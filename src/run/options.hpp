@@ -78,7 +78,7 @@ inline constexpr OptionRow kOptions[] = {
      "donor–donor or acceptor–acceptor contact fewer without a bond fewer. `report` names the candidates; "
      "`apply` analyses them turned and writes them turned into `<stem>_HB.pdb`, not with `--compat 1.0` or "
      "`1.1`."},
-    {"--compat", "", Option::kCompat, OptionValue::kWords, "V", "1.0 1.1", "",
+    {"--compat", "", Option::kCompat, OptionValue::kWords, "V", "1.0 1.1 1.2", "",
      "give the records of version V, 1.0 or 1.1 (see the reference: what is counted as a hydrogen bond)",
      "Give the records of version `1.0` or `1.1` byte for byte (see "
      "`docs/compatibility.md`); the current version's number names the current rules."},

@@ -10,7 +10,7 @@
 namespace varnelix {
 
 // In the order the versions came: each later one mends more.
-enum class Compat : unsigned char { k1_0, k1_1, kCurrent };
+enum class Compat : unsigned char { k1_0, k1_1, k1_2, kCurrent };
 
 // One rule per behaviour that differs between versions.
 struct Rules {
@@ -23,7 +23,7 @@ struct Rules {
     bool basesDonateToAnyAtom;          // the bases modelled against donors too, not only acceptors
     bool proteinProteinKeepsHandOffs;   // with -PP, acceptors still offered to the nucleic-acid donors
     bool modifiedKeepChemistry;         // a modified nucleotide's own row; a substituent takes a hydrogen's place
-    // Hydrogens as a chemist places them (the current version).
+    // Hydrogens as a chemist places them (from version 1.2 on).
     bool pdbHydrogenNames;              // H, HG and the amino hydrogens of A and G as the PDB names them
     bool refAtomsOfOwnChainAndLocation; // a hydrogen placed from atoms of its donor's chain and location
     bool oneHistidineState;             // each histidine HID, HIE or HIP, by the bonds each allows
@@ -37,7 +37,7 @@ struct Rules {
 
 // The one place where a version turns into its rules.
 constexpr Rules rulesOf(Compat c) {
-    const bool from11 = c >= Compat::k1_1, current = c == Compat::kCurrent;
+    const bool from11 = c >= Compat::k1_1, from12 = c >= Compat::k1_2;
     return {
         .insertionCodesRead = from11,
         .leftJustifiedNucleotidesRead = from11,
@@ -46,15 +46,15 @@ constexpr Rules rulesOf(Compat c) {
         .basesDonateToAnyAtom = !from11,
         .proteinProteinKeepsHandOffs = from11,
         .modifiedKeepChemistry = from11,
-        .pdbHydrogenNames = current,
-        .refAtomsOfOwnChainAndLocation = current,
-        .oneHistidineState = current,
-        .flipsExamined = current,
-        .basePairsFromBonds = current,
-        .persistencePerAtomPair = current,
-        .waterBridgesHaveGeometry = current,
-        .waterBridgesMarkDirectBonds = current,
-        .fileHydrogensUsable = current,
+        .pdbHydrogenNames = from12,
+        .refAtomsOfOwnChainAndLocation = from12,
+        .oneHistidineState = from12,
+        .flipsExamined = from12,
+        .basePairsFromBonds = from12,
+        .persistencePerAtomPair = from12,
+        .waterBridgesHaveGeometry = from12,
+        .waterBridgesMarkDirectBonds = from12,
+        .fileHydrogensUsable = from12,
     };
 }
 
@@ -66,6 +66,7 @@ struct CompatRow {
 inline constexpr CompatRow kCompatRows[] = {
     {Compat::k1_0, "1.0"},
     {Compat::k1_1, "1.1"},
+    {Compat::k1_2, "1.2"},
     {Compat::kCurrent, VARNELIX_VERSION},
 };
 

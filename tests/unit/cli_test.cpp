@@ -196,7 +196,7 @@ TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {
         {{"-HBX", "2", "x.pdb"}, "varnelix: unknown flag '-HBX'"},
         {{"--out-dir"}, "varnelix: --out-dir needs a value after it"},
         {{"--compat", "0.9", "x.pdb"},
-         "varnelix: --compat: '0.9' is not a version whose records varnelix reproduces (1.0, 1.1, or " VARNELIX_VERSION
+         "varnelix: --compat: '0.9' is not a version whose records varnelix reproduces (1.0, 1.1, 1.2, or " VARNELIX_VERSION
          " for the current rules)"},
         {{"--hydrogens", "file", "x.pdb"}, "varnelix: --hydrogens: 'file' is not 'model' or 'input'"},
         {{"x.pdb", "--hydrogens"}, "varnelix: --hydrogens needs a value after it"},
