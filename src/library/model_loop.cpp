@@ -41,7 +41,7 @@ template <class References, class Keep>
 void eachReference(const ResultLists& lists, const std::vector<WaterBridge>& bridges,
                    const std::vector<FlipRow>& flips, References&& refs, Keep&& keep) {
     [[maybe_unused]] const auto& [planarProtein, planarNucleic, nonplanarProtein, nonplanarNucleic, rotatable,
-                                  rotatableNucleic, nucleicHydroxyls, histidines, hydrogenSource] = lists;
+                                  rotatableNucleic, nucleicHydroxyls, histidines, placed, hydrogenSource] = lists;
     const auto sections = lists.all();
     for (std::size_t n = 0; n < sections.size(); ++n) {
         for (int k = 0; k < sections[n]->count(); ++k) {
@@ -63,6 +63,11 @@ void eachReference(const ResultLists& lists, const std::vector<WaterBridge>& bri
     for (HistidineChoice h : histidines) {
         [[maybe_unused]] auto& [model, chainIndex, res, insertion, altLoc, state, stated, tie] = h;
         refs.model(model);
+        keep(h);
+    }
+    for (PlacedHydrogen h : placed) {
+        [[maybe_unused]] auto& [donorTable, donor, name, position, torsion, inputHydrogen] = h;
+        refs.atom(keptTableOf(donorTable), donor);
         keep(h);
     }
     // Plain values, the model by its number: nothing to point anew.
@@ -172,6 +177,7 @@ void ModelLoop::keep(int model, const std::vector<WaterBridge>& bridges) {
                             },
                             [this](const WaterBridge& b) { bridges_.push_back(b); },
                             [this](const HistidineChoice& h) { lists_.histidines.push_back(h); },
+                            [this](const PlacedHydrogen& h) { lists_.placed.push_back(h); },
                             [this](const FlipRow& f) { flips_.push_back(f); }});
     warnings_.cosTheta += p_.result.warnings.cosTheta;
 }

@@ -86,6 +86,18 @@ struct HistidineChoice {
     bool tie = false;     // HIE for want of more bonds in another state
 };
 
+// A modelled polar hydrogen at the one place a run gives it (the hydrogen
+// network): every hydrogen of every donor it decides, bonding or not. The
+// protonated structure and the network's bonds read it.
+struct PlacedHydrogen {
+    Table donorTable = Table::kProtein;
+    int donor = 0;  // atom index in its table
+    Name4 name;
+    Vec3 position;
+    float torsion = 0;           // as the records count it
+    bool inputHydrogen = false;  // the file's own (--hydrogens input)
+};
+
 struct ResultLists {
     ResultList planarProtein{"planar protein", Table::kProtein};
     ResultList planarNucleic{"planar nucleic-acid", Table::kNucleic};
@@ -99,6 +111,9 @@ struct ResultLists {
     // One per histidine of the protein, in table order; empty under
     // --compat 1.0 and 1.1, which chose no state.
     std::vector<HistidineChoice> histidines;
+    // One place per modelled hydrogen, in donor order; empty under the
+    // versions before the network.
+    std::vector<PlacedHydrogen> placed;
     // Whether the outputs say where each record's hydrogen came from
     // (--hydrogens input). A run without it writes what it always did.
     bool hydrogenSource = false;
@@ -108,6 +123,7 @@ struct ResultLists {
                               &rotatableNucleic})
             l->reset();
         histidines.clear();
+        placed.clear();
     }
     // The sections of the outputs, in report order.
     Sections<ResultList> all() {
