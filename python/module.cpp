@@ -119,7 +119,8 @@ Settings settingsOf(const py::handle& hb, const py::handle& ha, const py::handle
     s.water = switchSetting("water", water);
     s.inputHydrogens = choiceSetting("hydrogens", hydrogens, {"model", "input"}) == 1;
     s.applyFlips = choiceSetting("flips", flips, {"report", "apply"}) == 1;
-    if (const std::string problem = settingsProblem(s); !problem.empty()) throw Error(problem, ErrorKind::kUsage);
+    if (const std::string problem = settingsProblem(s, kPythonNames); !problem.empty())
+        throw Error(problem, ErrorKind::kUsage);
     return s;
 }
 
@@ -252,7 +253,8 @@ std::shared_ptr<Analysed> analyse(const py::handle& source, const py::handle& hb
                 Writer coordinates = a->coordinates.open();
                 a->analyser = std::make_unique<Analyser>();
                 a->result = &a->analyser->analyse({in, a->name, open, &coordinates,
-                                                   [&a](const std::string& note) { a->notes.push_back(note); }, false},
+                                                   [&a](const std::string& note) { a->notes.push_back(note); }, false,
+                                                   &kPythonNames},
                                                   {settings, kEveryView});
                 coordinates.close();
                 for (std::int64_t k = 0; k < a->result->warnings.cosTheta; ++k) a->notes.emplace_back(kCosWarning);
@@ -369,7 +371,7 @@ void writeOutputs(const Analysed& a, const std::string& folder, const std::vecto
     {
         py::gil_scoped_release released;
         try {
-            if (!folder.empty()) makeOutputFolder(folder);
+            if (!folder.empty()) makeOutputFolder(folder, kPythonNames);
             StructureOutputs outputs(job, a.result->settings);
             a.coordinates.copyTo(outputs.coordinates());
             Writer console = Writer::discard();
@@ -427,6 +429,10 @@ PYBIND11_MODULE(_varnelix, m) {
     fileErrorType = exceptionType(m, "FileError", "A file that cannot be opened, or an output that cannot be written.",
                                   py::make_tuple(py::handle(error), py::handle(PyExc_OSError)).ptr());
     py::register_local_exception_translator(raiseAsItsKind);
+    // The category of the notes and warnings a run gives (Result.warnings),
+    // which the package hands to warnings.warn.
+    exceptionType(m, "Warning", "A note or warning of a run on what was read or found; also in Result.warnings.",
+                  PyExc_UserWarning);
 
     // The defaults of the settings: the command line's.
     struct Defaults {};

@@ -14,16 +14,19 @@ same core as the command-line program:
 See docs/reference.md of varnelix for what every column means.
 """
 import concurrent.futures
+import inspect
 import os
+import warnings as _warnings
 from typing import Dict, Iterable, Iterator, List, Optional, Tuple, Union
 
 from . import _varnelix
 # Made by the native part, which raises them: Error, InputError (also a
-# ValueError) and FileError (also an OSError).
-from ._varnelix import Error, FileError, InputError
+# ValueError) and FileError (also an OSError); and Warning (a UserWarning),
+# the category of a run's notes.
+from ._varnelix import Error, FileError, InputError, Warning
 
 __version__ = _varnelix.__version__
-__all__ = ["analyse", "analyse_many", "Result", "Error", "InputError", "FileError"]
+__all__ = ["analyse", "analyse_many", "Result", "Error", "InputError", "FileError", "Warning"]
 
 Source = Union[str, bytes, bytearray, memoryview, "os.PathLike[str]"]
 Columns = Dict[str, object]
@@ -72,8 +75,13 @@ class Result:
 
     @property
     def warnings(self) -> List[str]:
-        """The notes and warnings the run wrote, as the command line prints them."""
+        """The notes and warnings of the run, as the command line prints them;
+        analyse() also gives each to warnings.warn (category varnelix.Warning)."""
         return self._native.warnings
+
+    def _warn(self, stacklevel: int) -> None:
+        for note in self._native.warnings:
+            _warnings.warn(note, Warning, stacklevel=stacklevel + 1)
 
     def to_pandas(self) -> Dict[str, "object"]:
         """Every table as a pandas DataFrame, keyed by its name (TABLES), with
@@ -138,11 +146,20 @@ def analyse(source: Source, *, hb: float = _DEFAULT.hb, ha: float = _DEFAULT.ha,
 
     Raises InputError (a ValueError) for input that cannot be read and for a
     setting out of range or of the wrong type, and FileError (an OSError) for
-    a file that cannot be opened or read.
+    a file that cannot be opened or read. The notes and warnings of the run
+    (what was not read, the histidine states, the flip candidates) go to
+    warnings.warn with the category varnelix.Warning, and stay in
+    Result.warnings.
     """
-    return Result(_varnelix.analyse(source, hb=hb, ha=ha, nh=nh, protein_protein=protein_protein,
-                                    modified=modified, all_donors=all_donors, water=water, hydrogens=hydrogens,
-                                    flips=flips, format=format))
+    result = _analysed(source, hb=hb, ha=ha, nh=nh, protein_protein=protein_protein, modified=modified,
+                       all_donors=all_donors, water=water, hydrogens=hydrogens, flips=flips, format=format)
+    result._warn(stacklevel=2)
+    return result
+
+
+def _analysed(source: Source, **settings) -> Result:
+    """analyse() without the warnings, which the caller gives."""
+    return Result(_varnelix.analyse(source, **settings))
 
 
 def analyse_many(sources: Iterable[Source], *, jobs: Optional[int] = None,
@@ -150,18 +167,26 @@ def analyse_many(sources: Iterable[Source], *, jobs: Optional[int] = None,
     """Analyses many structures, `jobs` at a time (default: the number of
     cores), on threads that run while the interpreter does other work. Yields
     (source, Result) or (source, the Error it raised) in input order; the
-    settings are those of analyse()."""
+    settings are those of analyse(). Each result's notes go to warnings.warn
+    as it is yielded, on the caller's thread."""
     sources = list(sources)
     workers = jobs if jobs is not None else (os.cpu_count() or 1)
     if isinstance(workers, bool) or not isinstance(workers, int) or workers < 1:
         raise InputError("varnelix: jobs %r is not a number of at least 1" % (workers,))
 
+    # Every setting, the defaults filled in, as analyse() takes them.
+    bound = inspect.signature(analyse).bind(None, **settings)
+    bound.apply_defaults()
+    settings = {name: value for name, value in bound.arguments.items() if name != "source"}
+
     def one(source: Source) -> Union[Result, Error]:
         try:
-            return analyse(source, **settings)
+            return _analysed(source, **settings)
         except Error as e:
             return e
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
         for source, outcome in zip(sources, pool.map(one, sources)):
+            if isinstance(outcome, Result):
+                outcome._warn(stacklevel=2)
             yield source, outcome

@@ -3,9 +3,11 @@
 #include <new>
 #include <utility>
 
+#include "geometry/scan.hpp"
 #include "library/model_loop.hpp"
 #include "library/signals.hpp"
 #include "text/error.hpp"
+#include "text/numbers.hpp"
 
 namespace varnelix {
 
@@ -39,16 +41,25 @@ std::string versionsWithoutFlips() {
 
 }  // namespace
 
-std::string settingsProblem(const Settings& s) {
-    if (!(s.maxHydrogenAcceptor > 0.0f) || !(s.maxDonorAcceptor > 0.0f))
-        return "the distance cut-offs must be greater than 0";
-    if (!(s.minAngle >= 0.0f && s.minAngle < 180.0f)) return "the angle cut-off must be at least 0 and below 180";
+std::string hydrogenFloorText() {
+    return "no hydrogen-acceptor distance below " + fixedDecimals(kMinHDist, 1) +
+           " Å counts, so no bond could be found";
+}
+
+std::string settingsProblem(const Settings& s, const SettingNames& names) {
+    const std::string distance = " is out of range: a distance must be greater than 0";
+    if (!(s.maxHydrogenAcceptor > 0.0f)) return std::string(names.hb) + distance;
+    if (!(s.maxDonorAcceptor > 0.0f)) return std::string(names.nh) + distance;
+    if (s.maxHydrogenAcceptor < kMinHDist) return std::string(names.hb) + " is out of range: " + hydrogenFloorText();
+    if (!(s.minAngle >= 0.0f && s.minAngle < 180.0f))
+        return std::string(names.ha) + " is out of range: an angle must be at least 0 and below 180";
+    // The versions are the command line's alone: Python runs the current rules.
     const Rules rules = s.rules();
     if (s.inputHydrogens && !rules.fileHydrogensUsable)
-        return "--hydrogens input cannot be given with --compat " + std::string(compatName(s.compat)) +
-               ": the records of those versions come from modelled hydrogens only";
+        return std::string(names.inputHydrogens) + " cannot be given with --compat " +
+               std::string(compatName(s.compat)) + ": the records of those versions come from modelled hydrogens only";
     if (s.applyFlips && !rules.flipsExamined)
-        return "--flips apply: versions " + versionsWithoutFlips() + " (--compat) examine no flip";
+        return std::string(names.applyFlips) + ": versions " + versionsWithoutFlips() + " (--compat) examine no flip";
     return {};
 }
 
@@ -65,7 +76,7 @@ Analyser::Analyser(const Engine& engine) : pipeline_(std::make_unique<Pipeline>(
 Analyser::~Analyser() = default;
 
 const Result& Analyser::analyse(const Input& input, const Request& request) {
-    if (const std::string problem = settingsProblem(request.settings); !problem.empty())
+    if (const std::string problem = settingsProblem(request.settings, *input.names); !problem.empty())
         throw Error(problem, ErrorKind::kUsage);
     Pipeline& p = *pipeline_;
     Result& r = p.result;
@@ -101,7 +112,7 @@ const Result& Analyser::analyse(const Input& input, const Request& request) {
             models.finish();
         }
         deriveRequestedViews(r, request.views);
-        if (input.note) noteAnalysis(r, name, input.note);
+        if (input.note) noteAnalysis(r, name, *input.names, input.note);
     } catch (const std::bad_alloc&) {
         throw Error(name + ": not enough memory for the structure (" +
                         std::to_string(r.structure.summary.proteinAtoms + r.structure.summary.nucleicAtoms) +

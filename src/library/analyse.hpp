@@ -6,11 +6,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "input/byte_source.hpp"
 #include "input/read_structure.hpp"
 #include "library/notes.hpp"
 #include "library/pipeline.hpp"
+#include "library/setting_names.hpp"
 #include "output/result.hpp"
 
 namespace varnelix {
@@ -22,10 +24,14 @@ struct Request {
     Views views;
 };
 
-// What is wrong with the settings, for the message of the caller's error;
-// empty when they can be run. The one check of the settings: the command
-// line reads its values in range, Python passes them as given.
-std::string settingsProblem(const Settings& settings);
+// Why a hydrogen-acceptor cut-off below the floor of every scan is refused.
+std::string hydrogenFloorText();
+
+// What is wrong with the settings, for the message of the caller's error,
+// each setting named as the caller names it; empty when they can be run.
+// The one check of the settings: the command line reads its values in
+// range, Python passes them as given.
+std::string settingsProblem(const Settings& settings, const SettingNames& names = kCommandLineNames);
 
 // The input of one structure.
 struct Input {
@@ -37,6 +43,7 @@ struct Input {
     Writer* coordinates = nullptr;
     NoteSink note;                        // notes and warnings on what was read; none when empty
     bool stopsOnSignal = false;           // a stop signal ends the run between its stages
+    const SettingNames* names = &kCommandLineNames;  // how the messages and notes name the settings
 };
 
 // The views asked for, made anew in a result whose records and views are

@@ -40,13 +40,14 @@ void noteHistidineStates(const std::vector<HistidineChoice>& histidines, const s
 }
 
 // The notes of what was read besides the atoms kept.
-void noteWhatWasRead(const Result& result, const std::string& name, const NoteSink& note) {
+void noteWhatWasRead(const Result& result, const std::string& name, const SettingNames& names, const NoteSink& note) {
     const Structure& s = result.structure;
     const ReadSummary& r = s.summary;
     const std::string file = "varnelix: ";
     if (r.hydrogensKept > 0) {
         note(file + "note: " + name + ": " + std::to_string(r.hydrogensKept) +
-             " hydrogen atoms of the input were read; donors that have them bond through them (--hydrogens input)");
+             " hydrogen atoms of the input were read; donors that have them bond through them (" +
+             std::string(names.inputHydrogens) + ")");
     }
     if (r.hydrogens > 0 && result.settings.inputHydrogens) {
         note(file + "note: " + name + ": " + std::to_string(r.hydrogens) + " hydrogen atoms of waters were not read");
@@ -96,11 +97,11 @@ void noteWhatWasRead(const Result& result, const std::string& name, const NoteSi
              names);
     }
     if (r.modifiedUnread > 0) {
-        std::string names;
-        for (const std::string& n : r.modifiedUnreadNames) names += (names.empty() ? "" : ", ") + n;
+        std::string unread;
+        for (const std::string& n : r.modifiedUnreadNames) unread += (unread.empty() ? "" : ", ") + n;
         note(file + "note: " + name + ": " + std::to_string(r.modifiedUnread) +
-             " modified residues declared by the file were not read (" + names +
-             "); --modified reads them as their standard parents");
+             " modified residues declared by the file were not read (" + unread +
+             "); " + std::string(names.modified) + " reads them as their standard parents");
     }
     if (!r.modifiedConflict.empty()) {
         note(file + "warning: " + name + ": residue " + r.modifiedConflict +
@@ -124,7 +125,8 @@ void noteWhatWasRead(const Result& result, const std::string& name, const NoteSi
 // "flip candidates: GLN 29 R, ASN 12 A": the residues whose turned amide or
 // ring the bonds favour, each once (with the number of models of an
 // ensemble that favour it); the first ten. Nothing when there are none.
-void noteFlipCandidates(const Result& result, const std::string& name, const NoteSink& note) {
+void noteFlipCandidates(const Result& result, const std::string& name, const SettingNames& names,
+                        const NoteSink& note) {
     constexpr std::size_t kShown = 10;
     std::vector<std::pair<std::string, int>> labels;
     for (const FlipRow& f : result.views.flips) {
@@ -145,16 +147,17 @@ void noteFlipCandidates(const Result& result, const std::string& name, const Not
     }
     if (labels.size() > kShown) text += " and " + std::to_string(labels.size() - kShown) + " more";
     note("varnelix: note: " + name +
-         (result.settings.applyFlips ? ": flip candidates, analysed turned (--flips apply): " : ": flip candidates: ") +
+         (result.settings.applyFlips ? ": flip candidates, analysed turned (" + std::string(names.applyFlips) + "): "
+                                     : std::string(": flip candidates: ")) +
          text);
 }
 
 }  // namespace
 
-void noteAnalysis(const Result& result, const std::string& name, const NoteSink& note) {
-    noteWhatWasRead(result, name, note);
+void noteAnalysis(const Result& result, const std::string& name, const SettingNames& names, const NoteSink& note) {
+    noteWhatWasRead(result, name, names, note);
     noteHistidineStates(result.lists.histidines, name, note);
-    noteFlipCandidates(result, name, note);
+    noteFlipCandidates(result, name, names, note);
 }
 
 }  // namespace varnelix

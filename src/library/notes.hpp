@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "library/setting_names.hpp"
 #include "output/result.hpp"
 
 namespace varnelix {
@@ -12,7 +13,8 @@ namespace varnelix {
 // the file.
 using NoteSink = std::function<void(const std::string&)>;
 
-// Every note of an analysed result, `name` the input as messages name it.
-void noteAnalysis(const Result& result, const std::string& name, const NoteSink& note);
+// Every note of an analysed result, `name` the input as messages name it,
+// the settings as `names` names them.
+void noteAnalysis(const Result& result, const std::string& name, const SettingNames& names, const NoteSink& note);
 
 }  // namespace varnelix

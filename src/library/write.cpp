@@ -94,11 +94,13 @@ void StructureOutputs::write(const Result& r, const HeaderIdentity& who, Writer&
     files_.commit();
 }
 
-void makeOutputFolder(const std::string& dir) {
+void makeOutputFolder(const std::string& dir, const SettingNames& names) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec || !fs::is_directory(dir)) {
-        throw Error("--out-dir: cannot make '" + dir + "': " + (ec ? ec.message() : "not a folder"), ErrorKind::kFile);
+        throw Error(std::string(names.outputFolder) + ": cannot make '" + dir + "': " +
+                        (ec ? ec.message() : "not a folder"),
+                    ErrorKind::kFile);
     }
 }
 

@@ -46,8 +46,9 @@ private:
     std::array<std::optional<Writer>, kOutputCount> writers_;  // by the catalogue's rows
 };
 
-// Makes the output folder and its parents when missing; raises Error.
-void makeOutputFolder(const std::string& dir);
+// Makes the output folder and its parents when missing; raises Error, which
+// names the folder as `names` does.
+void makeOutputFolder(const std::string& dir, const SettingNames& names = kCommandLineNames);
 
 // One structure from its input file to its output files, the step that a
 // single run and every worker of a batch take: the outputs are opened, the

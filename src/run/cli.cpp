@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "output/web_assets.hpp"
+#include "geometry/scan.hpp"
 #include "library/analyse.hpp"
 #include "run/options.hpp"
 #include "text/error.hpp"
@@ -95,6 +96,8 @@ std::string checkValue(Option flag, std::string_view text, float& target) {
         if (!(value >= 0.0f && value < 180.0f)) return "is out of range: an angle must be at least 0 and below 180";
     } else if (!(value > 0.0f)) {
         return "is out of range: a distance must be greater than 0";
+    } else if (flag == Option::kHB && value < kMinHDist) {
+        return "is out of range: " + hydrogenFloorText();
     }
     target = value;
     return {};
@@ -294,6 +297,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
             if (!what.empty()) return badArgument(std::string(arg) + ": '" + std::string(text) + "' " + what);
         } else if (wasAfterProteinProtein) {
             // the value of -PP before it
+            c.ignoredAfterProteinProtein.emplace_back(arg);
         } else if (batch) {
             c.files.emplace_back(arg);
         } else if (!c.hasFileName) {

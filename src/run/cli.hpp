@@ -25,6 +25,9 @@ struct CommandLine {
     std::string fromList;     // a file of input names, "-" for standard input
     int jobs = 0;             // structures at once; 0 for the number of cores
     std::string outDir;       // empty: outputs beside their input
+    // The arguments -PP took as its value and ignored (neither a yes nor a
+    // no): a file name among them was most likely meant as the input.
+    std::vector<std::string> ignoredAfterProteinProtein;
 };
 
 CommandLine parseCommandLine(int argc, const char* const* argv);

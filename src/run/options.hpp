@@ -40,7 +40,7 @@ inline constexpr OptionRow kOptions[] = {
     {"-HB", "", Option::kHB, OptionValue::kNumber, "real", "", "3.0",
      " -HB [real]   Upper cut-off distance between modelled hydrogen atom and\n"
      "              hydrogen bond acceptor [DEFAULT = 3.0]\n",
-     "Upper cut-off of the hydrogen–acceptor distance, in Å; the distance must also be at least 1.6 Å."},
+     "Upper cut-off of the hydrogen–acceptor distance, in Å, at least 1.6 (no distance below 1.6 Å counts, so a lower cut-off is refused)."},
     {"-HA", "", Option::kHA, OptionValue::kNumber, "real", "", "90.0",
      " -HA [real]   Lower cut-off angle between HB donor, modelled hydrogen\n"
      "              atom and HB acceptor [DEFAULT = 90.0]\n",

@@ -1,6 +1,8 @@
 #include "run/run.hpp"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 #include <new>
 
@@ -16,6 +18,18 @@ namespace varnelix {
 namespace {
 
 void printNote(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+// What -PP took as its value when that is the name of a file: how -PP is
+// written so that the file is read. Empty when it took none.
+std::string proteinProteinTookAFile(const CommandLine& cmd) {
+    for (const std::string& taken : cmd.ignoredAfterProteinProtein) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(taken, ec)) continue;
+        return "-PP took '" + taken + "' as its value, not as a structure file; write -PP 1 before the file name (-PP 1 " +
+               taken + ") or -PP after it (" + taken + " -PP)";
+    }
+    return {};
+}
 
 int runChecked(int argc, const char* const* argv, const Engine& engine) {
     Writer console = Writer::standardOutput();
@@ -39,6 +53,8 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
         throw Error("--html: this varnelix was built without the HTML report; run scripts/install-deps and build it again",
                     ErrorKind::kUsage);
     }
+    const std::string tookAFile = proteinProteinTookAFile(cmd);
+    if (!tookAFile.empty() && (cmd.batch || !cmd.fileName.empty())) printNote(withProgramName("note: " + tookAFile));
     if (cmd.batch) return runBatch(cmd, engine);
 
     const Settings& set = cmd.settings;
@@ -53,7 +69,8 @@ int runChecked(int argc, const char* const* argv, const Engine& engine) {
     if (!input.source) {
         console.put(line.clear().freeText("UNABLE TO OPEN THE DESIRED FILE"));
         console.close();
-        if (cmd.fileName.empty()) throw Error("no structure file was named", ErrorKind::kInput);
+        if (cmd.fileName.empty())
+            throw Error("no structure file was named" + (tookAFile.empty() ? "" : ": " + tookAFile), ErrorKind::kInput);
         throw Error("cannot open '" + cmd.fileName + "': " + input.whyNot, ErrorKind::kFile);
     }
     Analyser analyser(engine);

@@ -16,10 +16,13 @@ import subprocess
 import sys
 import threading
 import time
+import warnings
 
 import pytest
 
 varnelix = pytest.importorskip("varnelix")
+# The notes every run gives are checked where they are the point.
+pytestmark = pytest.mark.filterwarnings("ignore::varnelix.Warning")
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 COMPLEXES = os.path.join(ROOT, "tests", "data", "complexes")
@@ -200,7 +203,8 @@ def test_flips_applied_equal_the_command_line(tmp_path):
     assert result.flips["verdict"] == ["flip"] and result.flips["analysed"] == ["turned"]
     for table, suffix in TABLES.items():
         assert_table_equals_tsv(getattr(result, table), tmp_path / ("amide" + suffix))
-    assert result.warnings == [r.stderr.decode().strip()]
+    # The note names the setting as Python does.
+    assert result.warnings == [r.stderr.decode().strip().replace("(--flips apply)", '(flips="apply")')]
     assert varnelix.analyse(amide).summary["bonds"] == 0
 
 
@@ -230,7 +234,9 @@ def test_errors_are_the_right_exceptions(tmp_path):
         (lambda: varnelix.analyse(b"data_x\nloop_\n_atom_site.id\n1\n", format="mmcif"),
          varnelix.InputError, ValueError, "varnelix:"),
         (lambda: varnelix.analyse(example, hb=-1), varnelix.InputError, ValueError, "greater than 0"),
-        (lambda: varnelix.analyse(example, ha=180), varnelix.InputError, ValueError, "below 180"),
+        (lambda: varnelix.analyse(example, ha=180), varnelix.InputError, ValueError, "ha is out of range"),
+        (lambda: varnelix.analyse(example, hb=1.5), varnelix.InputError, ValueError,
+         "hb is out of range: no hydrogen-acceptor distance below 1.6"),
         (lambda: varnelix.analyse(example, format="xyz"), varnelix.InputError, ValueError, "format 'xyz'"),
         (lambda: varnelix.analyse(example, flips="turn"), varnelix.InputError, ValueError, "flips 'turn'"),
         (lambda: varnelix.analyse(example, hydrogens="file"), varnelix.InputError, ValueError, "hydrogens 'file'"),
@@ -261,8 +267,39 @@ def test_errors_are_the_right_exceptions(tmp_path):
         assert isinstance(caught.value, base) and isinstance(caught.value, varnelix.Error)
         assert text in str(caught.value)
     (tmp_path / "taken").write_text("a file where the folder would go")
-    with pytest.raises(varnelix.FileError):
+    with pytest.raises(varnelix.FileError) as caught:
         varnelix.analyse(example).write(tmp_path / "taken")
+    # Python's argument, not the command line's option.
+    assert str(caught.value).startswith("varnelix: folder: cannot make '%s'" % (tmp_path / "taken"))
+    for call in (lambda: varnelix.analyse(example, hb=0), lambda: varnelix.analyse(example, nh=0)):
+        with pytest.raises(varnelix.InputError) as caught:
+            call()
+        assert "-HB" not in str(caught.value) and "-NH" not in str(caught.value)
+
+
+def test_notes_reach_python_warnings(tmp_path):
+    assert issubclass(varnelix.Warning, UserWarning) and varnelix.Warning.__module__ == "varnelix"
+    hydrogens = os.path.join(COMPLEXES, "1AZP.pdb")  # its hydrogens are not read: a note
+    with pytest.warns(varnelix.Warning) as caught:
+        result = varnelix.analyse(hydrogens)
+    assert [str(w.message) for w in caught] == result.warnings and result.warnings
+    assert all(w.category is varnelix.Warning and w.filename == __file__ for w in caught)
+    # A note that names a setting names Python's argument.
+    declared = os.path.join(ROOT, "tests", "data", "e2e", "modified-bad-declarations", "declared.pdb")
+    with pytest.warns(varnelix.Warning, match="modified=True reads them") as caught:
+        varnelix.analyse(declared)
+    assert not any("--modified" in str(w.message) for w in caught)
+    # analyse_many gives each result's notes as it yields it, on this thread.
+    with pytest.warns(varnelix.Warning) as caught:
+        outcomes = list(varnelix.analyse_many([hydrogens, hydrogens], jobs=2))
+    assert [str(w.message) for w in caught] == outcomes[0][1].warnings * 2
+    assert all(w.filename == __file__ for w in caught)
+    with pytest.raises(TypeError):
+        list(varnelix.analyse_many([hydrogens], cutoff=3))
+    # A run with nothing to note warns nothing.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        assert varnelix.analyse(os.path.join(COMPLEXES, "1EA4.pdb")).warnings == []
 
 
 def test_the_exceptions_are_the_packages():

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "library/analyse.hpp"
 #include "run/cli.hpp"
 #include "run/options.hpp"
 #include "text/error.hpp"
@@ -80,6 +82,9 @@ TEST(CommandLine, ArgumentListsGiveSettingsNamesAndStatuses) {
         EXPECT_EQ(cmd.settings.proteinProtein, c.proteinProtein) << label;
         EXPECT_EQ(cmd.fileName, c.file) << label;
     }
+    // What -PP took and ignored is kept, for the run to tell a file name in it.
+    EXPECT_EQ(parse({"-PP", "complex.pdb"}).ignoredAfterProteinProtein, std::vector<std::string>{"complex.pdb"});
+    EXPECT_TRUE(parse({"-PP", "1", "complex.pdb", "-PP"}).ignoredAfterProteinProtein.empty());
 }
 
 TEST(CommandLine, BatchTakesEveryNameAndTheLongOptions) {
@@ -188,6 +193,13 @@ TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {
         {{"-NH", "3.0x", "x.pdb"}, "varnelix: -NH: '3.0x' is not a number"},
         {{"-HB", "-1", "x.pdb"}, "varnelix: -HB: '-1' is out of range: a distance must be greater than 0"},
         {{"-NH", "0", "x.pdb"}, "varnelix: -NH: '0' is out of range: a distance must be greater than 0"},
+        // No hydrogen can bond nearer than the floor of every scan.
+        {{"-HB", "1.5", "x.pdb"},
+         "varnelix: -HB: '1.5' is out of range: no hydrogen-acceptor distance below 1.6 Å counts, so no bond could "
+         "be found"},
+        {{"-hb", "1.59999", "x.pdb"},
+         "varnelix: -hb: '1.59999' is out of range: no hydrogen-acceptor distance below 1.6 Å counts, so no bond "
+         "could be found"},
         {{"-HA", "180", "x.pdb"}, "varnelix: -HA: '180' is out of range: an angle must be at least 0 and below 180"},
         {{"-HA", "-0.5", "x.pdb"}, "varnelix: -HA: '-0.5' is out of range: an angle must be at least 0 and below 180"},
         {{"x.pdb", "-nh"}, "varnelix: -nh needs a number after it"},
@@ -227,12 +239,48 @@ TEST(CommandLine, BadArgumentsAreNamedWithWhatIsWrong) {
     // Values in range, and one that leaves the default.
     EXPECT_EQ(parse({"-HA", "0", "x.pdb"}).settings.minAngle, 0.0f);
     EXPECT_EQ(parse({"-HA", "179.9", "x.pdb"}).settings.minAngle, 179.9f);
+    EXPECT_EQ(parse({"-HB", "1.6", "x.pdb"}).settings.maxHydrogenAcceptor, 1.6f);
+    EXPECT_EQ(parse({"-NH", "1.5", "x.pdb"}).settings.maxDonorAcceptor, 1.5f);
     EXPECT_EQ(parse({"-HB", ",4", "x.pdb"}).settings.maxHydrogenAcceptor, 3.0f);
 
     const CommandLine two = parse({"a.pdb", "b.pdb", "-HB", "2", "c.pdb"});
     EXPECT_EQ(withProgramName(two.diagnostic),
               "varnelix: more than one structure named: 'b.pdb', 'c.pdb' after 'a.pdb'; give --batch to run them all");
     EXPECT_FALSE(two.usageAfter);
+}
+
+// The one check of the settings names each setting as its caller does: the
+// command line's option, Python's argument.
+TEST(Settings, ProblemsNameTheSettingAsTheCallerNamesIt) {
+    auto with = [](auto change) {
+        Settings s;
+        change(s);
+        return s;
+    };
+    const struct {
+        Settings settings;
+        const char* commandLine;
+        const char* python;
+    } cases[] = {
+        {with([](Settings& s) { s.maxHydrogenAcceptor = 0.0f; }), "-HB is out of range: a distance must be greater than 0",
+         "hb is out of range: a distance must be greater than 0"},
+        {with([](Settings& s) { s.maxDonorAcceptor = -1.0f; }), "-NH is out of range: a distance must be greater than 0",
+         "nh is out of range: a distance must be greater than 0"},
+        {with([](Settings& s) { s.maxHydrogenAcceptor = 1.5f; }),
+         "-HB is out of range: no hydrogen-acceptor distance below 1.6 Å counts, so no bond could be found",
+         "hb is out of range: no hydrogen-acceptor distance below 1.6 Å counts, so no bond could be found"},
+        {with([](Settings& s) { s.minAngle = 180.0f; }),
+         "-HA is out of range: an angle must be at least 0 and below 180",
+         "ha is out of range: an angle must be at least 0 and below 180"},
+        {with([](Settings& s) { s.minAngle = std::numeric_limits<float>::quiet_NaN(); }),
+         "-HA is out of range: an angle must be at least 0 and below 180",
+         "ha is out of range: an angle must be at least 0 and below 180"},
+        {with([](Settings& s) { s.maxHydrogenAcceptor = 1.6f; }), "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(settingsProblem(c.settings), c.commandLine);
+        EXPECT_EQ(settingsProblem(c.settings, kPythonNames), c.python);
+    }
 }
 
 TEST(OutputNames, StemIsCutAtTheFirstDotOfTheFileName) {
