@@ -118,6 +118,9 @@ int StructureBuilder::lookUpChain(std::string_view name) {
 
 void StructureBuilder::lookUpModel() {
     const int number = modelNumber_;
+    // Chains are counted within a model: an ensemble has the chains of one.
+    lastProteinChain_ = -1;
+    modelChainCount_ = 0;
     for (std::size_t k = 0; k < s_.models.size(); ++k) {
         if (s_.models[k] == number) {
             model_ = static_cast<int>(k);
@@ -132,7 +135,10 @@ void StructureBuilder::proteinChainChanges(int chainAt) {
     // The count starts from a blank chain name: a first chain without a name
     // is no change.
     const bool blankFirst = lastProteinChain_ < 0 && s_.chains[static_cast<std::size_t>(chainAt)].name == " ";
-    if (!blankFirst) ++s_.chainCount;
+    if (!blankFirst) ++modelChainCount_;
+    // The tables' count: that of the model they hold, or of the model with
+    // the most when they hold several.
+    s_.chainCount = std::max(s_.chainCount, modelChainCount_);
     lastProteinChain_ = chainAt;
 }
 

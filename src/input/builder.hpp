@@ -191,7 +191,8 @@ private:
     std::unordered_set<std::string> simulationResidues_;
     std::vector<std::uint16_t> simulationNameAt_;  // per variant row, into Structure::modifiedNames; 0: none yet
     int lastChain_ = -1;
-    int lastProteinChain_ = -1;
+    int lastProteinChain_ = -1;  // of the model being read
+    int modelChainCount_ = 0;    // the protein chain count of the model being read
     int modelNumber_ = 1;  // of the atoms that follow; 1 until a file says otherwise
     int model_ = -1;       // its index in Structure::models, -1 before its first atom
 };

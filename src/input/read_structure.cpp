@@ -36,6 +36,7 @@ bool StructureReader::next() {
         // The step before is done with: its atoms make room for the next.
         for (AtomTable* t : {&s_.protein, &s_.nucleic, &s_.water}) t->clear();
         s_.hydrogens.clear();
+        s_.chainCount = 0;  // the next model's own
     }
     started_ = true;
     held_ = input_->read();

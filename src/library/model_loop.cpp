@@ -102,6 +102,7 @@ void ModelLoop::model() {
     std::fill(s.hydrogens.model.begin(), s.hydrogens.model.end(), 0);
     std::vector<int> models{s.models[static_cast<std::size_t>(model)]};
     models.swap(s.models);
+    chainCount_ = std::max(chainCount_, s.chainCount);  // this model's (-PP's protein pass reads it)
     p_.analyse();
     p_.numberCoordinates();
     const std::vector<WaterBridge> bridges = p_.waterBridges();
@@ -185,6 +186,7 @@ void ModelLoop::keep(int model, const std::vector<WaterBridge>& bridges) {
 void ModelLoop::finish() {
     Structure& s = p_.result.structure;
     s.hydrogens.clear();
+    s.chainCount = chainCount_;
     // The kept atoms become the tables as they are: no second copy of them.
     // What they and the serials grew into beyond their size goes back, a
     // column at a time, before the views are derived beside them.

@@ -29,6 +29,7 @@ private:
     Writer& out_;
     bool nucleicKept_ = false;
     int serial_ = 0;  // of the last record written
+    int chainCount_ = 0;  // the most protein chains of a model so far: the file's count
     AtomTable kept_[kKeptTables];
     std::vector<int> keptAt_[kKeptTables];  // per atom of the model read: its place in kept_, -1 for none
     ResultLists lists_;

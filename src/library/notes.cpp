@@ -122,13 +122,35 @@ void noteWhatWasRead(const Result& result, const std::string& name, const Settin
     }
 }
 
+// "models 1-3, 7, 8": the models' numbers, in the order met, runs of three
+// or more consecutive numbers as ranges; the first ten runs.
+std::string modelsText(const std::vector<int>& models) {
+    constexpr std::size_t kShown = 10;
+    std::string text = models.size() == 1 ? "model " : "models ";
+    std::size_t runs = 0, k = 0;
+    while (k < models.size()) {
+        std::size_t end = k + 1;
+        while (end < models.size() && models[end] == models[end - 1] + 1) ++end;
+        if (runs == kShown) {
+            text += " and " + std::to_string(models.size() - k) + " more";
+            break;
+        }
+        if (end - k == 2) end = k + 1;  // two apart read better than a range
+        text += (runs > 0 ? ", " : "") + std::to_string(models[k]);
+        if (end - k > 1) text += "-" + std::to_string(models[end - 1]);
+        ++runs;
+        k = end;
+    }
+    return text;
+}
+
 // "flip candidates: GLN 29 R, ASN 12 A": the residues whose turned amide or
-// ring the bonds favour, each once (with the number of models of an
-// ensemble that favour it); the first ten. Nothing when there are none.
+// ring the bonds favour, each once (of an ensemble, with the models that
+// favour it); the first ten. Nothing when there are none.
 void noteFlipCandidates(const Result& result, const std::string& name, const SettingNames& names,
                         const NoteSink& note) {
     constexpr std::size_t kShown = 10;
-    std::vector<std::pair<std::string, int>> labels;
+    std::vector<std::pair<std::string, std::vector<int>>> labels;
     for (const FlipRow& f : result.views.flips) {
         if (!f.flip) continue;
         std::string label = tsvEscape(f.residue);
@@ -136,14 +158,15 @@ void noteFlipCandidates(const Result& result, const std::string& name, const Set
         if (f.insertion != ' ') label.append(tsvEscape(std::string_view(&f.insertion, 1)));
         if (!f.chain.empty()) label.append(" ").append(tsvEscape(f.chain));
         auto at = std::find_if(labels.begin(), labels.end(), [&label](const auto& l) { return l.first == label; });
-        if (at == labels.end()) labels.emplace_back(std::move(label), 1);
-        else ++at->second;
+        if (at == labels.end()) labels.emplace_back(std::move(label), std::vector<int>{f.model});
+        else if (at->second.back() != f.model) at->second.push_back(f.model);
     }
     if (labels.empty()) return;
+    const bool ensemble = result.structure.models.size() > 1;
     std::string text;
     for (std::size_t k = 0; k < labels.size() && k < kShown; ++k) {
         text += (k > 0 ? ", " : "") + labels[k].first;
-        if (labels[k].second > 1) text += " (" + std::to_string(labels[k].second) + " models)";
+        if (ensemble) text += " (" + modelsText(labels[k].second) + ")";
     }
     if (labels.size() > kShown) text += " and " + std::to_string(labels.size() - kShown) + " more";
     note("varnelix: note: " + name +

@@ -185,7 +185,9 @@ struct Structure {
     std::vector<Chain> chains;  // in order of first appearance
     std::vector<int> models;    // model numbers of the atoms read, in order of first appearance
     std::vector<std::string> modifiedNames{""};  // names of modified residues read as parents
-    int chainCount = 0;         // changes of chain name along the protein atoms
+    // Changes of chain name along the protein atoms of one model: of the
+    // model the tables hold, of the model with the most over a whole file.
+    int chainCount = 0;
     ReadSummary summary;
 
     const AtomTable& table(Table t) const { return t == Table::kProtein ? protein : nucleic; }

@@ -360,9 +360,10 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
 
     const RunOutputs all = runCaptured({(dir / "ensemble/ensemble.pdb").string()}, dir.path());
     ASSERT_EQ(all.status, 0);
-    // Each model's flips survive the reading model by model.
+    // Each model's flips survive the reading model by model; the note names
+    // the models.
     EXPECT_EQ(all.errors, "varnelix: note: " + (dir / "ensemble/ensemble.pdb").string() +
-                              ": flip candidates: GLN 29 L (2 models)\n");
+                              ": flip candidates: GLN 29 L (models 1, 2)\n");
     std::vector<std::vector<std::string>> sections(5);
     std::vector<int> counts(5, 0);
     std::vector<std::string> protein;  // the ensemble's coordinate file, model by model
@@ -390,6 +391,11 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
     std::vector<int> allCounts = consoleCounts(all.console);
     allCounts.resize(5);
     EXPECT_EQ(allCounts, counts);
+    // The chains of the ensemble are those of one model, not of each model
+    // over again.
+    const RunOutputs first = runCaptured({modelFiles[0].string()}, dir.path());
+    ASSERT_EQ(linesOf(first.console).back(), " No of chains present in the file           2");
+    EXPECT_EQ(linesOf(all.console).back(), linesOf(first.console).back());
     std::vector<std::string> coordinates;
     for (std::string l : linesOf(all.coordinates)) {
         if (l.rfind("ATOM", 0) == 0 || l.rfind("HETATM", 0) == 0) l.replace(6, 5, "     ");

@@ -138,14 +138,25 @@ TEST(PdbReader, NucleotideNamesAreTakenFromColumns19To21) {
 }
 
 TEST(PdbReader, CountsChangesOfChainAlongTheProteinAtoms) {
+    // '|' starts another model: the count is one model's, that of the model
+    // with the most, never the models' added up.
     auto chains = [](const std::string& ids) {
         std::string text;
-        for (char c : ids) text += with(kAla, 22, std::string(1, c)) + "\n";
+        int model = 1;
+        for (char c : ids) {
+            if (c == '|') text += "ENDMDL\nMODEL     " + std::to_string(++model) + "\n";
+            else text += with(kAla, 22, std::string(1, c)) + "\n";
+        }
         return readText(text).s->chainCount;
     };
-    EXPECT_EQ(chains("AABB"), 2);
-    EXPECT_EQ(chains("ABA"), 3);
-    EXPECT_EQ(chains("  "), 0);
+    const struct {
+        const char* ids;
+        int count;
+    } cases[] = {
+        {"AABB", 2}, {"ABA", 3}, {"  ", 0}, {" A", 1},
+        {"AB|AB|AB", 2}, {"AB|A", 2}, {"A|AB", 2}, {" A| A", 1}, {"A|B|C", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chains(c.ids), c.count) << "'" << c.ids << "'";
 }
 
 TEST(PdbReader, KeepsAlternateLocationsAsSeparateAtoms) {
