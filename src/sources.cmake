@@ -23,6 +23,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/search/partners.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis/sweep.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis/protonation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/analysis/network.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis/flips.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis/base_pairs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/derived/classes.cpp

@@ -5,6 +5,7 @@
 // donors near them. Fills the result lists.
 #include <vector>
 
+#include "analysis/network.hpp"
 #include "chemistry/residues.hpp"
 #include "donors/input_hydrogens.hpp"
 #include "donors/nucleic_groups.hpp"
@@ -55,6 +56,7 @@ struct Analysis {
     InputHydrogens inputHydrogens;  // the file's, given to their donors (--hydrogens input)
     Candidates candidates;  // of the current protein atom
     NearDonors nearDonors;  // of the current protein atom
+    HydrogenNetwork network;  // where each modelled hydrogen stands, after the sweep
 };
 
 // Every protein atom, or with `only` the atoms it lists (ascending).

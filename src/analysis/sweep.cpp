@@ -14,6 +14,8 @@ void Analysis::prepare(AtomPositions at) {
     modelling.lists.nucleicHydroxyls = settings.allDonors;
     modelling.lists.hydrogenSource = settings.inputHydrogens;
     inputHydrogens.prepare(structure, at, settings.inputHydrogens);
+    modelling.scanned.clear();
+    if (rules.hydrogenNetwork) modelling.nucleicScanned.assign(static_cast<std::size_t>(structure.nucleic.count) * 2, -1);
     roles.assign(structure, rules.modifiedKeepChemistry);
     indexed.resize(roles.nucleic.size());
     for (std::size_t j = 0; j < indexed.size(); ++j) {
@@ -106,6 +108,8 @@ void sweep(Analysis& a, const std::vector<int>* only) {
     // One state per histidine; without the rule both ring nitrogens keep
     // their hydrogens and both accept.
     if (rules.oneHistidineState) chooseHistidineStates(a.structure, a.inputHydrogens, a.modelling.lists);
+    if (rules.hydrogenNetwork)
+        a.network.decide(a.structure, a.modelling.at, a.modelling.scanned, a.modelling.cutoffs, a.modelling.lists);
 }
 
 }  // namespace varnelix

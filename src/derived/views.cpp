@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include "geometry/hbond_energy.hpp"
 #include "structure/sections.hpp"
 
 namespace varnelix {
@@ -367,13 +368,56 @@ void deriveResidues(const Structure& s, const ResultLists& lists, DerivedViews& 
     sortResidues(out.residues);
 }
 
+void placeBonds(const Structure& s, const ResultLists& lists, Cutoffs cut, DerivedViews& out) {
+    out.network.assign(out.bonds.size(), NetworkPlace{});
+    // The placed hydrogens by donor and name; of an ensemble the models'
+    // follow each other, each in donor order.
+    const std::vector<PlacedHydrogen>& placed = lists.placed;
+    std::vector<std::uint32_t> order(placed.size());
+    std::iota(order.begin(), order.end(), 0u);
+    auto before = [](Table ta, int a, Name4 na, Table tb, int b, Name4 nb) {
+        if (ta != tb) return ta < tb;
+        if (a != b) return a < b;
+        return std::string_view(na.c, 4) < std::string_view(nb.c, 4);
+    };
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+        const PlacedHydrogen &a = placed[x], &b = placed[y];
+        return before(a.donorTable, a.donor, a.name, b.donorTable, b.donor, b.name);
+    });
+    Warnings unseen;  // the analysis counted its cosines
+    for (std::size_t k = 0; k < out.bonds.size(); ++k) {
+        const Bond& b = out.bonds[k];
+        auto it = std::lower_bound(order.begin(), order.end(), 0u, [&](std::uint32_t x, std::uint32_t) {
+            const PlacedHydrogen& h = placed[x];
+            return before(h.donorTable, h.donor, h.name, b.donorTable, b.donor, b.hydrogen);
+        });
+        if (it == order.end()) continue;
+        const PlacedHydrogen& h = placed[*it];
+        if (h.donorTable != b.donorTable || h.donor != b.donor || !(h.name == b.hydrogen)) continue;
+        const Vec3 donor = (b.donorTable == Table::kProtein ? s.protein : s.nucleic).pos[static_cast<std::size_t>(b.donor)];
+        const Vec3 acceptor =
+            (b.acceptorTable == Table::kProtein ? s.protein : s.nucleic).pos[static_cast<std::size_t>(b.acceptor)];
+        const HBondMeasure m = measure(donor, h.position, acceptor, h.bond, unseen);
+        const float donorAcceptor = atomDistance(donor, acceptor);
+        NetworkPlace& n = out.network[k];
+        n.placed = true;
+        n.hydrogen = h.position;
+        n.hydrogenAcceptor = m.dist;
+        n.angle = m.angle;
+        n.energy = hbondEnergy(donorAcceptor, m.angle);
+        n.holds = networkAccepted(m.dist, m.angle, donorAcceptor, cut);
+    }
+}
+
 void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
-                 PersistenceKey persistenceKey, bool bridgeDirectBonds, bool residues) {
+                 PersistenceKey persistenceKey, bool bridgeDirectBonds, bool residues, const Cutoffs* network) {
     out.bonds.clear();
+    out.network.clear();
     out.residues.clear();
     out.waterBridges = std::move(bridges);
     out.bridgeDirectBonds = bridgeDirectBonds;
     collectBonds(s, lists, out.bonds);
+    if (network) placeBonds(s, lists, *network, out);
     markDirectBonds(out, bridgeDirectBonds);
     if (residues) deriveResidues(s, lists, out);
     out.models = static_cast<int>(std::max<std::size_t>(s.models.size(), 1));

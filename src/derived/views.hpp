@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "derived/classes.hpp"
+#include "geometry/scan.hpp"
 #include "structure/results.hpp"
 
 namespace varnelix {
@@ -31,6 +32,18 @@ struct Bond {
     int planarIndex = -1, bestIndex = -1;
 };
 static_assert(sizeof(Bond) <= 32);
+
+// A bond at its hydrogen's one place (the hydrogen network): the geometry
+// there and whether it holds (accepted under the cut-offs, no clash).
+// `placed` false where the network placed no such hydrogen.
+struct NetworkPlace {
+    float hydrogenAcceptor = 0;
+    float angle = 0;
+    float energy = 0;  // kcal/mol
+    Vec3 hydrogen;
+    bool holds = false;
+    bool placed = false;
+};
 
 // A water oxygen within the donor-acceptor cut-off of a protein atom and a
 // nucleic-acid atom that can each take part in a hydrogen bond and, but
@@ -78,6 +91,8 @@ struct PersistentBond {
 
 struct DerivedViews {
     std::vector<Bond> bonds;                // in order of first record, report order
+    // One per bond under the network rule, empty before it.
+    std::vector<NetworkPlace> network;
     std::vector<WaterBridge> waterBridges;  // by water, then protein atom, then nucleic-acid atom
     std::vector<ResidueSummary> residues;   // protein residues in table order, then nucleotides
     // Of an ensemble only: by the share of models, most first, then by first bond.
@@ -98,8 +113,12 @@ enum class PersistenceKey { kAtomPair, kHydrogen };
 // The bonds and residue summaries of the records, the given water bridges
 // counted in; with `bridgeDirectBonds` each bridge marked when its two atoms
 // also bond directly. Without `residues`, the summaries are left empty.
+// With `network` (the run's cut-offs), each bond at its hydrogen's one place.
 void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
-                 PersistenceKey key = PersistenceKey::kAtomPair, bool bridgeDirectBonds = true, bool residues = true);
+                 PersistenceKey key = PersistenceKey::kAtomPair, bool bridgeDirectBonds = true, bool residues = true,
+                 const Cutoffs* network = nullptr);
+// Each bond of `out` at its hydrogen's place in lists.placed.
+void placeBonds(const Structure& s, const ResultLists& lists, Cutoffs cut, DerivedViews& out);
 // The residue summaries of the bonds and water bridges of `out`.
 void deriveResidues(const Structure& s, const ResultLists& lists, DerivedViews& out);
 

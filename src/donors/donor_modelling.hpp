@@ -3,6 +3,8 @@
 // of the modelling, the set-up of a group's torsion scan from its reference
 // atoms and the appending of its records. The protein and nucleic-acid
 // groups each keep their own table beside this.
+#include <vector>
+
 #include "geometry/scan.hpp"
 #include "structure/compat.hpp"
 #include "structure/results.hpp"
@@ -51,6 +53,15 @@ struct GroupGeometry {
     int steps;
 };
 
+// A hydrogen as its group scanned it (its first torsion set), kept for the
+// hydrogen network, which chooses one of the scan's positions afterwards.
+struct ScannedHydrogen {
+    ScanSpec scan;
+    Table donorTable = Table::kProtein;
+    int donor = 0;
+    Name4 name;
+};
+
 // The modelling state of a run: what it reads, where its records go, and the
 // working arrays of the scans, allocated once.
 struct DonorModelling {
@@ -67,6 +78,11 @@ struct DonorModelling {
     ScanWork proteinWork;   // a protein hydrogen against its candidates
     ScanWork nucleicWork;   // a nucleic-acid hydrogen against one protein atom
     Candidates partner;     // that protein atom, as the only candidate
+    // Under the network rule: every hydrogen scanned, once (a nucleic-acid
+    // hydrogen is scanned against each protein atom near it), and where a
+    // nucleic-acid donor's hydrogens are in it (atom * 2 + hydrogen, -1).
+    std::vector<ScannedHydrogen> scanned;
+    std::vector<int> nucleicScanned;
 };
 
 // Whether atom k of t is of the residue `offset` from atom i's (0 its own,

@@ -66,8 +66,15 @@ void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const Grou
         if (!(carried >> k & 1u)) continue;
         scan.start = h[k].start;
         scanHydrogen(scan, w, m.warnings);
-        appendScanRecords(w, partner, m.cutoffs, h[k].nameFor(m.rules.pdbHydrogenNames), j, h[k].planar, planarList,
-                          bestList);
+        const Name4 name = h[k].nameFor(m.rules.pdbHydrogenNames);
+        appendScanRecords(w, partner, m.cutoffs, name, j, h[k].planar, planarList, bestList);
+        if (m.rules.hydrogenNetwork) {
+            int& at = m.nucleicScanned[static_cast<std::size_t>(j) * 2 + static_cast<std::size_t>(k)];
+            if (at < 0) {
+                at = static_cast<int>(m.scanned.size());
+                m.scanned.push_back({scan, Table::kNucleic, j, name});
+            }
+        }
     }
 }
 

@@ -118,8 +118,9 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
         if (!(kept >> h & 1u)) continue;
         scan.start = base + g.h[h].start;
         scanHydrogen(scan, w, m.warnings);
-        appendScanRecords(w, c, m.cutoffs, g.h[h].nameFor(m.rules.pdbHydrogenNames), i, base + g.h[h].planar,
-                          planarList, bestList);
+        const Name4 name = g.h[h].nameFor(m.rules.pdbHydrogenNames);
+        appendScanRecords(w, c, m.cutoffs, name, i, base + g.h[h].planar, planarList, bestList);
+        if (m.rules.hydrogenNetwork) m.scanned.push_back({scan, Table::kProtein, i, name});
     }
 }
 

@@ -50,6 +50,14 @@ inline bool accepted(float dist, float angle, Cutoffs c) {
     return dist <= c.maxHydrogenAcceptor && dist >= kMinHDist && angle > c.minAngle;
 }
 inline bool planarAccepted(const ScanWork& w, int k, Cutoffs c) { return accepted(w.planarDist[k], w.planarAngle[k], c); }
+// Closer than this a donor and its acceptor clash (heavy atoms): such a
+// pair makes no bond of the hydrogen network, wherever the hydrogen is.
+inline constexpr float kClashDonorAcceptor = 2.5f;
+// A bond of the hydrogen network: accepted at the hydrogen's one place, and
+// no clash.
+inline bool networkAccepted(float dist, float angle, float donorAcceptor, Cutoffs c) {
+    return accepted(dist, angle, c) && !(donorAcceptor < kClashDonorAcceptor);
+}
 // An acceptor that no position reached keeps angle 0 and is never accepted,
 // whatever the angle cut-off, so no stale position can be reported.
 inline bool bestAccepted(const ScanWork& w, int k, Cutoffs c) {

@@ -66,7 +66,7 @@ void eachReference(const ResultLists& lists, const std::vector<WaterBridge>& bri
         keep(h);
     }
     for (PlacedHydrogen h : placed) {
-        [[maybe_unused]] auto& [donorTable, donor, name, position, torsion, inputHydrogen] = h;
+        [[maybe_unused]] auto& [donorTable, donor, name, position, torsion, inputHydrogen, bond] = h;
         refs.atom(keptTableOf(donorTable), donor);
         keep(h);
     }

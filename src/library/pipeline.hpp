@@ -60,9 +60,10 @@ public:
     // With the water bridges found already (model by model).
     void deriveViews(std::vector<WaterBridge> bridges) {
         const Rules rules = result.settings.rules();
+        const Cutoffs cutoffs{result.settings.maxHydrogenAcceptor, result.settings.minAngle};
         varnelix::deriveViews(result.structure, result.lists, std::move(bridges), result.views,
                               rules.persistencePerAtomPair ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen,
-                              rules.waterBridgesMarkDirectBonds, false);
+                              rules.waterBridgesMarkDirectBonds, false, rules.hydrogenNetwork ? &cutoffs : nullptr);
         result.views.flips = flips;
     }
     void writeCoordinateFile(Writer& out) {

@@ -264,6 +264,9 @@ void recordRows(const Result& r, std::span<const Column> columns, RowSink& sink)
 }
 
 std::span<const Column> bondColumns(const Settings& settings) {
+    if (settings.rules().hydrogenNetwork)
+        return settings.inputHydrogens ? std::span<const Column>(kBondColumnsWithNetworkAndSource)
+                                       : std::span<const Column>(kBondColumnsWithNetwork);
     if (settings.inputHydrogens) return kBondColumnsWithSource;
     return kBondColumns;
 }
@@ -271,10 +274,12 @@ std::span<const Column> bondColumns(const Settings& settings) {
 void bondRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     const Structure& s = r.structure;
     const auto all = r.lists.all();
-    const bool withSource = columns.size() == kBondColumnsWithSource.size();
+    const bool withSource = columns.back().name == kHydrogenSourceColumn.name;
+    const bool withNetwork = columns.size() >= kBondColumnsWithNetwork.size();
     RowCells row(columns);
     std::string sections;
-    for (const Bond& b : r.views.bonds) {
+    for (std::size_t k = 0; k < r.views.bonds.size(); ++k) {
+        const Bond& b = r.views.bonds[k];
         row.integer(modelOf(s, s.table(b.donorTable), b.donor));
         atomCells(s, b.donorTable, b.donor, row);
         row.text(detail::trimmedView(b.hydrogen.view()));
@@ -299,6 +304,12 @@ void bondRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
             sections += kSectionRows[n].name;
         }
         row.text(sections);
+        if (withNetwork) {
+            const NetworkPlace n = k < r.views.network.size() ? r.views.network[k] : NetworkPlace{};
+            row.text(networkName(n.holds));
+            for (const float v : {n.hydrogenAcceptor, n.angle, n.energy, n.hydrogen.x, n.hydrogen.y, n.hydrogen.z})
+                row.realOrNone(n.placed, v);
+        }
         if (withSource) row.text(hydrogenSourceName((planar ? planar : best)->inputHydrogen));
         row.handOn(sink);
     }

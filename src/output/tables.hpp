@@ -130,9 +130,35 @@ inline constexpr Column kHydrogenSourceColumn =
     textColumn("hydrogen_source", "input (the file's hydrogen) or modelled");
 inline std::string_view hydrogenSourceName(bool input) { return input ? "input" : "modelled"; }
 
+// The columns of the bonds table at each bond's hydrogen's one place (the
+// hydrogen network), after `sections`; under the rules that place it.
+inline constexpr Column kNetworkBondColumns[] = {
+    textColumn("network", "yes where the bond holds at its hydrogen's one place (accepted there, no clash), else no"),
+    optional(realColumn("network_hydrogen_acceptor", 3, "at the hydrogen's one place, Å; none where it has none")),
+    optional(realColumn("network_angle", 3, "at the hydrogen's one place, degrees")),
+    optional(realColumn("network_energy", 3, "hydrogen-bond energy at the hydrogen's one place, kcal/mol")),
+    optional(realColumn("network_h_x", 3, "the hydrogen's one place, Å")),
+    optional(realColumn("network_h_y", 3, "as network_h_x")),
+    optional(realColumn("network_h_z", 3, "as network_h_x"))};
+inline std::string_view networkName(bool holds) { return holds ? "yes" : "no"; }
+
 namespace detail {
 template <std::size_t N>
 constexpr std::array<Column, N + 1> appended(const Column (&columns)[N], Column last) {
+    std::array<Column, N + 1> all{};
+    for (std::size_t k = 0; k < N; ++k) all[k] = columns[k];
+    all[N] = last;
+    return all;
+}
+template <std::size_t N, std::size_t M>
+constexpr std::array<Column, N + M> joined(const Column (&first)[N], const Column (&second)[M]) {
+    std::array<Column, N + M> all{};
+    for (std::size_t k = 0; k < N; ++k) all[k] = first[k];
+    for (std::size_t k = 0; k < M; ++k) all[N + k] = second[k];
+    return all;
+}
+template <std::size_t N>
+constexpr std::array<Column, N + 1> appended(const std::array<Column, N>& columns, Column last) {
     std::array<Column, N + 1> all{};
     for (std::size_t k = 0; k < N; ++k) all[k] = columns[k];
     all[N] = last;
@@ -217,6 +243,8 @@ inline std::span<const Column> waterColumns(bool directBond) {
 }
 inline constexpr auto kRecordColumnsWithSource = detail::appended(kRecordColumns, kHydrogenSourceColumn);
 inline constexpr auto kBondColumnsWithSource = detail::appended(kBondColumns, kHydrogenSourceColumn);
+inline constexpr auto kBondColumnsWithNetwork = detail::joined(kBondColumns, kNetworkBondColumns);
+inline constexpr auto kBondColumnsWithNetworkAndSource = detail::appended(kBondColumnsWithNetwork, kHydrogenSourceColumn);
 inline constexpr Column kPersistenceColumns[] = {
     textColumn("donor_chain", "full chain name"),
     textColumn("donor_residue", "residue name"),

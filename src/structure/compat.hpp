@@ -33,11 +33,14 @@ struct Rules {
     bool waterBridgesHaveGeometry;      // the water between the two atoms, within the angle bounds
     bool waterBridgesMarkDirectBonds;   // a bridge says whether its two atoms also bond directly
     bool fileHydrogensUsable;           // --hydrogens input, which the earlier records never knew
+    // One place per hydrogen (from version 1.3 on).
+    bool hydrogenNetwork;               // each modelled hydrogen placed once; bonds say whether they hold there
+    bool choicesByStrength;             // histidine states and flips by the summed strength, not by counting bonds
 };
 
 // The one place where a version turns into its rules.
 constexpr Rules rulesOf(Compat c) {
-    const bool from11 = c >= Compat::k1_1, from12 = c >= Compat::k1_2;
+    const bool from11 = c >= Compat::k1_1, from12 = c >= Compat::k1_2, current = c == Compat::kCurrent;
     return {
         .insertionCodesRead = from11,
         .leftJustifiedNucleotidesRead = from11,
@@ -55,6 +58,8 @@ constexpr Rules rulesOf(Compat c) {
         .waterBridgesHaveGeometry = from12,
         .waterBridgesMarkDirectBonds = from12,
         .fileHydrogensUsable = from12,
+        .hydrogenNetwork = current,
+        .choicesByStrength = current,
     };
 }
 

@@ -96,6 +96,7 @@ struct PlacedHydrogen {
     Vec3 position;
     float torsion = 0;           // as the records count it
     bool inputHydrogen = false;  // the file's own (--hydrogens input)
+    float bond = 0;              // donor-hydrogen, as its angles are measured
 };
 
 struct ResultLists {

@@ -35,6 +35,8 @@ TEST(Compat, EachVersionFollowsItsRules) {
         {"waterBridgesHaveGeometry", &Rules::waterBridgesHaveGeometry, false, false, true, true},
         {"waterBridgesMarkDirectBonds", &Rules::waterBridgesMarkDirectBonds, false, false, true, true},
         {"fileHydrogensUsable", &Rules::fileHydrogensUsable, false, false, true, true},
+        {"hydrogenNetwork", &Rules::hydrogenNetwork, false, false, false, true},
+        {"choicesByStrength", &Rules::choicesByStrength, false, false, false, true},
     };
     // A rule added without its row here would go unheld.
     static_assert(sizeof(Rules) == std::size(rows) * sizeof(bool));

@@ -1,0 +1,189 @@
+// The hydrogen network on small fixtures where choosing each acceptor's own
+// best position is not what one place per hydrogen allows: the summed
+// strength is held against every combination of the scanned positions,
+// enumerated here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/analysis.hpp"
+#include "geometry/hbond_energy.hpp"
+#include "input/read_structure.hpp"
+#include "temp_dir.hpp"
+
+namespace varnelix {
+namespace {
+
+struct FixtureAtom {
+    const char* name;  // four columns
+    const char* residue;
+    char chain;
+    int number;
+    Vec3 at;
+};
+
+struct Analysed {
+    Structure structure;
+    ResultLists lists;
+    Warnings warnings;
+    Settings settings;
+    std::unique_ptr<Analysis> analysis;
+};
+
+std::unique_ptr<Analysed> analyse(const std::vector<FixtureAtom>& atoms, const Settings& settings = {}) {
+    test::TempDir dir;
+    const std::string path = (dir / "fixture.pdb").string();
+    {
+        std::ofstream out(path);
+        int serial = 1;
+        for (const FixtureAtom& a : atoms) {
+            char line[96];
+            std::snprintf(line, sizeof line, "ATOM  %5d %-4s %3s %c%4d    %8.3f%8.3f%8.3f  1.00  0.00\n", serial++, a.name,
+                          a.residue, a.chain, a.number, a.at.x, a.at.y, a.at.z);
+            out << line;
+        }
+        out << "END\n";
+    }
+    auto r = std::make_unique<Analysed>();
+    r->settings = settings;
+    r->analysis = std::make_unique<Analysis>(r->structure, r->settings, r->lists, r->warnings);
+    readStructureFile(path, r->structure);
+    r->lists.reset();
+    r->analysis->prepare();
+    sweep(*r->analysis);
+    return r;
+}
+
+// A serine's hydroxyl hydrogens as its turn visits them.
+std::vector<Vec3> serineTurn(Vec3 ca, Vec3 cb, Vec3 og) {
+    std::vector<Vec3> at;
+    for (int step = 0; step < 181; ++step) at.push_back(placeAtom(ca, cb, og, 106.0f, 2.0f * static_cast<float>(step), 0.96f));
+    return at;
+}
+
+float strengthAt(Vec3 donor, Vec3 h, const std::vector<Vec3>& acceptors) {
+    float sum = 0.0f;
+    for (const Vec3 a : acceptors) {
+        Warnings w;
+        const HBondMeasure m = measure(donor, h, a, 0.96f, w);
+        const float da = atomDistance(donor, a);
+        if (networkAccepted(m.dist, m.angle, da, {3.0f, 90.0f})) sum = sum - hbondEnergy(da, m.angle);
+    }
+    return sum;
+}
+
+int recordsOf(const ResultLists& lists) {
+    int n = 0;
+    for (const ResultList* l : lists.all()) n += l->count();
+    return n;
+}
+
+// Acceptor directions on the hydroxyl's cone: the hydrogen points straight
+// at an acceptor placed along one of them.
+Vec3 alongCone(float phiDegrees, float distance) {
+    const float phi = phiDegrees * 3.14159265f / 180.0f;
+    return {distance * 0.961f * std::cos(phi), distance * 0.276f, distance * 0.961f * std::sin(phi)};
+}
+
+TEST(HydrogenNetwork, OneHydrogenServesTheAcceptorsItCanAtOnce) {
+    // A far acceptor straight along one torsion, two nearer ones either side
+    // of the opposite torsion: each is a bond at its own best position, but
+    // the one hydrogen makes more strength with the two together.
+    const Vec3 ca{-1.0f, -2.0f, 0.0f}, cb{0.0f, -1.43f, 0.0f}, og{0.0f, 0.0f, 0.0f};
+    const std::vector<Vec3> acceptors{alongCone(0.0f, 3.3f), alongCone(150.0f, 2.9f), alongCone(210.0f, 2.9f)};
+    const auto r = analyse({{" CA ", "SER", 'A', 1, ca}, {" CB ", "SER", 'A', 1, cb}, {" OG ", "SER", 'A', 1, og},
+                            {" O4 ", " DT", 'B', 1, acceptors[0]}, {" O4 ", " DT", 'B', 2, acceptors[1]},
+                            {" O4 ", " DT", 'B', 3, acceptors[2]}});
+    EXPECT_EQ(r->lists.rotatable.count(), 3);  // per acceptor, all three
+    ASSERT_EQ(r->lists.placed.size(), 1u);
+    const PlacedHydrogen& h = r->lists.placed[0];
+    EXPECT_EQ(h.name, Name4(" HG "));
+    float best = -1.0f;
+    for (const Vec3 at : serineTurn(ca, cb, og)) best = std::max(best, strengthAt(og, at, acceptors));
+    EXPECT_FLOAT_EQ(strengthAt(og, h.position, acceptors), best);
+    // At that place the two near acceptors bond and the far one not.
+    Warnings w;
+    for (int k : {0, 1, 2}) {
+        const Vec3 a = acceptors[static_cast<std::size_t>(k)];
+        const HBondMeasure m = measure(og, h.position, a, 0.96f, w);
+        EXPECT_EQ(networkAccepted(m.dist, m.angle, atomDistance(og, a), {3.0f, 90.0f}), k != 0) << k;
+    }
+
+    // Before the network no hydrogen has one place, and the records are the same.
+    Settings earlier;
+    earlier.compat = Compat::k1_2;
+    const auto before = analyse({{" CA ", "SER", 'A', 1, ca}, {" CB ", "SER", 'A', 1, cb}, {" OG ", "SER", 'A', 1, og},
+                                 {" O4 ", " DT", 'B', 1, acceptors[0]}, {" O4 ", " DT", 'B', 2, acceptors[1]},
+                                 {" O4 ", " DT", 'B', 3, acceptors[2]}},
+                                earlier);
+    EXPECT_TRUE(before->lists.placed.empty());
+    EXPECT_EQ(recordsOf(before->lists), recordsOf(r->lists));
+}
+
+TEST(HydrogenNetwork, HydrogensThatWouldCollideAreDecidedTogether) {
+    // Two hydroxyls either side of one acceptor: each alone points at it,
+    // and their hydrogens would stand 1.48 A apart.
+    const Vec3 caA{-1.0f, -2.0f, 0.0f}, cbA{0.0f, -1.43f, 0.0f}, ogA{0.0f, 0.0f, 0.0f};
+    const Vec3 caB{3.2f, -2.0f, 0.0f}, cbB{2.2f, -1.43f, 0.0f}, ogB{2.2f, 0.0f, 0.0f};
+    const Vec3 acceptor{1.1f, 0.265f, 2.6f};
+    const auto r = analyse({{" CA ", "SER", 'A', 1, caA}, {" CB ", "SER", 'A', 1, cbA}, {" OG ", "SER", 'A', 1, ogA},
+                            {" CA ", "SER", 'A', 5, caB}, {" CB ", "SER", 'A', 5, cbB}, {" OG ", "SER", 'A', 5, ogB},
+                            {" O4 ", " DT", 'B', 1, acceptor}});
+    ASSERT_EQ(r->lists.placed.size(), 2u);
+    const std::vector<Vec3> turnA = serineTurn(caA, cbA, ogA), turnB = serineTurn(caB, cbB, ogB);
+    // Alone, each hydrogen's strongest place; together they would collide.
+    auto strongest = [&acceptor](Vec3 og, const std::vector<Vec3>& turn) {
+        std::size_t best = 0;
+        for (std::size_t k = 0; k < turn.size(); ++k)
+            if (strengthAt(og, turn[k], {acceptor}) > strengthAt(og, turn[best], {acceptor})) best = k;
+        return turn[best];
+    };
+    EXPECT_LT(atomDistance(strongest(ogA, turnA), strongest(ogB, turnB)), kMinHDist);
+    // Every combination that keeps them 1.6 A apart.
+    float best = -1.0f;
+    for (const Vec3 a : turnA)
+        for (const Vec3 b : turnB)
+            if (!(atomDistance(a, b) < kMinHDist))
+                best = std::max(best, strengthAt(ogA, a, {acceptor}) + strengthAt(ogB, b, {acceptor}));
+    const Vec3 hA = r->lists.placed[0].position, hB = r->lists.placed[1].position;
+    EXPECT_GE(atomDistance(hA, hB), kMinHDist);
+    EXPECT_FLOAT_EQ(strengthAt(ogA, hA, {acceptor}) + strengthAt(ogB, hB, {acceptor}), best);
+    EXPECT_GT(strengthAt(ogA, hA, {acceptor}), 0.0f);
+    EXPECT_GT(strengthAt(ogB, hB, {acceptor}), 0.0f);
+}
+
+TEST(HydrogenNetwork, TwoDonorsPointingAtEachOtherBondOneWay) {
+    // With -PP, two hydroxyls of two chains 2.8 A apart, each also near an
+    // acceptor of its own: the network never has each donate to the other.
+    const Vec3 caA{-1.0f, -2.0f, 0.0f}, cbA{0.0f, -1.43f, 0.0f}, ogA{0.0f, 0.0f, 0.0f};
+    const Vec3 ogB = alongCone(0.0f, 2.8f);
+    const Vec3 cbB{ogB.x + 1.2f, ogB.y + 0.8f, ogB.z}, caB{ogB.x + 1.6f, ogB.y + 2.2f, ogB.z};
+    const Vec3 ownA = alongCone(180.0f, 3.2f);
+    Settings pp;
+    pp.proteinProtein = true;
+    const auto r = analyse({{" CA ", "SER", 'A', 1, caA}, {" CB ", "SER", 'A', 1, cbA}, {" OG ", "SER", 'A', 1, ogA},
+                            {" CA ", "THR", 'C', 1, caB}, {" CB ", "THR", 'C', 1, cbB}, {" OG1", "THR", 'C', 1, ogB},
+                            {" O4 ", " DT", 'B', 1, ownA}},
+                           pp);
+    ASSERT_EQ(r->lists.placed.size(), 2u);
+    // Each acceptor alone: both donate to each other.
+    int eachOther = 0;
+    for (const ResultList* l : r->lists.all())
+        for (int k = 0; k < l->count(); ++k) eachOther += (*l)[k].acceptorTable == Table::kProtein;
+    EXPECT_EQ(eachOther, 2);
+    Warnings w;
+    const PlacedHydrogen& a = r->lists.placed[0];
+    const PlacedHydrogen& b = r->lists.placed[1];
+    const HBondMeasure aToB = measure(ogA, a.position, ogB, a.bond, w), bToA = measure(ogB, b.position, ogA, b.bond, w);
+    const bool aDonates = networkAccepted(aToB.dist, aToB.angle, atomDistance(ogA, ogB), {3.0f, 90.0f});
+    const bool bDonates = networkAccepted(bToA.dist, bToA.angle, atomDistance(ogA, ogB), {3.0f, 90.0f});
+    EXPECT_FALSE(aDonates && bDonates);
+    EXPECT_TRUE(aDonates || bDonates);
+}
+
+}  // namespace
+}  // namespace varnelix
