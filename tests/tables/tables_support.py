@@ -38,7 +38,11 @@ BOND_COLUMNS = [
     "model", "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_altloc", "donor_atom",
     "hydrogen", "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_insertion", "acceptor_altloc",
     "acceptor_atom", "donor_acceptor", "planar_hydrogen_acceptor", "planar_angle", "best_hydrogen_acceptor",
-    "best_angle", "best_torsion", "deviation", "donor_side", "nucleic_moiety", "groove", "protein_part", "sections"]
+    "best_angle", "best_torsion", "deviation", "donor_side", "nucleic_moiety", "groove", "protein_part", "sections",
+    "network", "network_hydrogen_acceptor", "network_angle", "network_energy", "network_h_x", "network_h_y",
+    "network_h_z"]
+# The bonds table of the versions before the hydrogen network.
+EARLIER_BOND_COLUMNS = BOND_COLUMNS[:BOND_COLUMNS.index("network")]
 RESIDUE_COLUMNS = [
     "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
     "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners", "partner_fractions", "histidine_state"]
@@ -205,7 +209,7 @@ def fixed_field_holds(field, text):
 
 # ---- agreement of the outputs of one run
 
-def check_tables_agree(test, out_dir, stem, input_hydrogens=False):
+def check_tables_agree(test, out_dir, stem, input_hydrogens=False, network=True):
     """The TSV, the JSON, the report and the coordinate file of one run say
     the same: every TSV row a report record and every record a row, in order,
     equal to the printed precision; JSON records equal the rows and the
@@ -279,7 +283,7 @@ def check_tables_agree(test, out_dir, stem, input_hydrogens=False):
     best = [(r["hydrogen"], r["donor_residue"], short(r["donor_chain"]), r["donor_number"],
              r["h_x"], r["h_y"], r["h_z"]) for r in rows if r["h_x"] != ""]
     test.assertEqual(collections.Counter(best), collections.Counter(hydrogens), stem)
-    check_bonds_agree(test, base, rows, doc, input_hydrogens)
+    check_bonds_agree(test, base, rows, doc, input_hydrogens, network)
     return rows, doc
 
 
@@ -287,12 +291,13 @@ def atom_key(row, side):
     return tuple(row[side + "_" + c] for c in ("chain", "residue", "number", "insertion", "altloc", "atom"))
 
 
-def check_bonds_agree(test, base, rows, doc, input_hydrogens=False):
+def check_bonds_agree(test, base, rows, doc, input_hydrogens=False, network=True):
     """One bond row per distinct (model, donor, hydrogen, acceptor) of the
     records, its planar and best geometry those of its records to the
     printed digit, its sections theirs; the JSON bonds equal the rows; the
     residue table counts the distinct donor-acceptor pairs of each residue."""
-    bonds = read_tsv(test, base + "_bonds.tsv", BOND_COLUMNS + ["hydrogen_source"] if input_hydrogens else BOND_COLUMNS)
+    columns = BOND_COLUMNS if network else EARLIER_BOND_COLUMNS
+    bonds = read_tsv(test, base + "_bonds.tsv", columns + ["hydrogen_source"] if input_hydrogens else columns)
     test.assertEqual(len(doc["bonds"]), len(bonds))
     records = collections.OrderedDict()
     for r in rows:

@@ -15,7 +15,7 @@ import shutil
 import subprocess
 import unittest
 
-from tables_support import (BOND_COLUMNS, COLUMNS, COMPLEXES, FLIP_COLUMNS, PERSISTENCE_COLUMNS, RESIDUE_COLUMNS, ROOT,
+from tables_support import (BOND_COLUMNS, COLUMNS, EARLIER_BOND_COLUMNS, COMPLEXES, FLIP_COLUMNS, PERSISTENCE_COLUMNS, RESIDUE_COLUMNS, ROOT,
                             SUMMARY_COLUMNS, WATER_COLUMNS, TempDirTest,
                             check_tables_agree, complexes, read_json, read_tsv, run, unescape_tsv, validate)
 
@@ -99,9 +99,10 @@ class Persistence(TempDirTest):
         out = self.path("out-%s%s" % (stem, "".join(flags)))
         r = run(BINARY, list(flags) + ["--tsv", "--json", "--out-dir", out, stem + ".pdb"], self.tmp)
         self.assertEqual(r.status, 0, r.stderr)
-        check_tables_agree(self, out, stem)
+        network = "--compat" not in flags
+        check_tables_agree(self, out, stem, network=network)
         persistence = read_tsv(self, os.path.join(out, stem + "_HB_persistence.tsv"), PERSISTENCE_COLUMNS)
-        bonds = read_tsv(self, os.path.join(out, stem + "_HB_bonds.tsv"), BOND_COLUMNS)
+        bonds = read_tsv(self, os.path.join(out, stem + "_HB_bonds.tsv"), BOND_COLUMNS if network else EARLIER_BOND_COLUMNS)
         return r.stdout.decode().splitlines(), persistence, bonds
 
     def check_persistence(self, models, lines, persistence, bonds, per_hydrogen=False):
