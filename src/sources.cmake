@@ -26,6 +26,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/analysis/network.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis/flips.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis/base_pairs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/analysis/clashes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/derived/classes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/derived/views.cpp
   ${CMAKE_CURRENT_LIST_DIR}/derived/water.cpp

@@ -41,7 +41,7 @@ template <class References, class Keep>
 void eachReference(const ResultLists& lists, const std::vector<WaterBridge>& bridges,
                    const std::vector<FlipRow>& flips, References&& refs, Keep&& keep) {
     [[maybe_unused]] const auto& [planarProtein, planarNucleic, nonplanarProtein, nonplanarNucleic, rotatable,
-                                  rotatableNucleic, nucleicHydroxyls, histidines, placed, hydrogenSource] = lists;
+                                  rotatableNucleic, nucleicHydroxyls, histidines, placed, clashes, hydrogenSource] = lists;
     const auto sections = lists.all();
     for (std::size_t n = 0; n < sections.size(); ++n) {
         for (int k = 0; k < sections[n]->count(); ++k) {
@@ -69,6 +69,14 @@ void eachReference(const ResultLists& lists, const std::vector<WaterBridge>& bri
         [[maybe_unused]] auto& [donorTable, donor, name, position, torsion, inputHydrogen, bond] = h;
         refs.atom(keptTableOf(donorTable), donor);
         keep(h);
+    }
+    // Of one model, and in clashBefore's order still: the kept atoms keep
+    // table order and each model's follow the one before.
+    for (Clash c : clashes) {
+        [[maybe_unused]] auto& [protein, otherTable, other, distance, kind] = c;
+        refs.atom(keptTableOf(Table::kProtein), protein);
+        refs.atom(keptTableOf(otherTable), other);
+        keep(c);
     }
     // Plain values, the model by its number: nothing to point anew.
     for (const FlipRow& f : flips) {
@@ -179,6 +187,7 @@ void ModelLoop::keep(int model, const std::vector<WaterBridge>& bridges) {
                             [this](const WaterBridge& b) { bridges_.push_back(b); },
                             [this](const HistidineChoice& h) { lists_.histidines.push_back(h); },
                             [this](const PlacedHydrogen& h) { lists_.placed.push_back(h); },
+                            [this](const Clash& c) { lists_.clashes.push_back(c); },
                             [this](const FlipRow& f) { flips_.push_back(f); }});
     warnings_.cosTheta += p_.result.warnings.cosTheta;
 }

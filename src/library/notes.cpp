@@ -175,12 +175,25 @@ void noteFlipCandidates(const Result& result, const std::string& name, const Set
          text);
 }
 
+// "3 clashes: 2 donor-acceptor pairs under 2.5 A, 1 of heavy atoms under
+// 2.2 A", over every model; nothing when there are none.
+void noteClashes(const std::vector<Clash>& clashes, const std::string& name, const NoteSink& note) {
+    if (clashes.empty()) return;
+    long count[2] = {0, 0};
+    for (const Clash& c : clashes) ++count[static_cast<int>(c.kind)];
+    const long all = count[0] + count[1];
+    note("varnelix: note: " + name + ": " + std::to_string(all) + (all == 1 ? " clash" : " clashes") +
+         " (atoms too close to be bonded): " + std::to_string(count[0]) +
+         " donor-acceptor under 2.5 A, " + std::to_string(count[1]) + " heavy-atom under 2.2 A");
+}
+
 }  // namespace
 
 void noteAnalysis(const Result& result, const std::string& name, const SettingNames& names, const NoteSink& note) {
     noteWhatWasRead(result, name, names, note);
     noteHistidineStates(result.lists.histidines, name, note);
     noteFlipCandidates(result, name, names, note);
+    noteClashes(result.lists.clashes, name, note);
 }
 
 }  // namespace varnelix

@@ -4,6 +4,7 @@
 // run loop (Analyser, library/analyse.hpp) drives them; the writers read the
 // result.
 #include "analysis/analysis.hpp"
+#include "analysis/clashes.hpp"
 #include "analysis/flips.hpp"
 #include "derived/interface_map.hpp"
 #include "derived/water.hpp"
@@ -27,7 +28,7 @@ class Pipeline {
 public:
     explicit Pipeline(const Settings& settings, const Engine& engine = {})
         : engine(engine), analysis(result.structure, result.settings, result.lists, result.warnings, engine.makeIndex),
-          flipExamination(engine.makeIndex) {
+          flipExamination(engine.makeIndex), clashSearch(engine.makeIndex) {
         result.settings = settings;
     }
     // The analysis refers to the members: a pipeline stays where it was made.
@@ -38,10 +39,15 @@ public:
     // then the amides and rings near the nucleic acid are examined turned
     // (where the rules examine flips), and with --flips apply the flip
     // candidates stay turned and their records are those of the turn.
+    // Last, where the rules name them, the clashes of the tables as they
+    // then stand.
     void analyse() {
         sweepOnce();
         flips.clear();
-        if (result.settings.rules().flipsExamined) examineFlips();
+        const Rules rules = result.settings.rules();
+        if (rules.flipsExamined) examineFlips();
+        if (rules.clashesNamed && result.structure.protein.count > 0)
+            clashSearch.find(result.structure, analysis.roles, analysis.proteinPass(), result.lists.clashes);
     }
 
     // The serial numbers of the coordinate file, for it and for the files
@@ -81,6 +87,7 @@ private:
     Engine engine;
     Analysis analysis;
     FlipExamination flipExamination;
+    ClashSearch clashSearch;
     std::vector<int> turnedVisits_;  // the protein atoms the turned sweep visits
     // Over the atoms at `at` (the tables' own unless given).
     void sweepOnce(const AtomPositions* at = nullptr, const std::vector<int>* only = nullptr) {

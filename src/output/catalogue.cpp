@@ -49,7 +49,8 @@ bool outputExists(const OutputRow& row, const OutputRequest& asked, const Settin
         case Presence::kWater: return settings.water;
         case Presence::kEnsemble: return models > 1;
         case Presence::kFlipsExamined:
-        case Presence::kBasePairsFromBonds: return rulesHave(row, settings.rules());
+        case Presence::kBasePairsFromBonds:
+        case Presence::kClashesNamed: return rulesHave(row, settings.rules());
     }
     return false;
 }

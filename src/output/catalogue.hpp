@@ -51,6 +51,7 @@ enum class Presence : std::uint8_t {
     kEnsemble,      // of a file of several models, known once it is read
     kFlipsExamined,       // where the rules examine flips
     kBasePairsFromBonds,  // where the rules find base pairs from the bases' bonds
+    kClashesNamed,        // where the rules name clashes
 };
 
 // The rule an output needs; null for one that every version's rules write.
@@ -58,6 +59,7 @@ constexpr bool Rules::*ruleOf(Presence p) {
     switch (p) {
         case Presence::kFlipsExamined: return &Rules::flipsExamined;
         case Presence::kBasePairsFromBonds: return &Rules::basePairsFromBonds;
+        case Presence::kClashesNamed: return &Rules::clashesNamed;
         default: return nullptr;
     }
 }
@@ -134,6 +136,10 @@ inline constexpr OutputRow kOutputCatalogue[] = {
     {"pairs", "_HB_pairs.tsv", OutputOption::kTsv, Presence::kBasePairsFromBonds, Views{} | View::kPairs, &kPairsTable,
      nullptr, Embeds::kNothing, "pairs", "pairs", "varnelix-pairs.tsv", "",
      " (one row per base pair of the nucleic acid)", "one row per base pair of the nucleic acid"},
+    {"clashes", "_HB_clashes.tsv", OutputOption::kTsv, Presence::kClashesNamed, kNoViews, &kClashesTable, nullptr,
+     Embeds::kNothing, "clashes", "clashes", "varnelix-clashes.tsv", "", " (the atom pairs too close to be bonds)",
+     "one row per pair of atoms too close to be a hydrogen bond's: a donor and an acceptor under 2.5 Å, heavy "
+     "atoms of protein and nucleic acid under 2.2 Å"},
     {"json", "_HB.json", OutputOption::kJson, Presence::kAlways, View::kResidues | View::kPairs, nullptr,
      writeJsonFile, Embeds::kNothing, "", "", "", "the run, the structure and the records",
      ": the run, the structure, the records and every table, as `docs/varnelix.schema.json` describes it",

@@ -3,8 +3,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <stdexcept>
 
+#include "geometry/hbond_energy.hpp"
 #include "text/numbers.hpp"
 
 namespace varnelix {
@@ -211,15 +213,53 @@ int modelOf(const Structure& s, const AtomTable& t, int atom) {
     return s.models[static_cast<std::size_t>(t.model[static_cast<std::size_t>(atom)])];
 }
 
+// A table's own columns and, after them, each group of trailing columns that
+// a run's settings call for, in a fixed order: every combination made once,
+// on first use, and kept, so that the columns a run is handed outlive it.
+class ColumnVariants {
+public:
+    ColumnVariants(std::span<const Column> own, std::initializer_list<std::span<const Column>> trailing)
+        : variants_(std::size_t{1} << trailing.size()) {
+        for (std::size_t flags = 0; flags < variants_.size(); ++flags) {
+            std::vector<Column>& v = variants_[flags];
+            v.assign(own.begin(), own.end());
+            std::size_t bit = 0;
+            for (const std::span<const Column> group : trailing)
+                if (flags >> bit++ & 1u) v.insert(v.end(), group.begin(), group.end());
+        }
+    }
+    // `present`: one flag per group of trailing columns, in their order.
+    std::span<const Column> of(std::initializer_list<bool> present) const {
+        std::size_t flags = 0, bit = 0;
+        for (const bool p : present) flags |= std::size_t{p} << bit++;
+        return variants_[flags];
+    }
+
+private:
+    std::vector<std::vector<Column>> variants_;  // by flags
+};
+
+// What follows the own columns of the records and bonds tables.
+struct TrailingColumns {
+    bool network;         // Rules::hydrogenNetwork: of the bonds table only
+    bool hydrogenSource;  // --hydrogens input
+    bool strengths;       // Rules::bondStrengths
+};
+TrailingColumns trailingColumns(const Settings& settings) {
+    const Rules rules = settings.rules();
+    return {rules.hydrogenNetwork, settings.inputHydrogens, rules.bondStrengths};
+}
+
 std::span<const Column> recordColumns(const Settings& settings) {
-    if (settings.inputHydrogens) return kRecordColumnsWithSource;
-    return kRecordColumns;
+    static const ColumnVariants variants(kRecordColumns, {{&kHydrogenSourceColumn, 1}, kRecordStrengthColumns});
+    const TrailingColumns t = trailingColumns(settings);
+    return variants.of({t.hydrogenSource, t.strengths});
 }
 
 void recordRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     const Structure& s = r.structure;
     const ResultLists& lists = r.lists;
-    const bool withSource = columns.size() == kRecordColumnsWithSource.size();
+    const TrailingColumns trailing = trailingColumns(r.settings);
     RowCells row(columns);
     auto atom = [&row](const AtomFields& a) {
         row.text(a.chain);
@@ -257,25 +297,24 @@ void recordRows(const Result& r, std::span<const Column> columns, RowSink& sink)
             row.text(donor.insertion);
             row.text(acceptor.insertion);
             classCells(classesOf(s, list.donorTable(), rec.donor, rec.acceptorTable, rec.acceptor), row);
-            if (withSource) row.text(hydrogenSourceName(rec.inputHydrogen));
+            if (trailing.hydrogenSource) row.text(hydrogenSourceName(rec.inputHydrogen));
+            if (trailing.strengths) row.real(hbondEnergy(rec.dist, rec.angle));
             row.handOn(sink);
         }
     }
 }
 
 std::span<const Column> bondColumns(const Settings& settings) {
-    if (settings.rules().hydrogenNetwork)
-        return settings.inputHydrogens ? std::span<const Column>(kBondColumnsWithNetworkAndSource)
-                                       : std::span<const Column>(kBondColumnsWithNetwork);
-    if (settings.inputHydrogens) return kBondColumnsWithSource;
-    return kBondColumns;
+    static const ColumnVariants variants(kBondColumns,
+                                         {kNetworkBondColumns, {&kHydrogenSourceColumn, 1}, kBondStrengthColumns});
+    const TrailingColumns t = trailingColumns(settings);
+    return variants.of({t.network, t.hydrogenSource, t.strengths});
 }
 
 void bondRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     const Structure& s = r.structure;
     const auto all = r.lists.all();
-    const bool withSource = columns.back().name == kHydrogenSourceColumn.name;
-    const bool withNetwork = columns.size() >= kBondColumnsWithNetwork.size();
+    const TrailingColumns trailing = trailingColumns(r.settings);
     RowCells row(columns);
     std::string sections;
     for (std::size_t k = 0; k < r.views.bonds.size(); ++k) {
@@ -304,13 +343,17 @@ void bondRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
             sections += kSectionRows[n].name;
         }
         row.text(sections);
-        if (withNetwork) {
+        if (trailing.network) {
             const NetworkPlace n = k < r.views.network.size() ? r.views.network[k] : NetworkPlace{};
             row.text(networkName(n.holds));
             for (const float v : {n.hydrogenAcceptor, n.angle, n.energy, n.hydrogen.x, n.hydrogen.y, n.hydrogen.z})
                 row.realOrNone(n.placed, v);
         }
-        if (withSource) row.text(hydrogenSourceName((planar ? planar : best)->inputHydrogen));
+        if (trailing.hydrogenSource) row.text(hydrogenSourceName((planar ? planar : best)->inputHydrogen));
+        if (trailing.strengths) {
+            row.realOrNone(planar, planar ? hbondEnergy(planar->dist, planar->angle) : 0);
+            row.realOrNone(best, best ? hbondEnergy(best->dist, best->angle) : 0);
+        }
         row.handOn(sink);
     }
 }
@@ -426,6 +469,21 @@ void flipRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     }
 }
 
+std::span<const Column> clashColumns(const Settings&) { return kClashColumns; }
+
+void clashRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
+    const Structure& s = r.structure;
+    RowCells row(columns);
+    for (const Clash& c : r.lists.clashes) {
+        row.integer(modelOf(s, s.protein, c.protein));
+        atomCells(s, Table::kProtein, c.protein, row);
+        atomCells(s, c.otherTable, c.other, row);
+        row.real(c.distance);
+        row.text(kClashKindNames[static_cast<int>(c.kind)]);
+        row.handOn(sink);
+    }
+}
+
 std::span<const Column> pairColumns(const Settings&) { return kPairColumns; }
 
 void pairRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
@@ -455,5 +513,6 @@ const TableDefinition kWaterTable{waterTableColumns, waterRows};
 const TableDefinition kPersistenceTable{persistenceColumns, persistenceRows};
 const TableDefinition kFlipsTable{flipColumns, flipRows};
 const TableDefinition kPairsTable{pairColumns, pairRows};
+const TableDefinition kClashesTable{clashColumns, clashRows};
 
 }  // namespace varnelix

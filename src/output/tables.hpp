@@ -142,29 +142,6 @@ inline constexpr Column kNetworkBondColumns[] = {
     optional(realColumn("network_h_z", 3, "as network_h_x"))};
 inline std::string_view networkName(bool holds) { return holds ? "yes" : "no"; }
 
-namespace detail {
-template <std::size_t N>
-constexpr std::array<Column, N + 1> appended(const Column (&columns)[N], Column last) {
-    std::array<Column, N + 1> all{};
-    for (std::size_t k = 0; k < N; ++k) all[k] = columns[k];
-    all[N] = last;
-    return all;
-}
-template <std::size_t N, std::size_t M>
-constexpr std::array<Column, N + M> joined(const Column (&first)[N], const Column (&second)[M]) {
-    std::array<Column, N + M> all{};
-    for (std::size_t k = 0; k < N; ++k) all[k] = first[k];
-    for (std::size_t k = 0; k < M; ++k) all[N + k] = second[k];
-    return all;
-}
-template <std::size_t N>
-constexpr std::array<Column, N + 1> appended(const std::array<Column, N>& columns, Column last) {
-    std::array<Column, N + 1> all{};
-    for (std::size_t k = 0; k < N; ++k) all[k] = columns[k];
-    all[N] = last;
-    return all;
-}
-}  // namespace detail
 
 inline constexpr Column kBondColumns[] = {
     integerColumn("model", "the donor's model number"),
@@ -241,10 +218,16 @@ inline constexpr Column kWaterColumns[] = {
 inline std::span<const Column> waterColumns(bool directBond) {
     return {std::begin(kWaterColumns), std::end(kWaterColumns) - (directBond ? 0 : 1)};
 }
-inline constexpr auto kRecordColumnsWithSource = detail::appended(kRecordColumns, kHydrogenSourceColumn);
-inline constexpr auto kBondColumnsWithSource = detail::appended(kBondColumns, kHydrogenSourceColumn);
-inline constexpr auto kBondColumnsWithNetwork = detail::joined(kBondColumns, kNetworkBondColumns);
-inline constexpr auto kBondColumnsWithNetworkAndSource = detail::appended(kBondColumnsWithNetwork, kHydrogenSourceColumn);
+// The strength of each record's bond at its own hydrogen, and of each bond at
+// its two positions (hbondEnergy, geometry/hbond_energy.hpp), where the rules
+// give strengths (Rules::bondStrengths): after the columns above and
+// hydrogen_source.
+inline constexpr int kEnergyDecimals = 3;  // as the network's energy
+inline constexpr Column kRecordStrengthColumns[] = {
+    realColumn("energy", kEnergyDecimals, "the bond's strength at the record's hydrogen, kcal/mol (DREIDING)")};
+inline constexpr Column kBondStrengthColumns[] = {
+    optional(realColumn("planar_energy", kEnergyDecimals, "at the planar position, kcal/mol")),
+    optional(realColumn("best_energy", kEnergyDecimals, "at the best position, kcal/mol"))};
 inline constexpr Column kPersistenceColumns[] = {
     textColumn("donor_chain", "full chain name"),
     textColumn("donor_residue", "residue name"),
@@ -281,6 +264,22 @@ inline constexpr Column kFlipColumns[] = {
     integerColumn("like_contacts_turned", "like-atom contacts, turned"),
     textColumn("verdict", "keep or flip"),
     textColumn("analysed", "deposited or turned: the orientation the records hold")};
+inline constexpr Column kClashColumns[] = {
+    integerColumn("model", "model number"),
+    textColumn("a_chain", "full chain name: the protein atom's (of two, the one earlier in the file)"),
+    textColumn("a_residue", "residue name"),
+    integerColumn("a_number", "residue number"),
+    textColumn("a_insertion", "insertion code; empty for none"),
+    textColumn("a_altloc", "alternate location; empty for none"),
+    textColumn("a_atom", "atom name"),
+    textColumn("b_chain", "full chain name: the nucleic-acid atom's, or the other protein chain's"),
+    textColumn("b_residue", "residue name"),
+    integerColumn("b_number", "residue number"),
+    textColumn("b_insertion", "insertion code; empty for none"),
+    textColumn("b_altloc", "alternate location; empty for none"),
+    textColumn("b_atom", "atom name"),
+    realColumn("distance", 3, "between the two heavy atoms, Å"),
+    textColumn("kind", "donor-acceptor (under 2.5 Å) or heavy-atoms (under 2.2 Å)")};
 inline constexpr Column kPairColumns[] = {
     integerColumn("model", "model number: the first that holds nucleic acid"),
     textColumn("a", "the nucleotide earlier in the file, as 'chain number insertion'"),
@@ -300,7 +299,9 @@ constexpr bool realDecimalsExact(std::span<const Column> columns) {
 }
 static_assert(realDecimalsExact(kRecordColumns) && realDecimalsExact(kBondColumns) &&
               realDecimalsExact(kResidueColumns) && realDecimalsExact(kWaterColumns) &&
-              realDecimalsExact(kPersistenceColumns) && realDecimalsExact(kFlipColumns));
+              realDecimalsExact(kPersistenceColumns) && realDecimalsExact(kFlipColumns) &&
+              realDecimalsExact(kRecordStrengthColumns) && realDecimalsExact(kBondStrengthColumns) &&
+              realDecimalsExact(kClashColumns));
 
 // Where the rows of a table go as they are made: a file (TSV, JSON), a
 // table in memory, or several of these.
@@ -344,6 +345,9 @@ extern const TableDefinition kPersistenceTable;
 // One row per residue examined for a flip, in model and table order
 // (<stem>_HB_flips.tsv, "flips").
 extern const TableDefinition kFlipsTable;
+// One row per clash (ResultLists::clashes), in its order (<stem>_HB_clashes.tsv,
+// "clashes"), where the rules name clashes.
+extern const TableDefinition kClashesTable;
 // One row per base pair of the nucleic acid (Result::pairs, of a result
 // analysed with View::kPairs), in file order (<stem>_HB_pairs.tsv, "pairs").
 extern const TableDefinition kPairsTable;
@@ -370,6 +374,7 @@ inline OutputTable waterTable(const Result& r) { return collectTable(kWaterTable
 inline OutputTable persistenceTable(const Result& r) { return collectTable(kPersistenceTable, r); }
 inline OutputTable flipsTable(const Result& r) { return collectTable(kFlipsTable, r); }
 inline OutputTable pairsTable(const Result& r) { return collectTable(kPairsTable, r); }
+inline OutputTable clashesTable(const Result& r) { return collectTable(kClashesTable, r); }
 
 // Hands every table event to each of its sinks in turn.
 class RowTee final : public RowSink {

@@ -134,6 +134,7 @@ void outputs() {
             case Presence::kEnsemble: when = "of an ensemble"; break;
             case Presence::kFlipsExamined:
             case Presence::kBasePairsFromBonds:
+            case Presence::kClashesNamed:
                 when = "not under " + versionsWithout(varnelix::ruleOf(row.presence));
                 break;
         }

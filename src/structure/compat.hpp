@@ -36,6 +36,8 @@ struct Rules {
     // One place per hydrogen (from version 1.3 on).
     bool hydrogenNetwork;               // each modelled hydrogen placed once; bonds say whether they hold there
     bool choicesByStrength;             // histidine states and flips by the summed strength, not by counting bonds
+    bool bondStrengths;                 // an energy per record and bond, and the map's lines as wide as it
+    bool clashesNamed;                  // donor-acceptor and heavy-atom pairs too close to be bonds, listed
 };
 
 // The one place where a version turns into its rules.
@@ -60,6 +62,8 @@ constexpr Rules rulesOf(Compat c) {
         .fileHydrogensUsable = from12,
         .hydrogenNetwork = current,
         .choicesByStrength = current,
+        .bondStrengths = current,
+        .clashesNamed = current,
     };
 }
 

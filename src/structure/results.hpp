@@ -5,6 +5,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "structure/atoms.hpp"
@@ -99,6 +100,44 @@ struct PlacedHydrogen {
     float bond = 0;              // donor-hydrogen, as its angles are measured
 };
 
+// Two atoms closer than any hydrogen bond lets them come: a donor and an
+// acceptor under 2.5 A, or heavy atoms of the protein and the nucleic acid
+// under 2.2 A (with -PP also a donor and an acceptor of two protein chains).
+enum class ClashKind : unsigned char { kDonorAcceptor, kHeavyAtoms };
+inline constexpr const char* kClashKindNames[] = {"donor-acceptor", "heavy-atoms"};
+inline constexpr float kClashDonorAcceptor = 2.5f;  // A, heavy atoms, strictly closer
+inline constexpr float kClashHeavyAtoms = 2.2f;
+
+struct Clash {
+    int protein = 0;  // a protein atom: of a pair of two, the earlier in the table
+    Table otherTable = Table::kNucleic;
+    int other = 0;
+    float distance = 0;
+    ClashKind kind = ClashKind::kDonorAcceptor;
+};
+
+// The order of a run's clashes: by protein atom, then the other's table and
+// atom, so that a pair is found by halving.
+inline bool clashBefore(const Clash& a, const Clash& b) {
+    if (a.protein != b.protein) return a.protein < b.protein;
+    if (a.otherTable != b.otherTable) return a.otherTable < b.otherTable;
+    return a.other < b.other;
+}
+
+// The clash of two atoms, either way round; null for a pair that does not
+// clash. `clashes` in clashBefore's order, as ResultLists holds them.
+inline const Clash* findClash(const std::vector<Clash>& clashes, Table tableA, int a, Table tableB, int b) {
+    if (tableA != Table::kProtein) {
+        std::swap(tableA, tableB);
+        std::swap(a, b);
+    }
+    if (tableA != Table::kProtein) return nullptr;  // two nucleic-acid atoms never clash
+    if (tableB == Table::kProtein && b < a) std::swap(a, b);
+    const Clash key{a, tableB, b, 0, ClashKind::kDonorAcceptor};
+    const auto at = std::lower_bound(clashes.begin(), clashes.end(), key, clashBefore);
+    return at != clashes.end() && !clashBefore(key, *at) ? &*at : nullptr;
+}
+
 struct ResultLists {
     ResultList planarProtein{"planar protein", Table::kProtein};
     ResultList planarNucleic{"planar nucleic-acid", Table::kNucleic};
@@ -115,6 +154,9 @@ struct ResultLists {
     // One place per modelled hydrogen, in donor order; empty under the
     // versions before the network.
     std::vector<PlacedHydrogen> placed;
+    // The pairs too close to be bonds, in clashBefore's order; empty under
+    // the versions that name none.
+    std::vector<Clash> clashes;
     // Whether the outputs say where each record's hydrogen came from
     // (--hydrogens input). A run without it writes what it always did.
     bool hydrogenSource = false;
@@ -125,6 +167,7 @@ struct ResultLists {
             l->reset();
         histidines.clear();
         placed.clear();
+        clashes.clear();
     }
     // The sections of the outputs, in report order.
     Sections<ResultList> all() {

@@ -169,7 +169,8 @@ PEAK_MEMORY = """
 import resource, sys, varnelix
 result = varnelix.analyse(sys.argv[1])
 peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss  # before the tables become Python's
-print(peak, len(result.structure["models"]), result._native._atoms_held, len(result.records["donor_atom"]))
+print(peak, len(result.structure["models"]), result._native._atoms_held, len(result.records["donor_atom"]),
+      len(result.clashes["model"]))
 """
 
 
@@ -184,9 +185,12 @@ def test_a_trajectory_is_read_model_by_model(tmp_path):
         ensemble = ensemble_of(tmp_path, "1Z9C.pdb", models)
         out = subprocess.run([sys.executable, "-c", PEAK_MEMORY, str(ensemble)], capture_output=True, text=True)
         assert out.returncode == 0, out.stderr
-        peak_kib, read, held, records = map(int, out.stdout.split())
+        peak_kib, read, held, records, clashes = map(int, out.stdout.split())
         assert read == models
-        assert held < 2 * model_atoms, (models, held, model_atoms)
+        # The protein, moved further into the nucleic acid each model, clashes
+        # more and more: the atoms of its clashes are kept, as those of its
+        # records are.
+        assert held < 2 * model_atoms + 2 * clashes, (models, held, model_atoms, clashes)
         seen[models] = records
         # Measured, not judged: the resident peak also counts the core's
         # storage, reserved for the file's size in large pages.

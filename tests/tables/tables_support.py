@@ -22,7 +22,7 @@ COMPLEXES = os.path.join(ROOT, "tests", "data", "complexes")
 SCHEMA_PATH = os.path.join(ROOT, "docs", "varnelix.schema.json")
 
 SECTIONS = ["planar_protein", "planar_nucleic", "nonplanar_protein", "nonplanar_nucleic", "rotatable_protein"]
-COLUMNS = [
+RECORD_OWN_COLUMNS = [
     "section", "model",
     "donor_chain", "donor_residue", "donor_number", "donor_altloc", "donor_atom",
     "hydrogen",
@@ -34,15 +34,35 @@ TEXT_COLUMNS = {"donor_chain", "donor_residue", "donor_altloc", "donor_atom", "h
                 "acceptor_chain", "acceptor_residue", "acceptor_altloc", "acceptor_atom",
                 "donor_modified", "acceptor_modified", "donor_insertion", "acceptor_insertion",
                 "donor_side", "nucleic_moiety", "groove", "protein_part"}
-BOND_COLUMNS = [
+BOND_OWN_COLUMNS = [
     "model", "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_altloc", "donor_atom",
     "hydrogen", "acceptor_chain", "acceptor_residue", "acceptor_number", "acceptor_insertion", "acceptor_altloc",
     "acceptor_atom", "donor_acceptor", "planar_hydrogen_acceptor", "planar_angle", "best_hydrogen_acceptor",
-    "best_angle", "best_torsion", "deviation", "donor_side", "nucleic_moiety", "groove", "protein_part", "sections",
-    "network", "network_hydrogen_acceptor", "network_angle", "network_energy", "network_h_x", "network_h_y",
-    "network_h_z"]
+    "best_angle", "best_torsion", "deviation", "donor_side", "nucleic_moiety", "groove", "protein_part", "sections"]
+NETWORK_COLUMNS = ["network", "network_hydrogen_acceptor", "network_angle", "network_energy", "network_h_x",
+                   "network_h_y", "network_h_z"]
+# The current version's tables end with the strengths (after hydrogen_source,
+# with --hydrogens input); --compat 1.2 and earlier have none, nor the network.
+COLUMNS = RECORD_OWN_COLUMNS + ["energy"]
+BOND_COLUMNS = BOND_OWN_COLUMNS + NETWORK_COLUMNS + ["planar_energy", "best_energy"]
 # The bonds table of the versions before the hydrogen network.
-EARLIER_BOND_COLUMNS = BOND_COLUMNS[:BOND_COLUMNS.index("network")]
+EARLIER_BOND_COLUMNS = BOND_OWN_COLUMNS
+CLASH_COLUMNS = ["model"] + [side + "_" + c for side in ("a", "b")
+                             for c in ("chain", "residue", "number", "insertion", "altloc", "atom")] + [
+    "distance", "kind"]
+
+
+def record_columns(input_hydrogens=False, strengths=True):
+    return (RECORD_OWN_COLUMNS + (["hydrogen_source"] if input_hydrogens else [])
+            + (["energy"] if strengths else []))
+
+
+def bond_columns(input_hydrogens=False, current=True):
+    """Under the current rules with the network's columns and the strengths."""
+    return (BOND_OWN_COLUMNS + (NETWORK_COLUMNS if current else []) + (["hydrogen_source"] if input_hydrogens else [])
+            + (["planar_energy", "best_energy"] if current else []))
+
+
 RESIDUE_COLUMNS = [
     "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
     "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners", "partner_fractions", "histidine_state"]
@@ -216,9 +236,10 @@ def check_tables_agree(test, out_dir, stem, input_hydrogens=False, network=True)
     document is valid; hydrogen positions equal the HETATM records. With
     `input_hydrogens` (--hydrogens input) the records and bonds have the
     hydrogen_source column, and a planar record of a file's hydrogen its
-    position."""
+    position. Without `network` (--compat 1.2 and earlier) the tables have
+    neither the network's columns nor the energies."""
     base = os.path.join(out_dir, stem + "_HB")
-    columns = COLUMNS + ["hydrogen_source"] if input_hydrogens else COLUMNS
+    columns = record_columns(input_hydrogens, network)
     rows = read_tsv(test, base + ".tsv", columns)
     doc = read_json(base + ".json")
     validate(doc)
@@ -296,8 +317,7 @@ def check_bonds_agree(test, base, rows, doc, input_hydrogens=False, network=True
     records, its planar and best geometry those of its records to the
     printed digit, its sections theirs; the JSON bonds equal the rows; the
     residue table counts the distinct donor-acceptor pairs of each residue."""
-    columns = BOND_COLUMNS if network else EARLIER_BOND_COLUMNS
-    bonds = read_tsv(test, base + "_bonds.tsv", columns + ["hydrogen_source"] if input_hydrogens else columns)
+    bonds = read_tsv(test, base + "_bonds.tsv", bond_columns(input_hydrogens, network))
     test.assertEqual(len(doc["bonds"]), len(bonds))
     records = collections.OrderedDict()
     for r in rows:
@@ -319,6 +339,9 @@ def check_bonds_agree(test, base, rows, doc, input_hydrogens=False, network=True
                          if best else ("", "", "", ""))
         for c in ("donor_side", "nucleic_moiety", "groove", "protein_part") + (("hydrogen_source",) if input_hydrogens else ()):
             test.assertEqual(bond[c], recs[0][c])
+        if network:
+            test.assertEqual((bond["planar_energy"], bond["best_energy"]),
+                             (planar[0]["energy"] if planar else "", best[0]["energy"] if best else ""))
     for bond, jbond in zip(bonds, doc["bonds"]):
         test.assertEqual(jbond["sections"], bond["sections"])
         test.assertEqual(jbond["best_angle"], float(bond["best_angle"]) if bond["best_angle"] else None)

@@ -30,7 +30,7 @@ BAD_NUMBER = os.path.join(ROOT, "tests", "data", "e2e", "bad-letter-in-coordinat
 
 
 COMBINED = {"varnelix-summary.tsv", "varnelix-records.tsv", "varnelix-bonds.tsv", "varnelix-residues.tsv",
-            "varnelix-flips.tsv", "varnelix-pairs.tsv"}
+            "varnelix-flips.tsv", "varnelix-pairs.tsv", "varnelix-clashes.tsv"}
 
 
 def files_under(folder):
@@ -163,7 +163,8 @@ class BatchRuns(TempDirTest):
                          "taken.pdb  failed: cannot create 'out/taken_HB.tsv': Is a directory")
         self.assertEqual(sorted(os.listdir(self.path("out"))),
                          sorted(["1ZME_HB.out", "1ZME_HB.pdb", "1ZME_HB.tsv", "1ZME_HB_bonds.tsv",
-                                 "1ZME_HB_residues.tsv", "1ZME_HB_flips.tsv", "1ZME_HB_pairs.tsv", "taken_HB.tsv"] + list(COMBINED)))
+                                 "1ZME_HB_residues.tsv", "1ZME_HB_flips.tsv", "1ZME_HB_pairs.tsv", "1ZME_HB_clashes.tsv",
+                                 "taken_HB.tsv"] + list(COMBINED)))
 
     def test_a_folder_gives_its_structure_files_by_name(self):
         folder = self.path("downloads")
@@ -194,7 +195,7 @@ class BatchRuns(TempDirTest):
         self.assertEqual(sorted(os.listdir(self.path("out"))),
                          sorted(["%s_HB%s" % (stem, ext) for stem in ("3CRO", "1ZME")
                                  for ext in (".out", ".pdb", ".tsv", ".json", "_bonds.tsv", "_residues.tsv",
-                                             "_flips.tsv", "_pairs.tsv")]
+                                             "_flips.tsv", "_pairs.tsv", "_clashes.tsv")]
                                 + list(COMBINED)))
         structures = [b["structure"] for b in read_tsv(self, self.path("out", "varnelix-bonds.tsv"),
                                                         ["structure"] + BOND_COLUMNS)]
@@ -245,10 +246,11 @@ class BatchRuns(TempDirTest):
                 self.assertEqual(len([f for f in os.listdir(out) if f.endswith("_HB.out")]), 3)
 
     def test_progress_only_on_a_terminal(self):
-        # A complex that gives no note (no flip candidate), twice.
+        # A complex that gives no note (no flip candidate; under version
+        # 1.2, which names no clash), twice.
         shutil.copy(os.path.join(COMPLEXES, "1EA4.pdb"), self.path("again.pdb"))
         names = [os.path.join(COMPLEXES, "1EA4.pdb"), "again.pdb"]
-        args = ["--jobs", "1", "--out-dir", "out", "--batch"] + names
+        args = ["--compat", "1.2", "--jobs", "1", "--out-dir", "out", "--batch"] + names
         # On a pipe, standard error stays clean.
         piped = run(BINARY, args, self.tmp)
         self.assertEqual((piped.status, piped.stderr), (0, b""))
@@ -359,7 +361,7 @@ class BatchInterrupt(TempDirTest):
         self.assertLess(len(done), len(names), "stopped before the end")
         # Besides the notes of the histidines and flip candidates of each
         # structure run.
-        notes = (": flip candidates: ", ": histidines: ")
+        notes = (": flip candidates: ", ": histidines: ", " clashes (atoms too close to be bonded): ")
         self.assertEqual([line for line in stderr.decode().splitlines() if not any(n in line for n in notes)],
                          ["varnelix: interrupted: %d of %d structures were not run"
                           % (len(names) - len(done), len(names))])
@@ -370,7 +372,8 @@ class BatchInterrupt(TempDirTest):
         stems = [n.split(".")[0] for n in names[:len(done)]]
         self.assertEqual(sorted(made), sorted(["%s_HB%s" % (s, ext) for s in stems
                                                for ext in list(reference) + ["_bonds.tsv", "_residues.tsv",
-                                                                              "_flips.tsv", "_pairs.tsv"]] +
+                                                                              "_flips.tsv", "_pairs.tsv",
+                                                                              "_clashes.tsv"]] +
                                               list(COMBINED)))
         for stem in stems:
             for ext, whole in reference.items():

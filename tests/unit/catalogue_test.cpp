@@ -50,7 +50,7 @@ TEST(OutputCatalogue, ASingleRunWritesTheFilesItsOptionsSettingsAndInputHave) {
         {{"--tsv"},
          false,
          {"3CRO_HB.out", "3CRO_HB.pdb", "3CRO_HB.tsv", "3CRO_HB_bonds.tsv", "3CRO_HB_residues.tsv",
-          "3CRO_HB_flips.tsv", "3CRO_HB_pairs.tsv"}},
+          "3CRO_HB_flips.tsv", "3CRO_HB_pairs.tsv", "3CRO_HB_clashes.tsv"}},
         {{"--tsv", "--compat", "1.1", "--water"},
          false,
          {"3CRO_HB.out", "3CRO_HB.pdb", "3CRO_HB.tsv", "3CRO_HB_bonds.tsv", "3CRO_HB_residues.tsv",
@@ -59,7 +59,7 @@ TEST(OutputCatalogue, ASingleRunWritesTheFilesItsOptionsSettingsAndInputHave) {
          true,
          {"ensemble_HB.out", "ensemble_HB.pdb", "ensemble_HB.tsv", "ensemble_HB_bonds.tsv",
           "ensemble_HB_residues.tsv", "ensemble_HB_flips.tsv", "ensemble_HB_pairs.tsv",
-          "ensemble_HB_persistence.tsv", "ensemble_HB.json"}},
+          "ensemble_HB_persistence.tsv", "ensemble_HB_clashes.tsv", "ensemble_HB.json"}},
         {{"--json", "--pymol", "--svg"}, false, {"3CRO_HB.out", "3CRO_HB.pdb", "3CRO_HB.json", "3CRO_HB.pml", "3CRO_HB.svg"}},
     };
     for (const auto& c : cases) {

@@ -37,6 +37,8 @@ TEST(Compat, EachVersionFollowsItsRules) {
         {"fileHydrogensUsable", &Rules::fileHydrogensUsable, false, false, true, true},
         {"hydrogenNetwork", &Rules::hydrogenNetwork, false, false, false, true},
         {"choicesByStrength", &Rules::choicesByStrength, false, false, false, true},
+        {"bondStrengths", &Rules::bondStrengths, false, false, false, true},
+        {"clashesNamed", &Rules::clashesNamed, false, false, false, true},
     };
     // A rule added without its row here would go unheld.
     static_assert(sizeof(Rules) == std::size(rows) * sizeof(bool));

@@ -182,7 +182,9 @@ TEST(OneResult, WithoutGroupPdbTheFreeTryptophanCountsAsProtein) {
     ASSERT_EQ(cif.status, 0);
     const std::string note = "varnelix: note: " + (dir / "cif/1TRO.cif.gz").string();
     EXPECT_EQ(cif.errors, note + ": histidines: 8 HIE, 0 HID, 0 HIP\n" + note +
-                              ": flip candidates: ASN 87 A, ASN 87 C, ASN 87 E, ASN 87 G\n");
+                              ": flip candidates: ASN 87 A, ASN 87 C, ASN 87 E, ASN 87 G\n" + note +
+                              ": 2 clashes (atoms too close to be bonded): 2 donor-acceptor under 2.5 A, 0 heavy-atom "
+                              "under 2.2 A\n");
 
     const std::vector<int> a = consoleCounts(pdb.console), b = consoleCounts(cif.console);
     ASSERT_EQ(a.size(), 6u);
@@ -362,8 +364,12 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
     ASSERT_EQ(all.status, 0);
     // Each model's flips survive the reading model by model; the note names
     // the models.
-    EXPECT_EQ(all.errors, "varnelix: note: " + (dir / "ensemble/ensemble.pdb").string() +
-                              ": flip candidates: GLN 29 L (models 1, 2)\n");
+    const std::string note = "varnelix: note: " + (dir / "ensemble/ensemble.pdb").string();
+    EXPECT_EQ(all.errors, note + ": flip candidates: GLN 29 L (models 1, 2)
+" + note +
+                              ": 5 clashes (atoms too close to be bonded): 5 donor-acceptor under 2.5 A, 0 heavy-atom "
+                              "under 2.2 A
+");
     std::vector<std::vector<std::string>> sections(5);
     std::vector<int> counts(5, 0);
     std::vector<std::string> protein;  // the ensemble's coordinate file, model by model

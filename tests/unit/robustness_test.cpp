@@ -119,7 +119,12 @@ TEST_F(WholeRun, HundredThousandProteinAtomsWithoutNucleicAcid) {
     const fs::path input = write("protein.pdb", text);
     run(input, {"-PP", "1"});
     EXPECT_EQ(status_, 0);
-    EXPECT_EQ(stderr_, "varnelix: note: " + input.string() + ": no nucleic-acid atom was read\n");
+    // The last layer of chain A lies 2 A under the first of chain B: its O
+    // under their N, a clash a column.
+    EXPECT_EQ(stderr_, "varnelix: note: " + input.string() + ": no nucleic-acid atom was read\n" +
+                           "varnelix: note: " + input.string() +
+                           ": 2500 clashes (atoms too close to be bonded): 2500 donor-acceptor under 2.5 A, 0 "
+                           "heavy-atom under 2.2 A\n");
     const std::vector<std::string> lines = linesOf(slurp(coordinates_));
     std::size_t atoms = 0;
     for (const std::string& l : lines) atoms += l.rfind("ATOM", 0) == 0;
@@ -149,9 +154,14 @@ TEST_F(WholeRun, HundredThousandNucleicAcidAtomsAndOneProteinAtom) {
     }
     const std::string protein = atom("OD1", "ASP", 'A', 1, 20.0f, 20.0f, 6.0f);
 
+    // The aspartate lies inside the grid of bases, closer to some atoms than a bond allows.
+    const auto clashes = [this](const char* name) {
+        return "varnelix: note: " + (dir_ / name).string() +
+               ": 16 clashes (atoms too close to be bonded): 6 donor-acceptor under 2.5 A, 10 heavy-atom under 2.2 A\n";
+    };
     run(write("first.pdb", protein + nucleic));
     EXPECT_EQ(status_, 0);
-    EXPECT_EQ(stderr_, "");
+    EXPECT_EQ(stderr_, clashes("first.pdb"));
     const std::string firstCoordinates = slurp(coordinates_);
     const std::vector<int> firstCounts = consoleCounts();
     std::vector<std::string> lines = linesOf(firstCoordinates);
@@ -162,7 +172,7 @@ TEST_F(WholeRun, HundredThousandNucleicAcidAtomsAndOneProteinAtom) {
 
     run(write("last.pdb", nucleic + protein));
     EXPECT_EQ(status_, 0);
-    EXPECT_EQ(stderr_, "");
+    EXPECT_EQ(stderr_, clashes("last.pdb"));
     EXPECT_TRUE(slurp(coordinates_) == firstCoordinates) << "the tables do not depend on the order of the file";
     EXPECT_EQ(consoleCounts(), firstCounts);
 }

@@ -201,14 +201,16 @@ TEST(Tables, TheJsonSchemaGivesEveryColumnWithItsType) {
         std::vector<Column> columns;
         std::set<std::string_view> optionalKeys;  // left out by some runs
     };
-    auto with = [](std::span<const Column> c, bool source) {
+    auto with = [](std::span<const Column> c, bool source, std::span<const Column> strengths = {}) {
         std::vector<Column> all(c.begin(), c.end());
         if (source) all.push_back(kHydrogenSourceColumn);
+        all.insert(all.end(), strengths.begin(), strengths.end());
         return all;
     };
     const Case cases[] = {
-        {"record", with(kRecordColumns, true), {"hydrogen_source"}},
-        {"bond", with(kBondColumns, true), {"hydrogen_source"}},
+        {"record", with(kRecordColumns, true, kRecordStrengthColumns), {"hydrogen_source", "energy"}},
+        {"bond", with(kBondColumns, true, kBondStrengthColumns), {"hydrogen_source", "planar_energy", "best_energy"}},
+        {"clash", with(kClashColumns, false), {}},
         {"residue_summary", with(kResidueColumns, false), {}},
         {"water_bridge", with(kWaterColumns, false), {"direct_bond"}},
         {"persistent_bond", with(kPersistenceColumns, false), {}},
