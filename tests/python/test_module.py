@@ -300,10 +300,15 @@ def test_notes_reach_python_warnings(tmp_path):
     assert all(w.filename == __file__ for w in caught)
     with pytest.raises(TypeError):
         list(varnelix.analyse_many([hydrogens], cutoff=3))
-    # A run with nothing to note warns nothing.
+    # A run with nothing to note warns nothing: 1EA4 without the residues
+    # whose atoms clash with the DNA.
+    clashing = {("A", 29), ("D", 29), ("G", 28), ("H", 29), ("K", 8), ("K", 28), ("K", 29), ("L", 4)}
+    with open(os.path.join(COMPLEXES, "1EA4.pdb"), encoding="latin-1") as f:
+        quiet = [l for l in f if not (l.startswith(("ATOM", "HETATM")) and (l[21], int(l[22:26])) in clashing)]
+    (tmp_path / "quiet.pdb").write_text("".join(quiet), encoding="latin-1")
     with warnings.catch_warnings():
         warnings.simplefilter("error")
-        assert varnelix.analyse(os.path.join(COMPLEXES, "1EA4.pdb")).warnings == []
+        assert varnelix.analyse(str(tmp_path / "quiet.pdb")).warnings == []
 
 
 def test_the_exceptions_are_the_packages():

@@ -365,11 +365,9 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
     // Each model's flips survive the reading model by model; the note names
     // the models.
     const std::string note = "varnelix: note: " + (dir / "ensemble/ensemble.pdb").string();
-    EXPECT_EQ(all.errors, note + ": flip candidates: GLN 29 L (models 1, 2)
-" + note +
+    EXPECT_EQ(all.errors, note + ": flip candidates: GLN 29 L (models 1, 2)\n" + note +
                               ": 5 clashes (atoms too close to be bonded): 5 donor-acceptor under 2.5 A, 0 heavy-atom "
-                              "under 2.2 A
-");
+                              "under 2.2 A\n");
     std::vector<std::vector<std::string>> sections(5);
     std::vector<int> counts(5, 0);
     std::vector<std::string> protein;  // the ensemble's coordinate file, model by model
