@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/scan.hpp"
 #include "structure/atoms.hpp"
 
 namespace varnelix {
@@ -105,8 +106,8 @@ struct PlacedHydrogen {
 // under 2.2 A (with -PP also a donor and an acceptor of two protein chains).
 enum class ClashKind : unsigned char { kDonorAcceptor, kHeavyAtoms };
 inline constexpr const char* kClashKindNames[] = {"donor-acceptor", "heavy-atoms"};
-inline constexpr float kClashDonorAcceptor = 2.5f;  // A, heavy atoms, strictly closer
-inline constexpr float kClashHeavyAtoms = 2.2f;
+// kClashDonorAcceptor (geometry/scan.hpp), 2.5 A, for a donor and an acceptor;
+inline constexpr float kClashHeavyAtoms = 2.2f;  // A, strictly closer, for any other pair
 
 struct Clash {
     int protein = 0;  // a protein atom: of a pair of two, the earlier in the table
