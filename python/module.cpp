@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "input/byte_source.hpp"
+#include "library/summary.hpp"
 #include "library/write.hpp"
 #include "output/catalogue.hpp"
 #include "output/json.hpp"
@@ -325,13 +326,14 @@ py::dict columns(const OutputTable& t) {
     return out;
 }
 
+// The counts of the batch summary's row, by the same names, and the protein
+// chain count.
 py::dict summary(const Analysed& a) {
     py::dict counts;
-    const auto all = a.result->lists.all();
-    for (std::size_t n = 0; n < all.size(); ++n) counts[py::str(std::string(kSectionRows[n].name))] = all[n]->count();
+    for (const SummaryCount& c : summaryCounts(a.result->settings, a.result, SummaryOf::kPython)) {
+        counts[py::str(std::string(c.name))] = c.value;
+    }
     counts["protein_chains"] = a.result->structure.chainCount;
-    counts["bonds"] = a.result->views.bonds.size();
-    counts["water_bridges"] = a.result->views.waterBridges.size();
     return counts;
 }
 

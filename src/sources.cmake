@@ -50,6 +50,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/library/model_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/library/identity.cpp
   ${CMAKE_CURRENT_LIST_DIR}/library/notes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/library/summary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/library/analyse.cpp
   ${CMAKE_CURRENT_LIST_DIR}/library/write.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run/batch.cpp

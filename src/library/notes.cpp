@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/summary.hpp"
 #include "text/escape.hpp"
 
 namespace varnelix {
@@ -107,7 +108,7 @@ void noteWhatWasRead(const Result& result, const std::string& name, const Settin
         note(file + "warning: " + name + ": residue " + r.modifiedConflict +
              " is declared modified with different parents; the first declaration is taken");
     }
-    if (r.proteinAtoms == 0 && r.nucleicAtoms == 0) {
+    if (readNothing(s)) {
         const bool cif = result.format == InputFormat::kMmcif;
         note(file + "warning: " + name + ": no atom of a standard amino acid or nucleotide was read (the " +
              (cif ? "mmCIF" : "PDB") + " input held " +

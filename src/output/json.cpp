@@ -246,7 +246,7 @@ std::string indexData(const std::vector<IndexEntry>& entries) {
         for (std::size_t n = 0; n < e.sections; ++n) counts[std::string(kSectionRows[n].name)] = e.counts[n];
         structures.push_back({{"name", e.name},
                               {"report", e.report},
-                              {"status", e.ok ? "ok" : "failed"},
+                              {"status", std::string(e.status.empty() ? (e.ok ? "ok" : "failed") : e.status)},
                               {"error", e.error},
                               {"counts", counts},
                               {"deviations", {{"protein", e.proteinDeviations}, {"nucleic", e.nucleicDeviations}}}});

@@ -36,7 +36,8 @@ std::string pageData(const RunDescription& run, const Result& result, std::strin
 struct IndexEntry {
     std::string name;    // the input as given
     std::string report;  // its HTML report, relative to the index
-    bool ok = false;
+    bool ok = false;              // it ran, and its report is there
+    std::string_view status;      // "ok", "empty" (it read nothing), "failed", "skipped"; empty: by `ok`
     std::string error;
     int counts[6] = {0, 0, 0, 0, 0, 0};
     std::size_t sections = 5;  // the counts that are sections of the run

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "output/tables.hpp"
 #include "output/visual.hpp"
 #include "library/signals.hpp"
+#include "library/summary.hpp"
 #include "library/write.hpp"
 #include "text/error.hpp"
 #include "text/numbers.hpp"
@@ -46,7 +48,9 @@ constexpr bool kWorkerThreads = true;
 using Clock = std::chrono::steady_clock;
 
 struct Outcome {
-    enum class Status { kNotRun, kOk, kFailed };
+    // kEmpty: it ran, but read no atom of a standard amino acid or
+    // nucleotide; kSkipped: a file of a folder that is not read.
+    enum class Status { kNotRun, kOk, kEmpty, kFailed, kSkipped };
     Status status = Status::kNotRun;
     std::string error;
     InputFormat format = InputFormat::kPdb;
@@ -54,6 +58,7 @@ struct Outcome {
     long atoms = 0;
     std::size_t chains = 0, models = 0;
     int counts[6] = {0, 0, 0, 0, 0, 0};
+    std::vector<SummaryCount> summary;  // the counts of its row of the summary
     int chainCount = 0;
     long hydrogens = 0;
     long modified = 0;
@@ -62,6 +67,21 @@ struct Outcome {
     std::vector<double> proteinDeviations, nucleicDeviations;  // for the index page
     std::vector<std::string> tables;  // its rows of the combined tables as TSV, until they are written
 };
+
+// A structure that ran (its outputs written), whether or not it read anything.
+bool ran(const Outcome& o) { return o.status == Outcome::Status::kOk || o.status == Outcome::Status::kEmpty; }
+
+// Its word in the summary's status column and the index page.
+std::string_view statusName(Outcome::Status status) {
+    switch (status) {
+        case Outcome::Status::kOk: return "ok";
+        case Outcome::Status::kEmpty: return "empty";
+        case Outcome::Status::kFailed: return "failed";
+        case Outcome::Status::kSkipped: return "skipped";
+        case Outcome::Status::kNotRun: break;
+    }
+    return "not run";
+}
 
 // The deviations of the non-planar records, as the tables give them, for
 // the index page.
@@ -109,27 +129,60 @@ std::vector<std::string> namesFrom(const std::string& list) {
     return names;
 }
 
-// The structure files of a folder (.pdb .ent .cif .mmcif, each also .gz),
-// sorted by name; its subfolders are not looked into.
-std::vector<std::string> structureFilesIn(const std::string& folder) {
+// A file of a batch: its name, and why it is not read (empty: it is read).
+struct BatchFile {
+    std::string name;
+    std::string notRead;
+};
+
+// The file name in lower case, without a last ".gz".
+std::string plainName(const fs::path& path) {
+    std::string name = path.filename().string();
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) name.resize(name.size() - 3);
+    return name;
+}
+
+bool endsWith(const std::string& name, std::string_view end) {
+    return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+}
+
+// The files of a folder, sorted by name: its structure files (.pdb .ent .cif
+// .mmcif, each also .gz), and every other file with why it is not read. What
+// varnelix wrote there (the outputs of its structure files, a batch's
+// tables), hidden files and subfolders are passed over.
+std::vector<BatchFile> filesIn(const std::string& folder) {
     static constexpr std::string_view kExtensions[] = {".pdb", ".ent", ".cif", ".mmcif"};
-    std::vector<std::string> found;
+    std::vector<fs::path> structures, others;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
-        std::string name = it->path().filename().string();
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".gz") == 0) name.resize(name.size() - 3);
-        for (std::string_view ext : kExtensions) {
-            if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0) {
-                found.push_back(it->path().string());
-                break;
-            }
-        }
+        if (it->path().filename().string().front() == '.') continue;
+        const std::string name = plainName(it->path());
+        bool structure = false;
+        for (std::string_view ext : kExtensions) structure = structure || endsWith(name, ext);
+        (structure ? structures : others).push_back(it->path());
     }
     if (ec) throw Error("cannot read the folder '" + folder + "': " + ec.message(), ErrorKind::kFile);
-    std::sort(found.begin(), found.end());
+    std::set<std::string> written = {"varnelix-summary.tsv", "varnelix-index.html"};
+    for (const OutputRow& row : kOutputCatalogue) {
+        if (!row.batchFile.empty()) written.emplace(row.batchFile);
+        for (const fs::path& structure : structures)
+            written.insert(fs::path(outputNames(structure.string()).of(row)).filename().string());
+    }
+    std::vector<BatchFile> found;
+    for (const fs::path& path : structures) {
+        if (written.count(path.filename().string()) == 0) found.push_back({path.string(), {}});
+    }
+    for (const fs::path& path : others) {
+        if (written.count(path.filename().string()) > 0) continue;
+        found.push_back({path.string(), endsWith(plainName(path), ".bcif")
+                                            ? "BinaryCIF is not read; give varnelix the mmCIF (.cif) file of the entry"
+                                            : "not a structure file by its name (.pdb, .ent, .cif or .mmcif, each "
+                                              "also .gz)"});
+    }
+    std::sort(found.begin(), found.end(), [](const BatchFile& a, const BatchFile& b) { return a.name < b.name; });
     return found;
 }
 
@@ -149,9 +202,17 @@ void refuseSharedOutputs(const std::vector<std::string>& files, const std::strin
 
 class Batch {
 public:
-    Batch(const CommandLine& cmd, const Engine& engine, std::vector<std::string> files)
-        : cmd_(cmd), engine_(engine), files_(std::move(files)), outcomes_(files_.size()),
-          who_(currentIdentity()), progress_(isatty(STDERR_FILENO) == 1) {}
+    Batch(const CommandLine& cmd, const Engine& engine, const std::vector<BatchFile>& files)
+        : cmd_(cmd), engine_(engine), files_(namesOf(files)), outcomes_(files_.size()),
+          who_(currentIdentity()), progress_(isatty(STDERR_FILENO) == 1) {
+        // The files not read are done with before the others start.
+        for (std::size_t k = 0; k < files.size(); ++k) {
+            if (files[k].notRead.empty()) continue;
+            outcomes_[k].status = Outcome::Status::kSkipped;
+            outcomes_[k].error = files[k].notRead;
+            ++finished_;
+        }
+    }
 
     int run() {
         openCombined();
@@ -190,12 +251,19 @@ public:
     }
 
 private:
+    static std::vector<std::string> namesOf(const std::vector<BatchFile>& files) {
+        std::vector<std::string> names;
+        for (const BatchFile& f : files) names.push_back(f.name);
+        return names;
+    }
+
     void work() {
         Analyser analyser(engine_);
         for (;;) {
             if (stopSignal() != 0 || outputBroken_.load() || failed_.load()) break;
             const std::size_t k = next_++;
             if (k >= files_.size()) break;
+            if (outcomes_[k].status == Outcome::Status::kSkipped) continue;  // set before the workers began
             Outcome o = runOne(analyser, files_[k]);
             std::lock_guard<std::mutex> lock(mutex_);
             outcomes_[k] = std::move(o);
@@ -230,6 +298,7 @@ private:
             o.waterBridges = static_cast<long>(r.views.waterBridges.size());
             const auto lists = r.lists.all();
             for (std::size_t n = 0; n < lists.size(); ++n) o.counts[n] = lists[n]->count();
+            o.summary = summaryCounts(cmd_.settings, &r, SummaryOf::kBatch);
             // The rows of the combined tables, each made by the catalogue's builder
             // and kept as TSV text; the index page's deviations are read off the
             // records as they are made.
@@ -244,7 +313,7 @@ private:
                 streamTable(*row->table, r, records ? static_cast<RowSink&>(both) : tsv);
             }
             if (html && !recordsSeen) streamTable(kRecordsTable, r, deviations);
-            o.status = Outcome::Status::kOk;
+            o.status = readNothing(s) ? Outcome::Status::kEmpty : Outcome::Status::kOk;
         } catch (const Error& e) {
             o.status = Outcome::Status::kFailed;
             o.error = e.what();
@@ -280,7 +349,7 @@ private:
     // A structure's rows, behind its name, as it comes in input order.
     void writeCombinedRows(std::size_t k) {
         Outcome& o = outcomes_[k];
-        if (o.status == Outcome::Status::kOk) {
+        if (ran(o)) {
             for (std::size_t n = 0; n < o.tables.size() && n < combined_.size(); ++n)
                 combined_[n].text(o.tables[n]);
         }
@@ -317,9 +386,10 @@ private:
         std::lock_guard<std::mutex> lock(printing_);
         clearProgress();
         if (outputBroken_.load()) return;
+        if (o.status == Outcome::Status::kSkipped) return;  // a note named it, and why
         const std::string shownName = tsvEscape(name);
         int written;
-        if (o.status == Outcome::Status::kOk) {
+        if (ran(o)) {
             std::string counts;
             for (std::size_t n = 0; n < sections(); ++n) counts.append(" ").append(std::to_string(o.counts[n]));
             written = std::printf("%s  HB%s  chains %d\n", shownName.c_str(), counts.c_str(), o.chainCount);
@@ -386,12 +456,12 @@ private:
     void writeSummary(const std::string& path) {
         Writer out = Writer::createWhole(path);
         std::string header = "file\tformat\tatoms\tchains\tmodels";
-        for (std::size_t n = 0; n < sections(); ++n) header.append("\t").append(kSectionRows[n].name);
-        if (cmd_.settings.water) header += "\twater_bridges";
+        const std::vector<SummaryCount> counts = summaryCounts(cmd_.settings, nullptr, SummaryOf::kBatch);
+        for (const SummaryCount& c : counts) header.append("\t").append(c.name);
         out.text(header + "\thydrogens_skipped\tmodified_residues\tseconds\tstatus\terror\n");
         for (std::size_t k = 0; k < files_.size(); ++k) {
             const Outcome& o = outcomes_[k];
-            const bool ok = o.status == Outcome::Status::kOk;
+            const bool ok = ran(o);
             std::string row = tsvEscape(files_[k]);
             auto cell = [&row](const std::string& v) {
                 row += '\t';
@@ -402,15 +472,14 @@ private:
                 cell(std::to_string(o.atoms));
                 cell(std::to_string(o.chains));
                 cell(std::to_string(o.models));
-                for (std::size_t n = 0; n < sections(); ++n) cell(std::to_string(o.counts[n]));
-                if (cmd_.settings.water) cell(std::to_string(o.waterBridges));
+                for (const SummaryCount& c : o.summary) cell(std::to_string(c.value));
                 cell(std::to_string(o.hydrogens));
                 cell(std::to_string(o.modified));
             } else {
-                for (std::size_t c = 0; c < sections() + (cmd_.settings.water ? 7 : 6); ++c) cell({});
+                for (std::size_t c = 0; c < counts.size() + 6; ++c) cell({});
             }
-            cell(o.status == Outcome::Status::kNotRun ? "" : fixedDecimals(o.seconds, 3));
-            cell(ok ? "ok" : o.status == Outcome::Status::kFailed ? "failed" : "not run");
+            cell(ok || o.status == Outcome::Status::kFailed ? fixedDecimals(o.seconds, 3) : "");
+            cell(std::string(statusName(o.status)));
             cell(tsvEscape(o.error));
             row += '\n';
             out.text(row);
@@ -426,7 +495,9 @@ private:
             const Outcome& o = outcomes_[k];
             IndexEntry& e = entries[k];
             e.name = files_[k];
-            e.ok = o.status == Outcome::Status::kOk;
+            e.ok = ran(o);
+            // One not run is a failure on the page, which says why.
+            e.status = o.status == Outcome::Status::kNotRun ? "failed" : statusName(o.status);
             e.error = o.status == Outcome::Status::kNotRun ? "not run" : o.error;
             if (e.ok) e.report = fs::absolute(outputNames(files_[k], cmd_.outDir).of("html")).lexically_relative(folder).string();
             std::copy(std::begin(o.counts), std::end(o.counts), e.counts);
@@ -467,21 +538,26 @@ int runBatch(const CommandLine& cmd, const Engine& engine) {
         std::vector<std::string> listed = namesFrom(cmd.fromList);
         named.insert(named.end(), listed.begin(), listed.end());
     }
-    std::vector<std::string> files;
+    std::vector<BatchFile> files;
     for (const std::string& name : named) {
         std::error_code ec;
         if (!fs::is_directory(name, ec)) {
-            files.push_back(name);
+            files.push_back({name, {}});
             continue;
         }
-        const std::vector<std::string> inside = structureFilesIn(name);
+        const std::vector<BatchFile> inside = filesIn(name);
         files.insert(files.end(), inside.begin(), inside.end());
     }
-    if (files.empty()) throw Error("the batch names no structure", ErrorKind::kUsage);
-    refuseSharedOutputs(files, cmd.outDir);
+    std::vector<std::string> read;
+    for (const BatchFile& f : files) {
+        if (f.notRead.empty()) read.push_back(f.name);
+        else std::fprintf(stderr, "%s\n", withProgramName("note: " + tsvEscape(f.name) + ": not read: " + f.notRead).c_str());
+    }
+    if (read.empty()) throw Error("the batch names no structure", ErrorKind::kUsage);
+    refuseSharedOutputs(read, cmd.outDir);
     if (!cmd.outDir.empty()) makeOutputFolder(cmd.outDir);
 
-    Batch batch(cmd, engine, std::move(files));
+    Batch batch(cmd, engine, files);
     return batch.run();
 }
 

@@ -38,6 +38,7 @@ struct Rules {
     bool choicesByStrength;             // histidine states and flips by the summed strength, not by counting bonds
     bool bondStrengths;                 // an energy per record and bond, and the map's lines as wide as it
     bool clashesNamed;                  // donor-acceptor and heavy-atom pairs too close to be bonds, listed
+    bool summaryCountsBonds;            // the batch summary has a bonds column, as Python's summary
 };
 
 // The one place where a version turns into its rules.
@@ -64,6 +65,7 @@ constexpr Rules rulesOf(Compat c) {
         .choicesByStrength = current,
         .bondStrengths = current,
         .clashesNamed = current,
+        .summaryCountsBonds = current,
     };
 }
 

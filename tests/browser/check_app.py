@@ -114,6 +114,15 @@ def bad_coordinate(folder):
 
 
 # name: (inputs, switches ticked, text typed into #options, must succeed)
+def noise(folder):
+    """50 kB of bytes that hold no structure, the same each run."""
+    return bytes((k * 7919 + (k >> 8) * 104729) % 251 for k in range(50000))
+
+
+# A run that succeeds but reads nothing: the page says "empty".
+EMPTY = "empty"
+
+
 CASES = {
     "pdb": ([copied("3CRO.pdb")], ["--water", "--html"], "--tsv --json --svg --pymol -HB 3.2", True),
     "mmcif": ([copied("5UGO.cif")], ["--tsv", "--json", "--svg", "--pymol", "--html", "--water"], "", True),
@@ -124,6 +133,10 @@ CASES = {
     "batch": ([copied("3CRO.pdb"), gzipped("1A74.pdb"), copied("5UGO.cif")], ["--tsv", "--json", "--svg", "--html"],
               "--water", True),
     "bad-coordinate": ([written("broken.pdb", bad_coordinate)], ["--tsv", "--html"], "", False),
+    # Nothing read: the outputs, and the run said to be empty, not done.
+    "nothing-read": ([written("noise.pdb", noise)], ["--tsv", "--json"], "", EMPTY),
+    "batch-nothing-read": ([copied("1AZP.pdb"), written("noise.pdb", noise), written("empty.cif", lambda f: b"")],
+                           ["--tsv"], "", True),
     "bad-gzip": ([written("truncated.pdb.gz", truncated_gzip)], ["--tsv"], "", False),
 }
 
@@ -250,7 +263,7 @@ def run_case(driver, origin, varnelix, name, timeout, reload=True):
         if len(names) > 1:
             args.append("--batch")
         status, expected = native_outputs(varnelix, work, names, args)
-        require((status == 0) == succeeds, "%s: the command line ended with %d" % (name, status))
+        require((status == 0) == bool(succeeds), "%s: the command line ended with %d" % (name, status))
 
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import WebDriverWait
@@ -280,7 +293,7 @@ def run_case(driver, origin, varnelix, name, timeout, reload=True):
         else:
             driver.find_element(By.ID, "structure-files").send_keys("\n".join(os.path.join(work, n) for n in names))
         WebDriverWait(driver, timeout).until(
-            lambda d: d.execute_script("return document.body.dataset.state") in ("done", "failed"))
+            lambda d: d.execute_script("return document.body.dataset.state") in ("done", "empty", "failed"))
         seconds = time.time() - started
         state = driver.execute_script("return document.body.dataset.state")
         status_text = driver.find_element(By.ID, "status").text
@@ -291,7 +304,14 @@ def run_case(driver, origin, varnelix, name, timeout, reload=True):
             require(not links, "%s: a failed run offers %s" % (name, [link[1] for link in links]))
             require(not expected, "%s: the command line wrote %s" % (name, sorted(expected)))
             return "%s failed as it must (%s)" % (name, status_text)
-        require(state == "done", "%s: the page ended '%s': %s" % (name, state, status_text))
+        want = "empty" if succeeds == EMPTY else "done"
+        require(state == want, "%s: the page ended '%s', not '%s': %s" % (name, state, want, status_text))
+        if len(names) > 1:
+            # A batch's line counts its structures that read nothing.
+            statuses = [row.split(b"\t")[-2] for row in expected["varnelix-summary.tsv"].split(b"\n")[1:] if row]
+            empty = statuses.count(b"empty")
+            require((("%d empty" % empty) in status_text) == (empty > 0),
+                    "%s: %d structures read nothing, the page says: %s" % (name, empty, status_text))
         if name in LARGE_CASES:
             check_progress(driver, name, sum(os.path.getsize(os.path.join(work, n)) for n in names))
         files = {path: data for path, _, data in links if path}

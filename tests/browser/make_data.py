@@ -264,6 +264,12 @@ def index(paths, hostile_names=False):
     structures.append({"name": "broken.pdb", "report": "broken_HB.html", "status": "failed",
                        "error": "broken.pdb, line 12: columns 31-38 are not a number", "counts": zero,
                        "deviations": {"protein": [], "nucleic": []}})
+    # A file that read nothing (its report is there), one a batch did not read.
+    structures.append({"name": "blob.pdb", "report": "blob_HB.html", "status": "empty", "error": "", "counts": zero,
+                       "deviations": {"protein": [], "nucleic": []}})
+    structures.append({"name": "entry.bcif", "report": "", "status": "skipped",
+                       "error": "BinaryCIF is not read; give varnelix the mmCIF (.cif) file of the entry",
+                       "counts": zero, "deviations": {"protein": [], "nucleic": []}})
     if hostile_names:
         for i, name in enumerate(HOSTILE):
             structures.append({"name": name + ".pdb", "report": name + "#?%_HB.html", "status": "ok" if i % 2 else "failed",

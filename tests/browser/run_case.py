@@ -35,9 +35,9 @@ CASES = {
     "report": ("report.html", lambda: make_data.with_sections(load(SAMPLE)), ["--records", "57"]),
     "report-hostile": ("report.html", lambda: make_data.with_sections(load(HOSTILE)), ["--records", "57", "--hostile"]),
     "report-empty": ("report.html", lambda: make_data.with_sections(make_data.empty(load(SAMPLE))), ["--records", "0"]),
-    "index": ("index.html", lambda: make_data.index([SAMPLE]), ["--index", "--structures", "2"]),
+    "index": ("index.html", lambda: make_data.index([SAMPLE]), ["--index", "--structures", "4"]),
     "index-hostile": ("index.html", lambda: make_data.index([SAMPLE, HOSTILE], hostile_names=True),
-                      ["--index", "--structures", "9", "--hostile"]),
+                      ["--index", "--structures", "11", "--hostile"]),
 }
 
 

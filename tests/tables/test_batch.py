@@ -22,7 +22,7 @@ import unittest
 
 from tables_support import (BOND_COLUMNS, COLUMNS, COMPLEXES, FLIP_COLUMNS, PAIR_COLUMNS, RESIDUE_COLUMNS, ROOT,
                             RUN_TIMEOUT,
-                            SUMMARY_COLUMNS, WATER_COLUMNS, TempDirTest, complexes, mask_report_date, read_json,
+                            SUMMARY_COLUMNS, SUMMARY_COLUMNS_12, WATER_COLUMNS, TempDirTest, complexes, mask_report_date, read_json,
                             read_tsv, run)
 
 BINARY = None
@@ -73,16 +73,19 @@ class BatchRuns(TempDirTest):
             lines.append("%s  %s" % (name, count_line(r.stdout)))
         return lines
 
-    def check_summary(self, out, names, statuses):
-        """The summary: a row per input in order; an ok row agrees with the
-        structure's JSON document."""
-        rows = read_tsv(self, os.path.join(out, "varnelix-summary.tsv"), SUMMARY_COLUMNS)
+    def check_summary(self, out, names, statuses, columns=SUMMARY_COLUMNS):
+        """The summary: a row per input in order; a row of a structure that
+        ran (ok, or empty when it read nothing) agrees with the structure's
+        JSON document."""
+        rows = read_tsv(self, os.path.join(out, "varnelix-summary.tsv"), columns)
         self.assertEqual([r["file"] for r in rows], names)
         self.assertEqual([r["status"] for r in rows], statuses)
+        counted = columns[1:columns.index("seconds")]
         for row in rows:
-            if row["status"] != "ok":
-                self.assertEqual([row[c] for c in SUMMARY_COLUMNS[1:11]], [""] * 10)
-                self.assertEqual(row["seconds"] == "", row["status"] == "not run")
+            if row["status"] not in ("ok", "empty"):
+                self.assertEqual([row[c] for c in counted], [""] * len(counted))
+                self.assertEqual(row["seconds"] == "", row["status"] in ("not run", "skipped"))
+                self.assertEqual(row["error"] == "", row["status"] == "not run")
                 continue
             self.assertEqual(row["error"], "")
             self.assertGreaterEqual(float(row["seconds"]), 0.0)
@@ -92,8 +95,11 @@ class BatchRuns(TempDirTest):
             self.assertEqual(int(row["atoms"]), s["protein_atoms"] + s["nucleic_atoms"])
             self.assertEqual(int(row["chains"]), len(s["chains"]))
             self.assertEqual(int(row["models"]), len(s["models"]))
-            self.assertEqual([int(row[c]) for c in SUMMARY_COLUMNS[5:10]], [doc["counts"][c] for c in doc["counts"]])
+            self.assertEqual([int(row[c]) for c in doc["counts"]], [doc["counts"][c] for c in doc["counts"]])
+            if "bonds" in columns:
+                self.assertEqual(int(row["bonds"]), len(doc["bonds"]))  # as Python's summary["bonds"]
             self.assertEqual(int(row["hydrogens_skipped"]), s["hydrogens_skipped"])
+            self.assertEqual(row["status"] == "empty", s["protein_atoms"] + s["nucleic_atoms"] == 0)
         return rows
 
     def test_outputs_equal_single_runs_in_input_order(self):
@@ -167,14 +173,38 @@ class BatchRuns(TempDirTest):
                                  "taken_HB.tsv"] + list(COMBINED)))
 
     def test_a_folder_gives_its_structure_files_by_name(self):
+        # Every file of the folder is run or named as not read; what varnelix
+        # wrote there before (outputs beside their inputs, a batch's tables),
+        # hidden files and subfolders are passed over.
         folder = self.path("downloads")
         os.makedirs(os.path.join(folder, "deeper"))
-        for name in ("b.pdb", "a.cif", "c.ENT", "d.pdb.gz", "notes.txt", "deeper/e.pdb"):
+        with open(os.path.join(COMPLEXES, "1AZP.pdb"), "rb") as f:
+            structure = f.read()
+        for name in ("b.pdb", "a.cif", "c.ENT", "d.pdb.gz", "notes.txt", "e.bcif", "deeper/e.pdb", ".hidden",
+                     "b_HB.pdb", "b_HB.out", "varnelix-summary.tsv", "varnelix-bonds.tsv", "f_HB.pdb"):
             with open(os.path.join(folder, name), "wb") as f:
-                f.write(b"")
-        r = run(BINARY, ["--out-dir", "out", "--batch", "downloads"], self.tmp)
-        names = [line.split("  ")[0] for line in r.stdout.decode().splitlines()]
-        self.assertEqual(names, [os.path.join("downloads", n) for n in ("a.cif", "b.pdb", "c.ENT", "d.pdb.gz")])
+                f.write(structure if name in ("b.pdb", "f_HB.pdb") else b"")
+        read = [os.path.join("downloads", n) for n in ("a.cif", "b.pdb", "c.ENT", "d.pdb.gz", "f_HB.pdb")]
+        not_read = {os.path.join("downloads", "e.bcif"): "BinaryCIF is not read; give varnelix the mmCIF (.cif) file "
+                                                          "of the entry",
+                    os.path.join("downloads", "notes.txt"): "not a structure file by its name (.pdb, .ent, .cif or "
+                                                            ".mmcif, each also .gz)"}
+        listed = sorted(read + list(not_read))
+        for flags, columns in (([], SUMMARY_COLUMNS), (["--compat", "1.2"], SUMMARY_COLUMNS_12)):
+            with self.subTest(flags=flags):
+                r = run(BINARY, flags + ["--json", "--out-dir", "out", "--batch", "downloads"], self.tmp)
+                # Nothing read is no failure: the run ends in order, as a single run does.
+                self.assertEqual(r.status, 0, r.stderr)
+                names = [line.split("  ")[0] for line in r.stdout.decode().splitlines()]
+                self.assertEqual(names, read)
+                notes = [line for line in r.stderr.decode().splitlines() if ": not read: " in line]
+                self.assertEqual(notes, ["varnelix: note: %s: not read: %s" % (n, why)
+                                         for n, why in sorted(not_read.items())])
+                rows = self.check_summary(self.path("out"), listed,
+                                          ["skipped" if n in not_read else "ok" if n.endswith(("b.pdb", "f_HB.pdb"))
+                                           else "empty" for n in listed], columns)
+                self.assertEqual([row["error"] for row in rows if row["status"] == "skipped"],
+                                 [why for _, why in sorted(not_read.items())])
 
     def test_failures_in_the_middle_stop_nothing_else(self):
         shutil.copy(BAD_NUMBER, self.path("letter.pdb"))

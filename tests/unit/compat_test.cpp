@@ -39,6 +39,7 @@ TEST(Compat, EachVersionFollowsItsRules) {
         {"choicesByStrength", &Rules::choicesByStrength, false, false, false, true},
         {"bondStrengths", &Rules::bondStrengths, false, false, false, true},
         {"clashesNamed", &Rules::clashesNamed, false, false, false, true},
+        {"summaryCountsBonds", &Rules::summaryCountsBonds, false, false, false, true},
     };
     // A rule added without its row here would go unheld.
     static_assert(sizeof(Rules) == std::size(rows) * sizeof(bool));

@@ -171,6 +171,20 @@ function showOutputs(outputs, zip, batch) {
   results.hidden = false;
 }
 
+// The program's warning for a structure of which it read no atom of a
+// standard amino acid or nucleotide (library/notes): the run ends with 0
+// and its outputs, but found nothing to find bonds in.
+const readNothing = "no atom of a standard amino acid or nucleotide was read";
+
+// The statuses of a batch's summary, by structure.
+function batchStatuses(outputs) {
+  const table = outputs.find(o => /summary[^/]*\.tsv$/.test(o.name));
+  if (!table) return [];
+  const lines = new TextDecoder().decode(table.bytes).split("\n").filter(l => l.length > 0);
+  const column = lines[0].split("\t").indexOf("status");
+  return lines.slice(1).map(line => line.split("\t")[column]);
+}
+
 function finished(message, names) {
   // The worker's own requests (its script and the module), which the
   // page's resource timing does not list.
@@ -180,8 +194,20 @@ function finished(message, names) {
   window.varnelixReading = readingEvents;
   if (message.status === 0) {
     showOutputs(message.outputs, message.zip, batch);
-    setState("done", (batch ? names.length + " structures" : names[0]) + ": done in " +
-             message.seconds.toFixed(1) + " s, " + message.outputs.length + " files written");
+    const written = "done in " + message.seconds.toFixed(1) + " s, " + message.outputs.length + " files written";
+    if (batch) {
+      const statuses = batchStatuses(message.outputs);
+      const empty = statuses.filter(s => s === "empty").length;
+      const skipped = statuses.filter(s => s === "skipped").length;
+      let text = names.length + " structures: " + written;
+      if (empty > 0) text += "; " + empty + " empty (" + readNothing + ")";
+      if (skipped > 0) text += "; " + skipped + (skipped === 1 ? " file" : " files") + " not read";
+      setState(empty > 0 && empty === statuses.length ? "empty" : "done", text);
+    } else if (message.stderr.includes(readNothing)) {
+      setState("empty", names[0] + ": empty: " + readNothing + "; " + written);
+    } else {
+      setState("done", names[0] + ": " + written);
+    }
   } else {
     // The program's own message names the file and the reason.
     const reason = message.stderr.trim() || "varnelix ended with status " + message.status;
