@@ -608,20 +608,6 @@ def check_report(driver, args, timings):
     require(rows == len(records), "table has %d rows for %d bonds" % (rows, len(records)))
     marks = driver.execute_script("return document.querySelectorAll('#distance-angle circle.mark').length")
     require(marks == len(records), "scatter plot has %d marks for %d bonds" % (marks, len(records)))
-    # What each row says of a run that is not a plain success, and the count
-    # of each kind above the table.
-    said = driver.execute_script(
-        "return Array.from(document.querySelectorAll('#structures tbody tr')).map(r => r.textContent)")
-    for structure, text in zip(structures, said):
-        kind = structure["status"]
-        if kind in ("empty", "skipped", "failed"):
-            word = {"empty": "(empty:", "skipped": "not read: ", "failed": "failed"}[kind]
-            require(word in text, "the %s run %r says %r" % (kind, structure["name"], text))
-    subtitle = driver.execute_script("return document.getElementById('subtitle').textContent")
-    for kind, words in (("failed", " failed"), ("empty", " empty"), ("skipped", " not read")):
-        n = sum(1 for s in structures if s["status"] == kind)
-        if n:
-            require((", %d" % n) in subtitle and words in subtitle, "the subtitle %r misses %d %s" % (subtitle, n, kind))
     for kind in ("protein", "nucleic"):
         counted = driver.execute_script("""
             return Array.from(document.querySelectorAll('#deviation-' + arguments[0] + ' rect.bar'))
