@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
+#include "geometry/hbond_energy.hpp"
+#include "output/tables.hpp"
 #include "structure/sections.hpp"
 #include "text/escape.hpp"
 #include "text/numbers.hpp"
@@ -102,7 +105,27 @@ public:
     }
 };
 
-void legend(Svg& svg, const InterfaceMap& map, bool besideBonds) {
+// A bond's line: 0.8 wide without strength, 3.2 at DREIDING's full well
+// depth, in proportion between.
+constexpr double kThinnestBond = 0.8, kWidestBond = 3.2;
+double bondWidth(float energy) {
+    const double strength = std::clamp(-static_cast<double>(energy) / kHbondWellDepth, 0.0, 1.0);
+    return kThinnestBond + (kWidestBond - kThinnestBond) * strength;
+}
+
+// The stronger of a bond's two positions, kcal/mol.
+float bondEnergy(const Bond& b, const ResultLists& lists) {
+    const auto all = lists.all();
+    float energy = 0;
+    for (const auto& [section, index] : {std::pair{b.planarSection, b.planarIndex}, std::pair{b.bestSection, b.bestIndex}}) {
+        if (section < 0) continue;
+        const HBondRecord& r = (*all[static_cast<std::size_t>(section)])[index];
+        energy = std::min(energy, hbondEnergy(r.dist, r.angle));
+    }
+    return energy;
+}
+
+void legend(Svg& svg, const InterfaceMap& map, bool besideBonds, bool strengths) {
     double x = 12;
     for (const MapClassRow& c : kMapClasses) {
         svg.raw("<line").attr("x1", x).attr("y1", 18).attr("x2", x + 18).attr("y2", 18).attr("stroke", c.colour)
@@ -120,6 +143,13 @@ void legend(Svg& svg, const InterfaceMap& map, bool besideBonds) {
             .raw(" stroke-width=\"1.2\"/>\n");
         svg.label(360, 42, "start", "water bridge beside a direct bond");
         next = 600;
+    }
+    if (strengths) {
+        for (const auto& [from, width] : {std::pair{next, kThinnestBond}, std::pair{next + 22, kWidestBond}})
+            svg.raw("<line").attr("x1", from).attr("y1", 38).attr("x2", from + 18).attr("y2", 38)
+                .attr("stroke", "#555555").attr("stroke-width", width).raw("/>\n");
+        svg.label(next + 44, 42, "start", "wider: stronger");
+        next += 44 + 6.7 * 15 + 16;
     }
     if (static_cast<std::size_t>(map.stretches) > map.ladders.size()) {
         svg.label(next, 42, "start",
@@ -352,7 +382,8 @@ std::string xmlText(std::string_view t) {
     return out;
 }
 
-std::string interfaceSvg(const Structure& s, const DerivedViews& views, const InterfaceMap& map) {
+std::string interfaceSvg(const Structure& s, const DerivedViews& views, const InterfaceMap& map,
+                         const ResultLists* strengths) {
     Svg svg;
     svg.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     svg.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"interface-map\" version=\"1.1\"")
@@ -363,7 +394,7 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
         .raw(" fill=\"#ffffff\"/>\n");
     bool besideBonds = false;
     for (const MapLine& line : map.bridges) besideBonds = besideBonds || (line.besideBond && isDrawn(map, line));
-    legend(svg, map, besideBonds);
+    legend(svg, map, besideBonds, strengths != nullptr);
 
     svg.raw("<g class=\"ladders\">\n");
     for (const MapLadder& l : map.ladders) ladder(svg, s, map, l);
@@ -409,8 +440,11 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
         const bool pyramidal = b.planarSection < 0 && b.bestSection >= 0 &&
                                kSectionRows[static_cast<std::size_t>(b.bestSection)].kind == SectionKind::kBestPosition;
         const std::string sections = sectionNames(b.sections);
+        const float energy = strengths ? bondEnergy(b, *strengths) : 0.0f;
         svg.raw("<polyline class=\"bond\" fill=\"none\"").attr("points", routePoints(line, false))
-            .attr("stroke", c.colour).attr("stroke-width", 1.6);
+            .attr("stroke", c.colour);
+        if (strengths) svg.attr("stroke-width", std::string_view(fixedDecimals(bondWidth(energy), 2)));
+        else svg.attr("stroke-width", 1.6);
         if (pyramidal) svg.attr("stroke-dasharray", "4 3");
         // Of an ensemble, as strong as the share of models with the contact.
         if (map.structurePairs && views.models > 1)
@@ -421,8 +455,9 @@ std::string interfaceSvg(const Structure& s, const DerivedViews& views, const In
             .attr("data-bond", static_cast<double>(line.source)).attr("data-box", line.residue)
             .attr("data-nucleotide", line.nucleotide)
             .attr("data-model", s.models[static_cast<std::size_t>(s.table(b.donorTable).model[b.donor])])
-            .attr("data-sections", sections).attr("data-class", c.name)
-            .raw("><title>")
+            .attr("data-sections", sections).attr("data-class", c.name);
+        if (strengths) svg.attr("data-energy", std::string_view(realText(energy, 3)));
+        svg.raw("><title>")
             .escaped(atomLabel(s, b.donorTable, b.donor) + " \xc2\xb7 " + trimmedName(b.hydrogen.view()) + " \xe2\x86\x92 " +
                      atomLabel(s, b.acceptorTable, b.acceptor) + " (" + std::string(c.title) + "; " + sections + ")")
             .raw("</title></polyline>\n");

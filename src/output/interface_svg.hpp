@@ -19,9 +19,14 @@ namespace varnelix {
 // A standalone document: no script, fonts every system has, every value
 // from the input escaped (bytes that are not UTF-8, and control characters
 // XML does not allow, become U+FFFD).
-std::string interfaceSvg(const Structure& s, const DerivedViews& views, const InterfaceMap& map);
+// With `strengths` (the records, where the rules give bonds a strength) each
+// bond's line is as wide as its strength and carries it (data-energy).
+std::string interfaceSvg(const Structure& s, const DerivedViews& views, const InterfaceMap& map,
+                         const ResultLists* strengths = nullptr);
 // The map of a result, laid out.
-inline std::string interfaceSvg(const Result& r) { return interfaceSvg(r.structure, r.views, r.map); }
+inline std::string interfaceSvg(const Result& r) {
+    return interfaceSvg(r.structure, r.views, r.map, r.settings.rules().bondStrengths ? &r.lists : nullptr);
+}
 
 // Text made safe for XML character data and attribute values.
 std::string xmlText(std::string_view text);

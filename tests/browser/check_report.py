@@ -593,6 +593,40 @@ def check_map(driver, data, args, timings):
         timings["map models"] = str(len(models))
 
 
+def check_strengths_and_clashes(driver, data):
+    """Where the data give strengths: the records table has the energy, the
+    bonds table the two energies, and one click on a heading sorts the bonds
+    by it (empty cells last), a second the other way; the clashes, where
+    there are some, a row each in a table of their own."""
+    clashes = data.get("clashes", [])
+    require(driver.execute_script("return !document.getElementById('clashes-section').hidden") == bool(clashes),
+            "the clashes section is shown for %d rows" % len(clashes))
+    shown = driver.execute_script("return document.querySelectorAll('#clashes tbody tr').length")
+    require(shown == len(clashes), "the clashes table has %d rows for %d" % (shown, len(clashes)))
+    strengths = any("energy" in r for r in data["records"])
+    heads = driver.execute_script("return Array.from(document.querySelectorAll('#records thead th[data-key]'))"
+                                  ".map(th => th.dataset.key)")
+    require(("energy" in heads) == strengths, "records table columns %r, strengths %s" % (heads, strengths))
+    column = """const heads = Array.from(document.querySelectorAll('#bonds thead th')).map(th => th.textContent);
+                const at = heads.indexOf(arguments[0]);
+                return at < 0 ? null : Array.from(document.querySelectorAll('#bonds tbody tr'))
+                                            .map(tr => tr.children[at].textContent);"""
+    cells = driver.execute_script(column, "Best energy (kcal/mol)")
+    require((cells is not None) == strengths, "a best energy column for strengths %s" % strengths)
+    if not strengths or not data["bonds"]:
+        return
+    require(sorted(float(c) for c in cells if c) == sorted(b["best_energy"] for b in data["bonds"]
+                                                           if b["best_energy"] is not None), "best energies shown wrong")
+    for descending in (False, True):
+        driver.execute_script("""Array.from(document.querySelectorAll('#bonds thead th'))
+            .find(th => th.textContent === arguments[0]).querySelector('button').click();""",
+                              "Best energy (kcal/mol)")
+        cells = driver.execute_script(column, "Best energy (kcal/mol)")
+        filled = [float(c) for c in cells if c]
+        require(cells[:len(filled)] == [c for c in cells if c], "best energy: empty cells not last")
+        require(filled == sorted(filled, reverse=descending), "best energy not sorted (descending %s)" % descending)
+
+
 def check_report(driver, args, timings):
     data = page_data(driver)
     records = data["records"]
@@ -662,6 +696,7 @@ def check_report(driver, args, timings):
     marked = driver.execute_script("""return Array.from(document.querySelectorAll('#residues tbody tr'))
         .filter(tr => tr.children.length > 1 && tr.children[1].textContent.startsWith('flip')).length""")
     require(marked == expected, "%d residues marked as flip candidates, %d expected" % (marked, expected))
+    check_strengths_and_clashes(driver, data)
     if data.get("sections"):
         titles = driver.execute_script("return Array.from(document.getElementById('filter-section').options)"
                                        ".map(o => o.textContent).filter(t => t)")

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -589,6 +590,46 @@ TEST(InterfaceSvg, NamesAreTextNeverMarkup) {
     for (const char* markup : {"<script", "<img", "onerror=\""})
         EXPECT_EQ(svg.find(markup), std::string::npos) << markup;
     EXPECT_NE(svg.find("&lt;"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varnelix
+
+namespace varnelix {
+namespace {
+
+// Each bond's line is as wide as its strength, which it carries; the rules
+// of version 1.2 draw every line as they did, one width and no strength.
+TEST(InterfaceMapSvg, BondLinesAreAsWideAsTheirStrength) {
+    const std::string pdb = test::slurp(std::string(VARNELIX_COMPLEXES) + "/3CRO.pdb");
+    const std::regex bond("<polyline class=\"bond\"[^>]* stroke-width=\"([0-9.]+)\"([^>]*)>");
+    const std::regex energy(" data-energy=\"(-?[0-9.]+)\"");
+    for (const Compat compat : {Compat::kCurrent, Compat::k1_2}) {
+        Settings settings;
+        settings.compat = compat;
+        Pipeline p(settings);
+        readStructure(openInputMemory(pdb.data(), pdb.size(), "3CRO.pdb"), p.result.structure, ReadOptions{});
+        p.analyse();
+        p.numberCoordinates();
+        p.deriveViews();
+        deriveRequestedViews(p.result, Views{} | View::kMap);
+        const std::string svg = interfaceSvg(p.result);
+        int lines = 0;
+        std::set<std::string> widths;
+        for (auto it = std::sregex_iterator(svg.begin(), svg.end(), bond); it != std::sregex_iterator(); ++it, ++lines) {
+            const std::string width = (*it)[1], rest = (*it)[2];
+            widths.insert(width);
+            std::smatch e;
+            ASSERT_EQ(std::regex_search(rest, e, energy), compat == Compat::kCurrent) << rest;
+            if (compat != Compat::kCurrent) continue;
+            const double strength = std::clamp(-std::stod(e[1]) / 9.5, 0.0, 1.0);
+            EXPECT_NEAR(std::stod(width), 0.8 + 2.4 * strength, 0.006) << rest;
+        }
+        EXPECT_GT(lines, 10);
+        if (compat == Compat::kCurrent) EXPECT_GT(widths.size(), 5u) << "bonds of many strengths";
+        else EXPECT_EQ(widths, std::set<std::string>{"1.6"});
+        EXPECT_EQ(svg.find("wider: stronger") != std::string::npos, compat == Compat::kCurrent);
+    }
 }
 
 }  // namespace
