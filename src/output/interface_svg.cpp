@@ -125,6 +125,14 @@ float bondEnergy(const Bond& b, const ResultLists& lists) {
     return energy;
 }
 
+constexpr std::string_view kStrengthLegend = "wider: stronger";
+constexpr double strengthLegendWidth() { return 44 + 6.7 * static_cast<double>(kStrengthLegend.size()) + 16; }
+// Where the legend's second row ends before the count of stretches: the
+// strength's sample comes after the water bridges' (legend below).
+constexpr double secondRowEnd(bool besideBonds, bool strengths) {
+    return (besideBonds ? 600 : 360) + (strengths ? strengthLegendWidth() : 0);
+}
+
 void legend(Svg& svg, const InterfaceMap& map, bool besideBonds, bool strengths) {
     double x = 12;
     for (const MapClassRow& c : kMapClasses) {
@@ -148,8 +156,8 @@ void legend(Svg& svg, const InterfaceMap& map, bool besideBonds, bool strengths)
         for (const auto& [from, width] : {std::pair{next, kThinnestBond}, std::pair{next + 22, kWidestBond}})
             svg.raw("<line").attr("x1", from).attr("y1", 38).attr("x2", from + 18).attr("y2", 38)
                 .attr("stroke", "#555555").attr("stroke-width", width).raw("/>\n");
-        svg.label(next + 44, 42, "start", "wider: stronger");
-        next += 44 + 6.7 * 15 + 16;
+        svg.label(next + 44, 42, "start", kStrengthLegend);
+        next += strengthLegendWidth();
     }
     if (static_cast<std::size_t>(map.stretches) > map.ladders.size()) {
         svg.label(next, 42, "start",
@@ -384,16 +392,19 @@ std::string xmlText(std::string_view t) {
 
 std::string interfaceSvg(const Structure& s, const DerivedViews& views, const InterfaceMap& map,
                          const ResultLists* strengths) {
+    bool besideBonds = false;
+    for (const MapLine& line : map.bridges) besideBonds = besideBonds || (line.besideBond && isDrawn(map, line));
+    // The strength's sample widens a narrow picture rather than leave it.
+    const double width = strengths ? std::max(map.width, secondRowEnd(besideBonds, true)) : map.width;
     Svg svg;
     svg.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     svg.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"interface-map\" version=\"1.1\"")
-        .attr("width", map.width).attr("height", map.height)
-        .attr("viewBox", "0 0 " + num(map.width) + " " + num(map.height))
+        .attr("width", width).attr("height", map.height)
+        .attr("viewBox", "0 0 " + num(width) + " " + num(map.height))
         .attr("font-family", kFont).attr("font-size", 11).attr("fill", "#1d2430").raw(">\n");
-    svg.raw("<rect class=\"background\" x=\"0\" y=\"0\"").attr("width", map.width).attr("height", map.height)
+    svg.raw("<rect class=\"background\" x=\"0\" y=\"0\"").attr("width", width).attr("height", map.height)
         .raw(" fill=\"#ffffff\"/>\n");
-    bool besideBonds = false;
-    for (const MapLine& line : map.bridges) besideBonds = besideBonds || (line.besideBond && isDrawn(map, line));
+
     legend(svg, map, besideBonds, strengths != nullptr);
 
     svg.raw("<g class=\"ladders\">\n");
