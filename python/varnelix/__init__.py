@@ -64,8 +64,9 @@ class Result:
 
     @property
     def summary(self) -> Dict[str, int]:
-        """The counts of the report's sections, the protein chain count, the
-        number of bonds and of water bridges."""
+        """The counts of the report's sections, the number of bonds and of
+        water bridges (the counts of a batch summary's row, by the same names),
+        and the protein chain count of one model."""
         return self._native.summary
 
     @property

@@ -123,28 +123,6 @@ void noteWhatWasRead(const Result& result, const std::string& name, const Settin
     }
 }
 
-// "models 1-3, 7, 8": the models' numbers, in the order met, runs of three
-// or more consecutive numbers as ranges; the first ten runs.
-std::string modelsText(const std::vector<int>& models) {
-    constexpr std::size_t kShown = 10;
-    std::string text = models.size() == 1 ? "model " : "models ";
-    std::size_t runs = 0, k = 0;
-    while (k < models.size()) {
-        std::size_t end = k + 1;
-        while (end < models.size() && models[end] == models[end - 1] + 1) ++end;
-        if (runs == kShown) {
-            text += " and " + std::to_string(models.size() - k) + " more";
-            break;
-        }
-        if (end - k == 2) end = k + 1;  // two apart read better than a range
-        text += (runs > 0 ? ", " : "") + std::to_string(models[k]);
-        if (end - k > 1) text += "-" + std::to_string(models[end - 1]);
-        ++runs;
-        k = end;
-    }
-    return text;
-}
-
 // "flip candidates: GLN 29 R, ASN 12 A": the residues whose turned amide or
 // ring the bonds favour, each once (of an ensemble, with the models that
 // favour it); the first ten. Nothing when there are none.
@@ -189,6 +167,26 @@ void noteClashes(const std::vector<Clash>& clashes, const std::string& name, con
 }
 
 }  // namespace
+
+std::string modelsText(const std::vector<int>& models) {
+    constexpr std::size_t kShown = 10;
+    std::string text = models.size() == 1 ? "model " : "models ";
+    std::size_t runs = 0, k = 0;
+    while (k < models.size()) {
+        std::size_t end = k + 1;
+        while (end < models.size() && models[end] == models[end - 1] + 1) ++end;
+        if (runs == kShown) {
+            text += " and " + std::to_string(models.size() - k) + " more";
+            break;
+        }
+        if (end - k == 2) end = k + 1;  // two apart read better than a range
+        text += (runs > 0 ? ", " : "") + std::to_string(models[k]);
+        if (end - k > 1) text += "-" + std::to_string(models[end - 1]);
+        ++runs;
+        k = end;
+    }
+    return text;
+}
 
 void noteAnalysis(const Result& result, const std::string& name, const SettingNames& names, const NoteSink& note) {
     noteWhatWasRead(result, name, names, note);

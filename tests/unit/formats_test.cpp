@@ -17,6 +17,7 @@
 #include "capacity_input.hpp"
 #include "input/read_structure.hpp"
 #include "output/visual.hpp"
+#include "library/notes.hpp"
 #include "library/write.hpp"
 #include "support.hpp"
 #include "temp_dir.hpp"
@@ -343,6 +344,21 @@ std::vector<std::string> modelsOf3CRO(bool waters = false) {
         models.push_back(text);
     }
     return models;
+}
+
+// The models a note names: runs as ranges, two apart, a long list cut.
+TEST(Models, NotesNameModelsInRuns) {
+    const struct {
+        std::vector<int> models;
+        const char* text;
+    } cases[] = {
+        {{4}, "model 4"},
+        {{1, 2}, "models 1, 2"},
+        {{1, 2, 3, 7, 8}, "models 1-3, 7, 8"},
+        {{2, 4, 5, 6, 9, 10, 11, 12}, "models 2, 4-6, 9-12"},
+        {{1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23}, "models 1, 3, 5, 7, 9, 11, 13, 15, 17, 19 and 2 more"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(modelsText(c.models), c.text);
 }
 
 TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
