@@ -140,7 +140,7 @@ unsigned hydrogensCarried(const AtomTable& t, const Vec3* pos, int i, int window
 }
 
 void appendScanRecords(const ScanWork& w, const Candidates& c, Cutoffs cut, Name4 name, int donor,
-                       float planarTorsion, ResultList* planar, ResultList& best) {
+                       float planarTorsion, ResultList* planar, ResultList& best, const TurnedTogether* together) {
     if (planar) {
         for (int k = 0; k < c.count; ++k) {
             if (!planarAccepted(w, k, cut)) continue;
@@ -150,7 +150,8 @@ void appendScanRecords(const ScanWork& w, const Candidates& c, Cutoffs cut, Name
     }
     for (int k = 0; k < c.count; ++k) {
         if (!bestAccepted(w, k, cut)) continue;
-        best.append({c.distance[k], w.bestDist[k], w.bestAngle[k], w.bestTorsion[k], w.best[k], name, donor,
+        const Name4 at = together ? together->name[together->at(w.bestTorsion[k])] : name;
+        best.append({c.distance[k], w.bestDist[k], w.bestAngle[k], w.bestTorsion[k], w.best[k], at, donor,
                      c.atom[k], c.table[k], false, planarTorsion});
     }
 }

@@ -31,18 +31,47 @@ struct RefAtom {
     int resOffset = 0;
 };
 
+// The rule under which a hydrogen took the name the PDB gives it.
+enum class RenamedBy : unsigned char {
+    kPdbNames,         // version 1.2: HN, HG1 of serine, adenine's and guanine's amino hydrogens
+    kAmideConvention,  // version 1.3: the amide hydrogens of asparagine and glutamine
+};
+
 // One hydrogen of a donor group: its name and its first scanned and planar
-// torsions, counted from the group's base torsion. Versions 1.0 and 1.1
-// named some hydrogens otherwise than the PDB does (HN, HG1 of serine,
-// adenine's and guanine's amino hydrogens swapped): `earlierName`, blank
-// where they agreed.
+// torsions, counted from the group's base torsion. Earlier versions named
+// some hydrogens otherwise than the PDB does: `earlierName`, blank where
+// they agreed, until the rule `renamedBy`.
 struct HydrogenRow {
     Name4 name;
     float start;
     float planar;
     Name4 earlierName{};
+    RenamedBy renamedBy = RenamedBy::kPdbNames;
 
-    Name4 nameFor(bool pdbNames) const { return pdbNames || earlierName == Name4() ? name : earlierName; }
+    Name4 nameFor(const Rules& r) const {
+        if (earlierName == Name4()) return name;
+        const bool renamed = renamedBy == RenamedBy::kPdbNames ? r.pdbHydrogenNames : r.amideHydrogen1CisToOxygen;
+        return renamed ? name : earlierName;
+    }
+};
+
+// Hydrogens of one donor evenly spaced about its bond and turned together,
+// an ammonium's three: hydrogen k stands at the turn's torsion + k * 360 /
+// count, the turn going from 0 to below 360 / count. One hydrogen scanned
+// through the full turn visits every position any of them takes, so the
+// best position per acceptor is that of the scan; it is named by the
+// hydrogen that stands there.
+struct TurnedTogether {
+    int count;
+    Name4 name[3];
+
+    // Which hydrogen stands at `torsion`, from 0 to below 360.
+    constexpr int at(float torsion) const {
+        const float spacing = 360.0f / static_cast<float>(count);
+        int k = 0;
+        while (k + 1 < count && torsion >= spacing * static_cast<float>(k + 1)) ++k;
+        return k;
+    }
 };
 
 // What places a group's hydrogens: the torsion third-bonded-donor-H, the
@@ -55,11 +84,16 @@ struct GroupGeometry {
 
 // A hydrogen as its group scanned it (its first torsion set), kept for the
 // hydrogen network, which chooses one of the scan's positions afterwards.
+// The hydrogens of an ammonium turn together: its three are three entries,
+// each scanned through its own third of the turn (starts 0, 120 and 240
+// degrees, 60 steps), the second and third with `turnsWithPrevious`, so
+// that step s of each stands for one position of the group.
 struct ScannedHydrogen {
     ScanSpec scan;
     Table donorTable = Table::kProtein;
     int donor = 0;
     Name4 name;
+    bool turnsWithPrevious = false;
 };
 
 // The modelling state of a run: what it reads, where its records go, and the
@@ -117,8 +151,11 @@ unsigned hydrogensCarried(const AtomTable& t, const Vec3* pos, int i, int window
 
 // Appends the records of one scanned hydrogen: the accepted planar pairs to
 // `planar` (when the group has a planar position) and the accepted best
-// positions to `best`, in candidate order.
+// positions to `best`, in candidate order. With `together`, the scan stands
+// for hydrogens turned together and each best position takes the name of
+// the one at its torsion; `name` otherwise.
 void appendScanRecords(const ScanWork& w, const Candidates& c, Cutoffs cut, Name4 name, int donor,
-                       float planarTorsion, ResultList* planar, ResultList& best);
+                       float planarTorsion, ResultList* planar, ResultList& best,
+                       const TurnedTogether* together = nullptr);
 
 }  // namespace varnelix

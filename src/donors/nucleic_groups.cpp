@@ -66,7 +66,7 @@ void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const Grou
         if (!(carried >> k & 1u)) continue;
         scan.start = h[k].start;
         scanHydrogen(scan, w, m.warnings);
-        const Name4 name = h[k].nameFor(m.rules.pdbHydrogenNames);
+        const Name4 name = h[k].nameFor(m.rules);
         appendScanRecords(w, partner, m.cutoffs, name, j, h[k].planar, planarList, bestList);
         if (m.rules.hydrogenNetwork) {
             int& at = m.nucleicScanned[static_cast<std::size_t>(j) * 2 + static_cast<std::size_t>(k)];

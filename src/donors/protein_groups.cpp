@@ -11,7 +11,8 @@ enum class Planar {
 };
 
 // Hydrogens on `donor`, reference atoms searched `window` table positions
-// either side of it.
+// either side of it. An ammonium (`ammonium`, under the rule that gives it
+// three hydrogens) is placed by its own row instead of `geometry` and `h`.
 struct ProteinGroup {
     Name3 donor;
     GroupGeometry geometry;
@@ -20,6 +21,7 @@ struct ProteinGroup {
     int window;
     int hydrogenCount;
     HydrogenRow h[2];
+    const Ammonium* ammonium = nullptr;
 };
 
 namespace {
@@ -29,16 +31,29 @@ constexpr int kRing = 11;       // -10 to +10
 constexpr int kFullTurn = 181;  // 0 to 360
 constexpr RefAtom kNoExtra{};
 
+// Tetrahedral about the nitrogen. The turn of 0 to 358 visits each position
+// once: 360 would stand where 0 stands.
+constexpr Ammonium kLysineAmmonium{{"CE ", "CD ", 1.0f, 109.5f, 180}, {3, {" HZ1", " HZ2", " HZ3"}}};
+constexpr Ammonium kChainStartAmmonium{{"CA ", "C  ", 1.0f, 109.5f, 180}, {3, {" H1 ", " H2 ", " H3 "}}};
+
+// An amide's hydrogen 1 stands cis to its oxygen (HD21 to OD1), trans to the
+// CB or CG the torsion is counted from; versions before 1.3 named them the
+// other way round.
+constexpr HydrogenRow amide(Name4 name, float start, float planar, Name4 earlier) {
+    return {name, start, planar, earlier, RenamedBy::kAmideConvention};
+}
+
 constexpr ProteinGroup kGroups[] = {
-    {"ND2", {"CG ", "CB ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HD21", -30.0f, 0.0f}, {"HD22", 150.0f, 180.0f}}},
-    {"NE2", {"CD ", "CG ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HE21", -30.0f, 0.0f}, {"HE22", 150.0f, 180.0f}}},
+    {"ND2", {"CG ", "CB ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {amide("HD22", -30.0f, 0.0f, "HD21"), amide("HD21", 150.0f, 180.0f, "HD22")}},
+    {"NE2", {"CD ", "CG ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {amide("HE22", -30.0f, 0.0f, "HE21"), amide("HE21", 150.0f, 180.0f, "HE22")}},
     {"NH1", {"CZ ", "NE ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HH11", -30.0f, 0.0f}, {"HH12", 150.0f, 180.0f}}},
     {"NH2", {"CZ ", "NE ", 1.0f, 120.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 2, {{"HH21", -30.0f, 0.0f}, {"HH22", 150.0f, 180.0f}}},
     {"OG ", {"CB ", "CA ", 0.96f, 106.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HG ", 0.0f, 0.0f, " HG1"}}},
     {"OG1", {"CB ", "CA ", 0.96f, 106.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HG1", 0.0f, 0.0f}}},
     {"OH ", {"CZ ", "CE1", 0.96f, 106.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HH ", 0.0f, 0.0f}}},
     {"SG ", {"CB ", "CA ", 1.325f, 95.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HG ", 0.0f, 0.0f, " HG1"}}},
-    {"NZ ", {"CE ", "CD ", 1.0f, 120.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HZ1", 0.0f, 0.0f}}},
+    // Versions before 1.3 modelled an ammonium as one hydrogen at 120 degrees.
+    {"NZ ", {"CE ", "CD ", 1.0f, 120.0f, kFullTurn}, Planar::kNone, kNoExtra, 20, 1, {{" HZ1", 0.0f, 0.0f}}, &kLysineAmmonium},
     {"ND1", {"CG ", "CB ", 1.0f, 126.0f, kRing}, Planar::kFixed, kNoExtra, 20, 1, {{" HD1", -10.0f, 0.0f}}},
     {"NE2", {"CD2", "CG ", 1.0f, 120.0f, kRing}, Planar::kFixed, kNoExtra, 20, 1, {{" HE2", 170.0f, 180.0f}}},
     {"NE1", {"CD1", "CG ", 0.976f, 126.0f, kPyramidal}, Planar::kFixed, kNoExtra, 20, 1, {{" HE1", 150.0f, 180.0f}}},
@@ -47,7 +62,7 @@ constexpr ProteinGroup kGroups[] = {
     {"N  ", {"CA ", "C  ", 0.997f, 117.0f, kPyramidal}, Planar::kMeasured, {"C  ", -1}, 40, 1, {{" H  ", -30.0f, 0.0f, " HN "}}},
     // With --all-donors, a backbone N without that C (a chain start or the
     // residue after a gap) is an amine turned like lysine's.
-    {"N  ", {"CA ", "C  ", 1.0f, 120.0f, kFullTurn}, Planar::kNone, kNoExtra, 40, 1, {{" H1 ", 0.0f, 0.0f}}},
+    {"N  ", {"CA ", "C  ", 1.0f, 120.0f, kFullTurn}, Planar::kNone, kNoExtra, 40, 1, {{" H1 ", 0.0f, 0.0f}}, &kChainStartAmmonium},
 };
 
 // In the order of the protein keys of DonorGroup, the terminal amine last.
@@ -62,6 +77,10 @@ constexpr const ProteinGroup& kBackbone = kGroups[rowOf(DonorGroup::kBackboneAmi
 const ProteinGroup* proteinGroup(DonorGroup g) { return isProteinGroup(g) ? &kGroups[rowOf(g)] : nullptr; }
 
 Name3 donorAtomOf(const ProteinGroup& g) { return g.donor; }
+
+const Ammonium* ammoniumOf(const ProteinGroup& g, const Rules& rules) {
+    return rules.ammoniumThreeHydrogens ? g.ammonium : nullptr;
+}
 
 ProteinRole proteinRoleOf(const AtomRole& r) { return {proteinGroup(r.donor), r.handOff}; }
 
@@ -82,6 +101,17 @@ const ProteinGroup* groupAt(const DonorModelling& m, const ProteinGroup& group, 
     return m.allDonors ? &kGroups[kTerminalAmine] : nullptr;
 }
 
+// The ammonium's three hydrogens for the network: each through its third of
+// the turn, at the positions the records' scan visits.
+void keepAmmoniumForNetwork(DonorModelling& m, const Ammonium& a, ScanSpec scan, int i) {
+    const int count = a.hydrogens.count;
+    scan.steps = scan.steps / count;
+    for (int k = 0; k < count; ++k) {
+        scan.start = 360.0f / static_cast<float>(count) * static_cast<float>(k);
+        m.scanned.push_back({scan, Table::kProtein, i, a.hydrogens.name[k], k > 0});
+    }
+}
+
 }  // namespace
 
 void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, const Candidates& c) {
@@ -92,10 +122,12 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
     if (!at) return;
     const ProteinGroup& g = *at;
     const bool measured = g.planar == Planar::kMeasured;
+    const Ammonium* ammonium = ammoniumOf(g, m.rules);
     ScanSpec scan;
     int extraAt = -1;
-    if (!setUpScan(p, m.at.protein, i, g.window, m.rules.refAtomsOfOwnChainAndLocation, g.geometry, g.planar != Planar::kNone,
-                   measured ? &g.extra : nullptr, &extraAt, scan)) {
+    if (!setUpScan(p, m.at.protein, i, g.window, m.rules.refAtomsOfOwnChainAndLocation,
+                   ammonium ? ammonium->geometry : g.geometry, g.planar != Planar::kNone, measured ? &g.extra : nullptr,
+                   &extraAt, scan)) {
         return;
     }
     const float base =
@@ -118,9 +150,16 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
         if (!(kept >> h & 1u)) continue;
         scan.start = base + g.h[h].start;
         scanHydrogen(scan, w, m.warnings);
-        const Name4 name = g.h[h].nameFor(m.rules.pdbHydrogenNames);
-        appendScanRecords(w, c, m.cutoffs, name, i, base + g.h[h].planar, planarList, bestList);
-        if (m.rules.hydrogenNetwork) m.scanned.push_back({scan, Table::kProtein, i, name});
+        const Name4 name = g.h[h].nameFor(m.rules);
+        appendScanRecords(w, c, m.cutoffs, name, i, base + g.h[h].planar, planarList, bestList,
+                          ammonium ? &ammonium->hydrogens : nullptr);
+        if (m.rules.hydrogenNetwork) {
+            if (ammonium) {
+                keepAmmoniumForNetwork(m, *ammonium, scan, i);
+            } else {
+                m.scanned.push_back({scan, Table::kProtein, i, name});
+            }
+        }
     }
 }
 

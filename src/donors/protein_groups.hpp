@@ -26,6 +26,21 @@ ProteinRole proteinRoleOf(const AtomRole& r);
 // empty for none: the dictionary's changes for it apply.
 ProteinRole proteinRoleOf(Name3 residue, Name3 atom, std::string_view variant = {});
 
+// An ammonium (lysine NZ, a chain start's N): three hydrogens, tetrahedral
+// about the nitrogen, 120 degrees apart in torsion and turned together.
+// Hydrogen k (HZ1, HZ2, HZ3) stands at torsion turn + 120 k, the torsion
+// counted from geometry.third through geometry.bonded; the turn takes 0 to
+// 118 in 2-degree steps. The records scan one of them from 0 to 358 and
+// name each best position by the hydrogen standing at its torsion
+// (hydrogens.at).
+struct Ammonium {
+    GroupGeometry geometry;
+    TurnedTogether hydrogens;
+};
+// The ammonium row of group g under `rules`; null where the group is none,
+// or where the rules model it as one hydrogen turned through 360 degrees.
+const Ammonium* ammoniumOf(const ProteinGroup& g, const Rules& rules);
+
 // Models the hydrogens of protein donor i against its candidate acceptors.
 void modelProteinGroup(DonorModelling& m, const ProteinGroup& g, int i, const Candidates& c);
 

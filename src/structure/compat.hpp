@@ -39,6 +39,8 @@ struct Rules {
     bool bondStrengths;                 // an energy per record and bond, and the map's lines as wide as it
     bool clashesNamed;                  // donor-acceptor and heavy-atom pairs too close to be bonds, listed
     bool summaryCountsBonds;            // the batch summary has a bonds column, as Python's summary
+    bool amideHydrogen1CisToOxygen;     // Asn HD21 and Gln HE21 on the side of OD1/OE1, as the PDB names them
+    bool ammoniumThreeHydrogens;        // lysine NZ and a chain start's N: three hydrogens at 109.5 degrees
 };
 
 // The one place where a version turns into its rules.
@@ -66,6 +68,8 @@ constexpr Rules rulesOf(Compat c) {
         .bondStrengths = current,
         .clashesNamed = current,
         .summaryCountsBonds = current,
+        .amideHydrogen1CisToOxygen = current,
+        .ammoniumThreeHydrogens = current,
     };
 }
 

@@ -196,7 +196,8 @@ class Persistence(TempDirTest):
         _, persistence, _ = self.ensemble(3)
         amide = [p["hydrogens"] for p in persistence
                  if (p["donor_chain"], p["donor_number"], p["donor_atom"], p["acceptor_atom"]) == ("R", "29", "NE2", "O4")]
-        self.assertEqual(amide, ["HE21,HE22"])
+        # In the order the records meet them: HE22, trans to OE1, is scanned first.
+        self.assertEqual(amide, ["HE22,HE21"])
 
 
 class Flips(TempDirTest):

@@ -47,13 +47,20 @@ struct GroupRow {
     Planar planar;
     float planarTorsion;  // kFixed
     float lo, hi;         // scanned torsions (kFixed, kNone)
+    // The atom bonded to the donor and the angle bonded-donor-H, where a
+    // record is checked for it.
+    const char* bonded = nullptr;
+    float angle = 0.0f;
 };
 
+// By the current names: an amide's hydrogen 1 cis to its oxygen, so trans to
+// the CB or CG its torsion is counted from; an ammonium's three hydrogens
+// 120 degrees apart, each named for the third of the turn it stands in.
 constexpr GroupRow kGroups[] = {
-    {"ASN", "ND2", "HD21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
-    {"ASN", "ND2", "HD22", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
-    {"GLN", "NE2", "HE21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
-    {"GLN", "NE2", "HE22", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"ASN", "ND2", "HD22", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {"ASN", "ND2", "HD21", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
+    {"GLN", "NE2", "HE22", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
+    {"GLN", "NE2", "HE21", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
     {"ARG", "NH1", "HH11", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
     {"ARG", "NH1", "HH12", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
     {"ARG", "NH2", "HH21", 1.0f, Planar::kFixed, 0.0f, -30.0f, 30.0f},
@@ -62,14 +69,18 @@ constexpr GroupRow kGroups[] = {
     {"THR", "OG1", " HG1", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
     {"TYR", "OH ", " HH ", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
     {"CYS", "SG ", " HG ", 1.325f, Planar::kNone, 0.0f, 0.0f, 360.0f},
-    {"LYS", "NZ ", " HZ1", 1.0f, Planar::kNone, 0.0f, 0.0f, 360.0f},
+    {"LYS", "NZ ", " HZ1", 1.0f, Planar::kNone, 0.0f, 0.0f, 118.0f, "CE ", 109.5f},
+    {"LYS", "NZ ", " HZ2", 1.0f, Planar::kNone, 0.0f, 120.0f, 238.0f, "CE ", 109.5f},
+    {"LYS", "NZ ", " HZ3", 1.0f, Planar::kNone, 0.0f, 240.0f, 358.0f, "CE ", 109.5f},
     {"HIS", "ND1", " HD1", 1.0f, Planar::kFixed, 0.0f, -10.0f, 10.0f},
     {"HIS", "NE2", " HE2", 1.0f, Planar::kFixed, 180.0f, 170.0f, 190.0f},
     {"TRP", "NE1", " HE1", 0.976f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
     {"ARG", "NE ", " HE ", 1.0f, Planar::kMeasured, 0.0f, 0.0f, 0.0f},
     {"*", "N  ", " H  ", 0.997f, Planar::kMeasured, 0.0f, 0.0f, 0.0f},
     // --all-donors
-    {"*", "N  ", " H1 ", 1.0f, Planar::kNone, 0.0f, 0.0f, 360.0f},
+    {"*", "N  ", " H1 ", 1.0f, Planar::kNone, 0.0f, 0.0f, 118.0f, "CA ", 109.5f},
+    {"*", "N  ", " H2 ", 1.0f, Planar::kNone, 0.0f, 120.0f, 238.0f, "CA ", 109.5f},
+    {"*", "N  ", " H3 ", 1.0f, Planar::kNone, 0.0f, 240.0f, 358.0f, "CA ", 109.5f},
     {"*", "O2'", "HO2'", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
     {"*", "O5'", "HO5'", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
     {"*", "O3'", "HO3'", 0.96f, Planar::kNone, 0.0f, 0.0f, 360.0f},
@@ -92,9 +103,23 @@ constexpr GroupRow kGroups[] = {
     {" A ", "N6 ", " H61", 1.0f, Planar::kFixed, 180.0f, 150.0f, 210.0f},
 };
 
-// Versions 1.0 and 1.1 named some hydrogens otherwise: their name as the
+// Before version 1.3 an ammonium was one hydrogen at 120 degrees, turned
+// through the full circle.
+constexpr GroupRow kOneHydrogenAmmonium[] = {
+    {"LYS", "NZ ", " HZ1", 1.0f, Planar::kNone, 0.0f, 0.0f, 360.0f, "CE ", 120.0f},
+    {"*", "N  ", " H1 ", 1.0f, Planar::kNone, 0.0f, 0.0f, 360.0f, "CA ", 120.0f},
+};
+
+// Earlier versions named some hydrogens otherwise: their name as the
 // PDB gives it.
-std::string_view pdbName(std::string_view residue, std::string_view hydrogen) {
+std::string_view pdbName(std::string_view residue, std::string_view hydrogen, const Rules& rules) {
+    if (!rules.amideHydrogen1CisToOxygen && (residue == "ASN" || residue == "GLN")) {
+        constexpr std::pair<std::string_view, std::string_view> kAmides[] = {
+            {"HD21", "HD22"}, {"HD22", "HD21"}, {"HE21", "HE22"}, {"HE22", "HE21"}};
+        for (const auto& [earlier, pdb] : kAmides)
+            if (hydrogen == earlier) return pdb;
+    }
+    if (rules.pdbHydrogenNames) return hydrogen;
     if (hydrogen == " HN ") return " H  ";
     if (hydrogen == " HG1" && (residue == "SER" || residue == "CYS")) return " HG ";
     constexpr std::pair<std::string_view, std::string_view> kSwapped[] = {
@@ -104,14 +129,19 @@ std::string_view pdbName(std::string_view residue, std::string_view hydrogen) {
     return hydrogen;
 }
 
-const GroupRow* groupOf(std::string_view residue, std::string_view donor, std::string_view hydrogen,
-                        bool earlierNames = false) {
-    if (earlierNames) hydrogen = pdbName(residue, hydrogen);
-    for (const GroupRow& g : kGroups) {
-        const bool resOk = g.residue == std::string_view("*") ? residue != "PRO" : residue == g.residue;
-        if (resOk && donor == g.donor && hydrogen == g.hydrogen) return &g;
-    }
-    return nullptr;
+// The row of a hydrogen named as `rules` name it.
+const GroupRow* groupOf(std::string_view residue, std::string_view donor, std::string_view hydrogen, const Rules& rules) {
+    hydrogen = pdbName(residue, hydrogen, rules);
+    auto rowIn = [&](const auto& rows) -> const GroupRow* {
+        for (const GroupRow& g : rows) {
+            const bool resOk = g.residue == std::string_view("*") ? residue != "PRO" : residue == g.residue;
+            if (resOk && donor == g.donor && hydrogen == g.hydrogen) return &g;
+        }
+        return nullptr;
+    };
+    if (!rules.ammoniumThreeHydrogens)
+        if (const GroupRow* g = rowIn(kOneHydrogenAmmonium)) return g;
+    return rowIn(kGroups);
 }
 
 // Positions of a scan lie on its 2-degree grid.
@@ -169,6 +199,14 @@ std::unique_ptr<Analysed> analyse(const Settings& settings, const fs::path& inpu
 float distance(Vec3 a, Vec3 b) {
     const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The angle a-b-c in degrees.
+double angleAt(Vec3 a, Vec3 b, Vec3 c) {
+    const double ux = a.x - b.x, uy = a.y - b.y, uz = a.z - b.z, vx = c.x - b.x, vy = c.y - b.y, vz = c.z - b.z;
+    const double cosine = (ux * vx + uy * vy + uz * vz) /
+                          (std::sqrt(ux * ux + uy * uy + uz * uz) * std::sqrt(vx * vx + vy * vy + vz * vz));
+    return std::acos(cosine) * 180.0 / 3.141592653589793;
 }
 
 std::string describe(const ResultList& l, int k, const Structure& s) {
@@ -275,8 +313,7 @@ void checkRecords(const Analysed& a) {
             ASSERT_LT(r.acceptor, acceptors.count);
             EXPECT_NEAR(distance(donors.pos[r.donor], acceptors.pos[r.acceptor]), r.dist, 1e-5f);
 
-            const GroupRow* g = groupOf(donors.resName[r.donor].view(), donors.atom[r.donor].view(), r.name.view(),
-                                        !rules.pdbHydrogenNames);
+            const GroupRow* g = groupOf(donors.resName[r.donor].view(), donors.atom[r.donor].view(), r.name.view(), rules);
             ASSERT_NE(g, nullptr) << "no such hydrogen on this donor";
             EXPECT_EQ(l == &a.lists.rotatable || l == &a.lists.rotatableNucleic, g->planar == Planar::kNone)
                 << "rotatable groups have lists of their own";
@@ -296,6 +333,11 @@ void checkRecords(const Analysed& a) {
                 continue;
             }
             EXPECT_NEAR(distance(r.hydrogen, donors.pos[r.donor]), g->bond, 1e-4f);
+            if (g->bonded) {
+                const int bonded = sameResidueAtom(donors, r.donor, g->bonded);
+                ASSERT_GE(bonded, 0);
+                EXPECT_NEAR(angleAt(donors.pos[bonded], donors.pos[r.donor], r.hydrogen), g->angle, 1e-2f);
+            }
             if (l->donorTable() == Table::kNucleic && rules.pdbHydrogenNames)
                 expectPdbAminoName(donors, r.donor, r.hydrogen, r.name.view());
             if (g->planar == Planar::kMeasured) {
@@ -347,7 +389,7 @@ void checkCoordinateFile(const std::string& text, const Analysed& a) {
             SCOPED_TRACE(*h);
             EXPECT_EQ(h->substr(17, 10), l.substr(17, 10)) << "residue of the hydrogen";
             const GroupRow* g =
-                groupOf(t.resName[i].view(), t.atom[i].view(), h->substr(12, 4), !a.settings.rules().pdbHydrogenNames);
+                groupOf(t.resName[i].view(), t.atom[i].view(), h->substr(12, 4), a.settings.rules());
             ASSERT_NE(g, nullptr) << "hydrogen in front of the wrong atom";
             const Vec3 hp{std::stof(h->substr(30, 8)), std::stof(h->substr(38, 8)), std::stof(h->substr(46, 8))};
             // Both positions carry a rounding of up to half a unit of the
@@ -521,7 +563,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, Acceptance,
                                          Variant{"AllDonorsProteinProtein", {"--all-donors", "-PP", "1"}},
                                          Variant{"Compat10", {"--compat", "1.0"}},
                                          Variant{"Compat10ProteinProtein", {"--compat", "1.0", "-PP", "1"}},
-                                         Variant{"Compat11", {"--compat", "1.1"}}),
+                                         Variant{"Compat11", {"--compat", "1.1"}},
+                                         Variant{"Compat12AllDonors", {"--compat", "1.2", "--all-donors"}}),
                          [](const testing::TestParamInfo<Variant>& i) { return i.param.name; });
 
 }  // namespace

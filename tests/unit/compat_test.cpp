@@ -40,6 +40,8 @@ TEST(Compat, EachVersionFollowsItsRules) {
         {"bondStrengths", &Rules::bondStrengths, false, false, false, true},
         {"clashesNamed", &Rules::clashesNamed, false, false, false, true},
         {"summaryCountsBonds", &Rules::summaryCountsBonds, false, false, false, true},
+        {"amideHydrogen1CisToOxygen", &Rules::amideHydrogen1CisToOxygen, false, false, false, true},
+        {"ammoniumThreeHydrogens", &Rules::ammoniumThreeHydrogens, false, false, false, true},
     };
     // A rule added without its row here would go unheld.
     static_assert(sizeof(Rules) == std::size(rows) * sizeof(bool));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -374,8 +375,8 @@ TEST(CandidateList, KeepsTheTenNearestInTableOrder) {
               (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
-// An asparagine side chain with an acceptor on the line of "HD21" at torsion
-// `tor`, `dist` from ND2, in table `acceptorTable`.
+// An asparagine side chain; hydrogen(tor) stands at torsion CB-CG-ND2-H
+// `tor` (HD22 at 0, trans to OD1; HD21 at 180).
 struct Asparagine {
     Vec3 cb{10.512f, 4.031f, -2.117f}, cg{11.204f, 5.208f, -1.563f}, nd2{12.403f, 4.994f, -1.012f};
     Vec3 hydrogen(float tor) const { return placeAtom(cb, cg, nd2, 120.0f, tor, 1.0f); }
@@ -425,17 +426,17 @@ TEST(Sweep, CutoffsAreStrictForTheAngleAndInclusiveForTheDistance) {
 }
 
 TEST(Sweep, CandidateNoPositionReachedGetsNoRecordEvenWithNegativeAngleCutoff) {
-    // The acceptor sits 1.2 A from ND2 beyond "HD22": every "HD22" position is
-    // closer than 1.6, while "HD21" reaches it at a poor angle.
+    // The acceptor sits 1.2 A from ND2 beyond "HD21": every "HD21" position is
+    // closer than 1.6, while "HD22" reaches it at a poor angle.
     const Asparagine asn;
     Model m;
     asn.add(m);
-    const Vec3 h22 = placeAtom(asn.cb, asn.cg, asn.nd2, 120.0f, 180.0f, 1.0f);
-    m.nucleic("OP1", "DA ", 'B', 1, along(asn.nd2, h22, 1.2f));
+    const Vec3 h21 = placeAtom(asn.cb, asn.cg, asn.nd2, 120.0f, 180.0f, 1.0f);
+    m.nucleic("OP1", "DA ", 'B', 1, along(asn.nd2, h21, 1.2f));
     m.settings.minAngle = -1.0f;
     const ResultLists& lists = m.sweep(makeGridIndex);
     ASSERT_EQ(lists.nonplanarProtein.count(), 1);
-    EXPECT_EQ(lists.nonplanarProtein[0].name, Name4("HD21"));
+    EXPECT_EQ(lists.nonplanarProtein[0].name, Name4("HD22"));
 }
 
 TEST(Sweep, MissingOrCoincidentReferenceSkipsTheDonor) {
@@ -470,27 +471,27 @@ TEST(Sweep, MissingOrCoincidentReferenceSkipsTheDonor) {
 }
 
 TEST(Sweep, ProteinPassMeasuresEachCandidateInItsOwnTable) {
-    // "HD21" points at a DNA oxygen, "HD22" at a serine oxygen of chain B; a
+    // "HD22" points at a DNA oxygen, "HD21" at a serine oxygen of chain B; a
     // candidate measured in the wrong table would lose its straight angle.
     const Asparagine asn;
     Model m;
     asn.add(m);
-    const Vec3 h22 = placeAtom(asn.cb, asn.cg, asn.nd2, 120.0f, 180.0f, 1.0f);
-    m.protein("OG ", "SER", 'B', 3, along(asn.nd2, h22, 2.9f));
+    const Vec3 h21 = placeAtom(asn.cb, asn.cg, asn.nd2, 120.0f, 180.0f, 1.0f);
+    m.protein("OG ", "SER", 'B', 3, along(asn.nd2, h21, 2.9f));
     m.nucleic("O2 ", "DC ", 'C', 1, along(asn.nd2, asn.hydrogen(0.0f), 2.9f));
     m.chains(2);
     m.settings.proteinProtein = true;
     const ResultLists& lists = m.sweep(makeGridIndex);
     ASSERT_EQ(lists.planarProtein.count(), 2);
-    const HBondRecord& r21 = lists.planarProtein[0];
-    const HBondRecord& r22 = lists.planarProtein[1];
-    EXPECT_EQ(r21.name, Name4("HD21"));
-    EXPECT_EQ(r21.acceptorTable, Table::kNucleic);
-    EXPECT_EQ(r21.acceptor, 0);
+    const HBondRecord& r22 = lists.planarProtein[0];
+    const HBondRecord& r21 = lists.planarProtein[1];
     EXPECT_EQ(r22.name, Name4("HD22"));
-    EXPECT_EQ(r22.acceptorTable, Table::kProtein);
-    EXPECT_EQ(r22.acceptor, 3);
-    for (const HBondRecord* r : {&r21, &r22}) {
+    EXPECT_EQ(r22.acceptorTable, Table::kNucleic);
+    EXPECT_EQ(r22.acceptor, 0);
+    EXPECT_EQ(r21.name, Name4("HD21"));
+    EXPECT_EQ(r21.acceptorTable, Table::kProtein);
+    EXPECT_EQ(r21.acceptor, 3);
+    for (const HBondRecord* r : {&r22, &r21}) {
         EXPECT_NEAR(r->hdist, 1.9f, 1e-4f);
         EXPECT_GT(r->angle, 179.9f);
     }
@@ -524,7 +525,7 @@ TEST(Sweep, BackboneNitrogenWithoutAPreviousCarbonylIsAnAmineOnRequest) {
     // N, CA and C of a residue 7 with an acceptor on the line of " H1 " at
     // torsion C-CA-N-H = 100, 2.9 A from N.
     const Vec3 n{0.0f, 0.0f, 0.0f}, ca{1.458f, 0.0f, 0.0f}, c{2.003f, 0.71f, -1.229f};
-    const Vec3 acceptor = along(n, placeAtom(c, ca, n, 120.0f, 100.0f, 1.0f), 2.9f);
+    const Vec3 acceptor = along(n, placeAtom(c, ca, n, 109.5f, 100.0f, 1.0f), 2.9f);
     struct Case {
         const char* what;
         const char* residue;
@@ -564,6 +565,115 @@ TEST(Sweep, BackboneNitrogenWithoutAPreviousCarbonylIsAnAmineOnRequest) {
         EXPECT_NEAR(r.hdist, 1.9f, 1e-4f) << k.what;
         EXPECT_GT(r.angle, 179.9f) << k.what;
         EXPECT_EQ(lists.planarProtein.count() + lists.nonplanarProtein.count(), 0) << k.what;
+    }
+}
+
+// The angle a-b-c in degrees, in double precision.
+double angleAt(Vec3 a, Vec3 b, Vec3 c) {
+    const double ux = a.x - b.x, uy = a.y - b.y, uz = a.z - b.z, vx = c.x - b.x, vy = c.y - b.y, vz = c.z - b.z;
+    return std::acos((ux * vx + uy * vy + uz * vz) /
+                     (std::sqrt(ux * ux + uy * uy + uz * uz) * std::sqrt(vx * vx + vy * vy + vz * vz))) *
+           180.0 / 3.141592653589793;
+}
+
+// The PDB, the residue definitions of the field's protonation tools and the
+// deposited asparagine of 1AZP put an amide's hydrogen 1 (HD21, HE21) cis to
+// its oxygen; versions before 1.3 named it the other way round. Each
+// record's name is held against the torsion O-C-N-H of its own hydrogen.
+TEST(Sweep, AmideHydrogenOneStandsCisToTheOxygenFromVersionOneThree) {
+    const struct {
+        const char* residue;
+        const char* before;  // CB of Asn, CG of Gln
+        const char* carbon;
+        const char* oxygen;
+        const char* nitrogen;
+        const char* cisName;
+        const char* transName;
+    } amides[] = {{"ASN", "CB ", "CG ", "OD1", "ND2", "HD21", "HD22"}, {"GLN", "CG ", "CD ", "OE1", "NE2", "HE21", "HE22"}};
+    const Vec3 before{10.512f, 4.031f, -2.117f}, carbon{11.204f, 5.208f, -1.563f}, nitrogen{12.403f, 4.994f, -1.012f};
+    // In the amide plane, on the far side of the C-C bond from the nitrogen.
+    const Vec3 oxygen = placeAtom(nitrogen, before, carbon, 121.0f, 180.0f, 1.23f);
+    for (const auto& a : amides) {
+        for (const Compat compat : {Compat::kCurrent, Compat::k1_2, Compat::k1_1, Compat::k1_0}) {
+            SCOPED_TRACE(std::string(a.residue) + " under " + std::string(compatName(compat)));
+            Model m;
+            m.settings.compat = compat;
+            m.protein(a.before, a.residue, 'A', 10, before);
+            m.protein(a.carbon, a.residue, 'A', 10, carbon);
+            m.protein(a.oxygen, a.residue, 'A', 10, oxygen);
+            m.protein(a.nitrogen, a.residue, 'A', 10, nitrogen);
+            // An acceptor on the line of each planar hydrogen.
+            m.nucleic("OP1", "DA ", 'B', 1, along(nitrogen, placeAtom(before, carbon, nitrogen, 120.0f, 0.0f, 1.0f), 2.9f));
+            m.nucleic("OP2", "DA ", 'B', 2, along(nitrogen, placeAtom(before, carbon, nitrogen, 120.0f, 180.0f, 1.0f), 2.9f));
+            const ResultLists& lists = m.sweep(makeGridIndex);
+            const bool current = compat == Compat::kCurrent;
+            std::set<std::string> names;
+            for (int k = 0; k < lists.nonplanarProtein.count(); ++k) {
+                const HBondRecord& r = lists.nonplanarProtein[k];
+                Warnings w;
+                const bool cis = std::fabs(torsionAngle(oxygen, carbon, nitrogen, r.hydrogen, w)) < 90.0f;
+                EXPECT_EQ(std::string(r.name.view()), cis == current ? a.cisName : a.transName) << "at " << r.torsion;
+                names.insert(std::string(r.name.view()));
+            }
+            EXPECT_EQ(names, (std::set<std::string>{a.cisName, a.transName}));
+        }
+    }
+}
+
+// An ammonium (lysine NZ; a chain start's N with --all-donors) carries three
+// hydrogens, tetrahedral about the nitrogen and 120 degrees apart, turned
+// together; each record is the best position over the turn for its
+// acceptor and is named by the hydrogen standing there. Three acceptors on
+// the lines of one position of the turn take its three hydrogens. Versions
+// before 1.3 turned one hydrogen at 120 degrees, named HZ1 or H1 wherever
+// it stood.
+TEST(Sweep, AnAmmoniumCarriesThreeTetrahedralHydrogensTurnedTogether) {
+    const struct {
+        const char* what;
+        const char* residue;
+        const char* third;
+        const char* bonded;
+        const char* nitrogen;
+        const char* names[3];
+    } groups[] = {{"lysine", "LYS", "CD ", "CE ", "NZ ", {" HZ1", " HZ2", " HZ3"}},
+                  {"chain start", "GLY", "C  ", "CA ", "N  ", {" H1 ", " H2 ", " H3 "}}};
+    const Vec3 third{2.003f, 0.71f, -1.229f}, bonded{1.458f, 0.0f, 0.0f}, nitrogen{0.0f, 0.0f, 0.0f};
+    constexpr float kTurn = 40.0f;
+    for (const auto& g : groups) {
+        for (const Compat compat : {Compat::kCurrent, Compat::k1_2, Compat::k1_0}) {
+            SCOPED_TRACE(std::string(g.what) + " under " + std::string(compatName(compat)));
+            const bool current = compat == Compat::kCurrent;
+            Model m;
+            m.settings.compat = compat;
+            m.settings.allDonors = true;
+            m.protein(g.third, g.residue, 'A', 7, third);
+            m.protein(g.bonded, g.residue, 'A', 7, bonded);
+            m.protein(g.nitrogen, g.residue, 'A', 7, nitrogen);
+            for (int k = 0; k < 3; ++k) {
+                const float torsion = kTurn + 120.0f * static_cast<float>(k);
+                m.nucleic("OP1", "DT ", 'B', k + 1,
+                          along(nitrogen, placeAtom(third, bonded, nitrogen, 109.5f, torsion, 1.0f), 2.9f));
+            }
+            const ResultLists& lists = m.sweep(makeGridIndex);
+            ASSERT_EQ(lists.rotatable.count(), 3);
+            for (int k = 0; k < 3; ++k) {
+                const HBondRecord& r = lists.rotatable[k];
+                EXPECT_EQ(r.acceptor, k);
+                EXPECT_EQ(r.name, Name4::from(current ? g.names[k] : g.names[0]));
+                EXPECT_NEAR(angleAt(bonded, nitrogen, r.hydrogen), current ? 109.5 : 120.0, 1e-3);
+                EXPECT_NEAR(atomDistance(r.hydrogen, nitrogen), 1.0f, 1e-5f);
+                if (current) {
+                    EXPECT_EQ(r.torsion, kTurn + 120.0f * static_cast<float>(k));
+                    EXPECT_GT(r.angle, 179.9f);
+                }
+            }
+            if (!current) continue;
+            // The three are one position of the group: equally far apart, as
+            // the corners of a tetrahedron about the nitrogen are.
+            const float hh = 2.0f * std::sin(109.5f * 3.14159265f / 180.0f) * std::sin(60.0f * 3.14159265f / 180.0f);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(atomDistance(lists.rotatable[k].hydrogen, lists.rotatable[(k + 1) % 3].hydrogen), hh, 1e-4f);
+        }
     }
 }
 
