@@ -101,14 +101,10 @@ bool setUpScan(const AtomTable& t, const Vec3* pos, int i, int window, bool ownC
     return true;
 }
 
-unsigned hydrogensCarried(const AtomTable& t, const Vec3* pos, int i, int window, const ScanSpec& scan, const HydrogenRow* h,
-                          int modelled, int carried, float planarBase) {
-    const unsigned all = (1u << modelled) - 1u;
-    if (t.modified[i] == 0) return all;
+int substituentsOf(const AtomTable& t, const Vec3* pos, int i, int window, Vec3 (&substituent)[kMaxSubstituents]) {
+    if (t.modified[i] == 0) return 0;
     // Bonded to the donor: within this distance (C-N 1.47, P-O 1.61 A).
     constexpr float kBonded = 1.75f;
-    constexpr int kMaxSubstituents = 3;
-    Vec3 substituent[kMaxSubstituents];
     int found = 0;
     const int from = i - window < 0 ? 0 : i - window;
     const int to = i + window >= t.count ? t.count - 1 : i + window;
@@ -117,6 +113,14 @@ unsigned hydrogensCarried(const AtomTable& t, const Vec3* pos, int i, int window
         if (isStandardAtom(t.resName[k], t.atom[k])) continue;
         if (atomDistance(pos[k], pos[i]) <= kBonded) substituent[found++] = pos[k];
     }
+    return found;
+}
+
+unsigned hydrogensCarried(const AtomTable& t, const Vec3* pos, int i, int window, const ScanSpec& scan, const HydrogenRow* h,
+                          int modelled, int carried, float planarBase) {
+    const unsigned all = (1u << modelled) - 1u;
+    Vec3 substituent[kMaxSubstituents];
+    const int found = substituentsOf(t, pos, i, window, substituent);
     if (found == 0) return all;
     const int left = carried - found;
     if (left <= 0) return 0;

@@ -139,6 +139,12 @@ int findRefAtom(const AtomTable& t, int i, int window, RefAtom ref, bool ownChai
 bool setUpScan(const AtomTable& t, const Vec3* pos, int i, int window, bool ownChainAndLocation, const GroupGeometry& g, bool planar,
                const RefAtom* extra, int* extraAt, ScanSpec& scan);
 
+// The heavy atoms bonded to donor i of t that its parent residue lacks (a
+// methyl, a phosphate), when i is of a modified residue: their count, at
+// most kMaxSubstituents, positions into `substituent`.
+inline constexpr int kMaxSubstituents = 3;
+int substituentsOf(const AtomTable& t, const Vec3* pos, int i, int window, Vec3 (&substituent)[kMaxSubstituents]);
+
 // Which of a group's hydrogens donor i of t carries, as bits (bit h for
 // hydrogen h of `h`): all of them, unless i is of a modified residue that
 // bonds the donor to heavy atoms its parent lacks (a methyl, a phosphate).

@@ -112,6 +112,41 @@ void keepAmmoniumForNetwork(DonorModelling& m, const Ammonium& a, ScanSpec scan,
     }
 }
 
+// The hydrogens left on an ammonium that carries substituents (a methyl- or
+// dimethyl-lysine with --modified) do not turn: they stand where the
+// tetrahedron leaves room, 120 and 240 degrees in torsion from the first
+// substituent, of which a second takes the nearer. Each is one position,
+// a record per acceptor it bonds, named by the hydrogen of the plain
+// ammonium standing at its torsion.
+void modelSubstitutedAmmonium(DonorModelling& m, const Ammonium& a, ScanSpec& scan, const Vec3* substituent, int found,
+                              const Candidates& c, int i) {
+    if (found >= 3) return;
+    const float first = torsionAngle(scan.third, scan.bonded, scan.donor, substituent[0], m.warnings);
+    float slot[2] = {first + 120.0f, first + 240.0f};
+    for (float& t : slot) {
+        if (t < 0.0f) t = t + 360.0f;
+        if (t >= 360.0f) t = t - 360.0f;
+    }
+    int from = 0, to = 2;
+    if (found == 2) {
+        const float d0 = atomDistance(placeAtom(scan.third, scan.bonded, scan.donor, scan.angle, slot[0], scan.bond), substituent[1]);
+        const float d1 = atomDistance(placeAtom(scan.third, scan.bonded, scan.donor, scan.angle, slot[1], scan.bond), substituent[1]);
+        if (d0 < d1) {
+            from = 1;
+        } else {
+            to = 1;
+        }
+    }
+    scan.steps = 1;
+    scan.planarStep = 0;
+    for (int k = from; k < to; ++k) {
+        scan.start = slot[k];
+        scanHydrogen(scan, m.proteinWork, m.warnings);
+        appendScanRecords(m.proteinWork, c, m.cutoffs, Name4(), i, 0.0f, nullptr, m.lists.rotatable, &a.hydrogens);
+        if (m.rules.hydrogenNetwork) m.scanned.push_back({scan, Table::kProtein, i, a.hydrogens.name[a.hydrogens.at(slot[k])]});
+    }
+}
+
 }  // namespace
 
 void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, const Candidates& c) {
@@ -130,6 +165,18 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
                    &extraAt, scan)) {
         return;
     }
+    ScanWork& w = m.proteinWork;
+    w.count = c.count;
+    for (int k = 0; k < c.count; ++k) w.acceptor[k] = m.at.of(c.table[k])[c.atom[k]];
+    if (ammonium && m.rules.modifiedKeepChemistry) {
+        Vec3 substituent[kMaxSubstituents];
+        const int found = substituentsOf(p, m.at.protein, i, g.window, substituent);
+        if (found > 0) {
+            modelSubstitutedAmmonium(m, *ammonium, scan, substituent, found, c, i);
+            return;
+        }
+    }
+
     const float base =
         measured ? torsionAngle(m.at.protein[extraAt], scan.donor, scan.bonded, scan.third, m.warnings) + 180.0f : 0.0f;
     // A rotatable amine carries three hydrogens, of which one is modelled.
@@ -138,10 +185,6 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
                               ? hydrogensCarried(p, m.at.protein, i, g.window, scan, g.h, g.hydrogenCount, carried, base)
                               : ~0u;
     if (kept == 0) return;
-
-    ScanWork& w = m.proteinWork;
-    w.count = c.count;
-    for (int k = 0; k < c.count; ++k) w.acceptor[k] = m.at.of(c.table[k])[c.atom[k]];
 
     ResultLists& lists = m.lists;
     ResultList* planarList = g.planar == Planar::kNone ? nullptr : &lists.planarProtein;

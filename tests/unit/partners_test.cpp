@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -673,6 +674,61 @@ TEST(Sweep, AnAmmoniumCarriesThreeTetrahedralHydrogensTurnedTogether) {
             const float hh = 2.0f * std::sin(109.5f * 3.14159265f / 180.0f) * std::sin(60.0f * 3.14159265f / 180.0f);
             for (int k = 0; k < 3; ++k)
                 EXPECT_NEAR(atomDistance(lists.rotatable[k].hydrogen, lists.rotatable[(k + 1) % 3].hydrogen), hh, 1e-4f);
+        }
+    }
+}
+
+// A methyl on NZ (a methyl-lysine read as lysine with --modified) takes one
+// corner of the ammonium: the two hydrogens left stand 120 and 240 degrees
+// from it and do not turn; a second methyl takes the nearer of those, a
+// third the last. Acceptors stand on the lines of the three corners of one
+// position; version 1.2 turned its one hydrogen to any of them.
+TEST(Sweep, AnAmmoniumKeepsTheCornersItsSubstituentsLeave) {
+    const Vec3 cd{2.003f, 0.71f, -1.229f}, ce{1.458f, 0.0f, 0.0f}, nz{0.0f, 0.0f, 0.0f};
+    auto corner = [&](float torsion, float dist) { return placeAtom(cd, ce, nz, 109.5f, torsion, dist); };
+    const struct {
+        const char* what;
+        std::vector<float> methyls;  // their torsions CD-CE-NZ-C
+        std::vector<std::pair<float, std::string>> current;  // records: torsion, hydrogen
+        int earlier;  // records under 1.2
+    } cases[] = {
+        {"no methyl", {}, {{40.0f, " HZ1"}, {160.0f, " HZ2"}, {280.0f, " HZ3"}}, 3},
+        {"one methyl", {40.0f}, {{160.0f, " HZ2"}, {280.0f, " HZ3"}}, 3},
+        {"two methyls", {40.0f, 160.0f}, {{280.0f, " HZ3"}}, 3},
+        {"two methyls, the other way", {40.0f, 280.0f}, {{160.0f, " HZ2"}}, 3},
+        {"three methyls", {40.0f, 160.0f, 280.0f}, {}, 0},
+    };
+    for (const auto& k : cases) {
+        for (const Compat compat : {Compat::kCurrent, Compat::k1_2}) {
+            SCOPED_TRACE(std::string(k.what) + " under " + std::string(compatName(compat)));
+            Model m;
+            m.settings.compat = compat;
+            const int first = m.protein("CD ", "LYS", 'A', 7, cd);
+            m.protein("CE ", "LYS", 'A', 7, ce);
+            m.protein("NZ ", "LYS", 'A', 7, nz);
+            const char* names[] = {"CH1", "CH2", "CH3"};
+            for (std::size_t n = 0; n < k.methyls.size(); ++n)
+                m.protein(names[n], "LYS", 'A', 7, corner(k.methyls[n], 1.47f));
+            if (!k.methyls.empty()) m.modified(Table::kProtein, first, first + 2 + static_cast<int>(k.methyls.size()), "MLY");
+            for (int a = 0; a < 3; ++a)
+                m.nucleic("OP1", "DT ", 'B', a + 1, along(nz, corner(40.0f + 120.0f * static_cast<float>(a), 1.0f), 3.4f));
+            const ResultLists& lists = m.sweep(makeGridIndex);
+            if (compat != Compat::kCurrent) {
+                EXPECT_EQ(lists.rotatable.count(), k.earlier);
+                continue;
+            }
+            std::vector<std::pair<float, std::string>> records;
+            for (int r = 0; r < lists.rotatable.count(); ++r) {
+                const HBondRecord& rec = lists.rotatable[r];
+                records.emplace_back(rec.torsion, std::string(rec.name.view()));
+                EXPECT_NEAR(angleAt(ce, nz, rec.hydrogen), 109.5, 1e-3);
+            }
+            std::sort(records.begin(), records.end());  // candidates come nearest first
+            ASSERT_EQ(records.size(), k.current.size());
+            for (std::size_t r = 0; r < records.size(); ++r) {
+                EXPECT_NEAR(records[r].first, k.current[r].first, 1e-2f);
+                EXPECT_EQ(records[r].second, k.current[r].second);
+            }
         }
     }
 }
