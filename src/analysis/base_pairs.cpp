@@ -74,6 +74,11 @@ std::vector<BaseBond> baseBonds(const Structure& s, const Settings& settings, co
     grid.build(n, settings.maxDonorAcceptor, acceptor);
     const Cutoffs cut{settings.maxHydrogenAcceptor, settings.minAngle};
     Warnings warnings;  // the report's count is of the records alone
+    // The pair rules read a base's atoms by the names of its parent's atoms
+    // in their places: pseudouridine's O2 pairs as uracil's O4.
+    auto pairingName = [&](int k) {
+        return rules.modifiedBasesOwnPlaces && n.modified[k] ? nucleicPlace(s, k, true).pairsAs : n.atom[k];
+    };
     ScanWork w;
     std::vector<BaseBond> bonds;
     int atoms[kMaxCandidates];
@@ -81,8 +86,9 @@ std::vector<BaseBond> baseBonds(const Structure& s, const Settings& settings, co
         const NucleicGroup* g = donor[static_cast<std::size_t>(j)];
         if (!g) continue;
         ScanSpec scan;
+        bool lined = false;
         if (!setUpScan(n, n.pos.data(), j, kNucleicWindow, rules.refAtomsOfOwnChainAndLocation, g->geometry, true, nullptr, nullptr,
-                       scan))
+                       scan, rules.referencesOnOneLinePlaceNothing ? &lined : nullptr))
             continue;
         const unsigned carried = hydrogensCarried(n, n.pos.data(), j, kNucleicWindow, scan, g->h, g->hydrogenCount, g->hydrogenCount, 0.0f);
         if (carried == 0) continue;
@@ -110,7 +116,8 @@ std::vector<BaseBond> baseBonds(const Structure& s, const Settings& settings, co
                 // (N1-N3 at 2.55 A), and counts.
                 for (int c = 0; c < w.count; ++c)
                     if (w.planarDist[c] <= cut.maxHydrogenAcceptor && w.planarAngle[c] > cut.minAngle)
-                        bonds.push_back({own, nt.ofAtom[static_cast<std::size_t>(atoms[c])], n.atom[j], n.atom[atoms[c]]});
+                        bonds.push_back({own, nt.ofAtom[static_cast<std::size_t>(atoms[c])], pairingName(j),
+                                         pairingName(atoms[c])});
             }
         }
     }

@@ -17,6 +17,7 @@ constexpr struct {
 constexpr int kNd1 = 0, kNe2 = 1;
 
 bool protonated(HistidineState state, int nitrogen) {
+    if (state == HistidineState::kNone) return false;
     return state == HistidineState::kHip || (nitrogen == kNd1) == (state == HistidineState::kHid);
 }
 
@@ -63,7 +64,8 @@ bool histidineNitrogenProtonated(const std::vector<HistidineChoice>& histidines,
     return false;
 }
 
-void chooseHistidineStates(const Structure& s, const InputHydrogens& fileHydrogens, ResultLists& lists) {
+void chooseHistidineStates(const Structure& s, const InputHydrogens& fileHydrogens, bool noneWithoutRingHydrogens,
+                           ResultLists& lists) {
     const AtomTable& p = s.protein;
     std::vector<Ring> rings;
     // Of every protein atom: its ring times two plus the nitrogen, or -1.
@@ -127,6 +129,13 @@ void chooseHistidineStates(const Structure& s, const InputHydrogens& fileHydroge
             c.state = carries[kNd1] && carries[kNe2] ? HistidineState::kHip
                       : carries[kNd1]                ? HistidineState::kHid
                                                      : HistidineState::kHie;
+            c.stated = true;
+            continue;
+        }
+        // A residue the file gives hydrogens, none of them on the ring: the
+        // file says neither nitrogen carries one.
+        if (noneWithoutRingHydrogens && fileHydrogens.residueHasHydrogens(Table::kProtein, any)) {
+            c.state = HistidineState::kNone;
             c.stated = true;
             continue;
         }

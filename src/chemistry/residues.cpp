@@ -156,14 +156,26 @@ constexpr AtomChange kNoThiolHydrogen[] = {{"SG ", D::kNone, true, false}};
 // Pseudouridine bonds its base through C5, and its N1 carries a hydrogen:
 // an imino group scanned like uracil's N3.
 constexpr AtomChange kPseudouridine[] = {{"N1 ", D::kPseudouridineImino, false, false}};
+// Its ring is uracil's turned over about N3-C6: O4 stands where uracil's O2
+// does, on the sugar's side of the minor groove (2.9 A from C1'), O2 where
+// uracil's O4 does, and N1, where uracil has C5, faces the major groove.
+constexpr AtomPlace kPseudouridinePlaces[] = {
+    {"O4 ", M::kBase, G::kMinor, "O2 "},
+    {"O2 ", M::kBase, G::kMajor, "O4 "},
+    {"N1 ", M::kBase, G::kMajor, "C5 "},
+    {"C5 ", M::kBase, G::kNone, "N1 "},
+    {"C4 ", M::kBase, G::kNone, "C2 "},
+    {"C2 ", M::kBase, G::kNone, "C4 "},
+};
 
 constexpr VariantRow simulation(std::string_view name, const char* standard, std::span<const AtomChange> changes = {}) {
-    return {name, standard, true, false, changes};
+    return {name, standard, true, false, changes, {}};
 }
 // "CHARMM" names a nucleotide alike in DNA and RNA.
-constexpr VariantRow charmm(std::string_view name, const char* dna) { return {name, dna, true, true, {}}; }
-constexpr VariantRow modified(std::string_view name, const char* parent, std::span<const AtomChange> changes) {
-    return {name, parent, false, false, changes};
+constexpr VariantRow charmm(std::string_view name, const char* dna) { return {name, dna, true, true, {}, {}}; }
+constexpr VariantRow modified(std::string_view name, const char* parent, std::span<const AtomChange> changes,
+                              std::span<const AtomPlace> places) {
+    return {name, parent, false, false, changes, places};
 }
 
 // The names of AMBER, CHARMM and GROMACS, and the modified residues read as
@@ -188,7 +200,8 @@ constexpr VariantRow kVariants[] = {
     simulation("C5", "  C "), simulation("C3", "  C "), simulation("CN", "  C "),
     charmm("ADE", " DA "), charmm("GUA", " DG "), charmm("CYT", " DC "), charmm("THY", " DT "),
     simulation("URA", "  U "),
-    modified("PSU", "  U ", kPseudouridine), modified("P2U", "  U ", kPseudouridine),
+    modified("PSU", "  U ", kPseudouridine, kPseudouridinePlaces),
+    modified("P2U", "  U ", kPseudouridine, kPseudouridinePlaces),
 };
 
 constexpr std::uint32_t keyOf(Name3 n) {
@@ -391,6 +404,20 @@ AtomRow nucleicAtom(const Structure& s, int j, bool modifiedKeepChemistry) {
     const AtomTable& n = s.nucleic;
     return atomRow(residueRow(n.resName[j]), ResidueKind::kNucleic, n.atom[j],
                    n.modified[j] && modifiedKeepChemistry ? variantRow(s.modifiedNames[n.modified[j]]) : nullptr);
+}
+
+NucleicPlace nucleicPlace(const Structure& s, int j, bool ownPlaces) {
+    const AtomTable& n = s.nucleic;
+    // The moiety by the atom's name alone (an unlisted atom is of the base),
+    // the edge by its residue's row.
+    NucleicPlace place{atomRow(nullptr, ResidueKind::kNucleic, n.atom[j]).moiety, Groove::kNone, n.atom[j]};
+    if (place.moiety == NucleicMoiety::kBase)
+        place.groove = atomRow(residueRow(n.resName[j]), ResidueKind::kNucleic, n.atom[j]).groove;
+    const VariantRow* variant = ownPlaces && n.modified[j] ? variantRow(s.modifiedNames[n.modified[j]]) : nullptr;
+    if (!variant || standardResidueOfField(variant->standard) != residueRow(n.resName[j])) return place;
+    for (const AtomPlace& p : variant->places)
+        if (p.atom == n.atom[j]) return {p.moiety, p.groove, p.pairsAs};
+    return place;
 }
 
 bool isMainChainAtom(Name3 atom) { return findAtom(kMainChain, atom) != nullptr; }

@@ -71,6 +71,17 @@ struct AtomChange {
     bool glycosidic;
 };
 
+// Where an atom of a modified base stands when it is not where its parent's
+// atom of that name does (pseudouridine's ring, bonded to the sugar through
+// C5, is uracil's turned over about N3-C6): the moiety and groove edge it
+// lies on, and the atom of the parent whose place it takes in a base pair.
+struct AtomPlace {
+    Name3 atom;
+    NucleicMoiety moiety;
+    Groove groove;
+    Name3 pairsAs;
+};
+
 // A name read as a standard residue: by itself (a simulation package's name)
 // or when the file declares a residue of it modified (--modified).
 struct VariantRow {
@@ -79,6 +90,7 @@ struct VariantRow {
     bool simulationName;    // read without a declaration
     bool byRiboseOxygen;    // DNA without O2', RNA with (the "CHARMM" names)
     std::span<const AtomChange> changes;
+    std::span<const AtomPlace> places;  // the atoms that stand elsewhere than their parent's namesakes
 };
 
 std::span<const ResidueRow> residueRows();
@@ -109,6 +121,18 @@ AtomRow atomRow(const ResidueRow* residue, ResidueKind kind, Name3 atom, const V
 // without `modifiedKeepChemistry` (version 1.0) a nucleotide's as its parent's.
 AtomRow proteinAtom(const Structure& s, int i);
 AtomRow nucleicAtom(const Structure& s, int j, bool modifiedKeepChemistry = true);
+
+// Where atom j of the nucleic-acid table stands: with `ownPlaces`, an atom
+// of a modified base that its row places (pseudouridine's O4: the minor
+// groove, in a pair uracil's O2) takes that place; every other atom, and
+// every atom without `ownPlaces`, is where its parent's atom of its name is.
+// The class it takes and the name a base pair's rules read.
+struct NucleicPlace {
+    NucleicMoiety moiety = NucleicMoiety::kNone;
+    Groove groove = Groove::kNone;
+    Name3 pairsAs;
+};
+NucleicPlace nucleicPlace(const Structure& s, int j, bool ownPlaces);
 
 // Whether `atom` is of the main chain of an amino acid.
 bool isMainChainAtom(Name3 atom);

@@ -42,15 +42,16 @@ std::string_view nameOf(ProteinPart p) {
     return {};
 }
 
-BondClasses classesOf(const Structure& s, Table donorTable, int donor, Table acceptorTable, int acceptor) {
+BondClasses classesOf(const Structure& s, Table donorTable, int donor, Table acceptorTable, int acceptor,
+                      bool ownPlaces) {
     BondClasses c;
     c.donorSide = donorTable;
     const int nucleic = donorTable == Table::kNucleic ? donor : acceptorTable == Table::kNucleic ? acceptor : -1;
     const int protein = donorTable == Table::kProtein ? donor : acceptor;
     if (nucleic >= 0) {
-        const AtomTable& n = s.nucleic;
-        c.moiety = nucleicMoietyOf(n.atom[nucleic]);
-        if (c.moiety == NucleicMoiety::kBase) c.groove = grooveOf(n.resName[nucleic], n.atom[nucleic]);
+        const NucleicPlace place = nucleicPlace(s, nucleic, ownPlaces);
+        c.moiety = place.moiety;
+        c.groove = place.groove;
     }
     c.part = proteinPartOf(s.protein.atom[protein]);
     return c;

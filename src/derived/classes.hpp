@@ -3,7 +3,8 @@
 // (phosphate, sugar, base), the edge of a base it stands on (major groove,
 // minor groove, pairing edge) and the part of an amino acid (main chain,
 // side chain), as the residue dictionary says; a modified residue read as
-// its parent takes its parent's classes, for it holds its parent's name.
+// its parent takes its parent's classes, for it holds its parent's name,
+// but where its row places an atom elsewhere (with `ownPlaces`).
 #include <string_view>
 
 #include "chemistry/residues.hpp"
@@ -31,7 +32,8 @@ struct BondClasses {
     Groove groove = Groove::kNone;
     ProteinPart part = ProteinPart::kNone;
 };
-BondClasses classesOf(const Structure& s, Table donorTable, int donor, Table acceptorTable, int acceptor);
+BondClasses classesOf(const Structure& s, Table donorTable, int donor, Table acceptorTable, int acceptor,
+                      bool ownPlaces);
 
 inline std::string_view sideName(Table t) { return t == Table::kProtein ? "protein" : "nucleic"; }
 

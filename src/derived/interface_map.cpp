@@ -62,7 +62,7 @@ void collectLines(const Structure& s, const DerivedViews& views, const std::vect
         line.source = k;
         line.residue = residueIndex(w.protein);
         line.nucleotide = nucleotideOfAtom[static_cast<std::size_t>(w.nucleic)];
-        line.mark = mapMarkOf(classesOf(s, Table::kProtein, w.protein, Table::kNucleic, w.nucleic));
+        line.mark = mapMarkOf(classesOf(s, Table::kProtein, w.protein, Table::kNucleic, w.nucleic, views.modifiedOwnPlaces));
         line.besideBond = w.directBond;
         out.bridges.push_back(line);
     }

@@ -112,7 +112,7 @@ void sortResidues(std::vector<ResidueSummary>& residues) {
 // Bonds, in order of their first record. They are numbered first, so that
 // their vector is made once, of its size; the index goes as soon as they
 // are made. Of a trajectory, each is as large as the records.
-void collectBonds(const Structure& s, const ResultLists& lists, std::vector<Bond>& bonds) {
+void collectBonds(const Structure& s, const ResultLists& lists, bool ownPlaces, std::vector<Bond>& bonds) {
     const auto all = lists.all();
     // Records numbered across the lists in report order.
     std::uint32_t first[7] = {0, 0, 0, 0, 0, 0, 0};
@@ -160,7 +160,7 @@ void collectBonds(const Structure& s, const ResultLists& lists, std::vector<Bond
             b.hydrogen = r.name;
             b.acceptorTable = r.acceptorTable;
             b.acceptor = r.acceptor;
-            b.classes = classesOf(s, row.donors, r.donor, r.acceptorTable, r.acceptor);
+            b.classes = classesOf(s, row.donors, r.donor, r.acceptorTable, r.acceptor, ownPlaces);
             bonds.push_back(b);
         }
         Bond& b = bonds[bondOf[g]];
@@ -410,13 +410,15 @@ void placeBonds(const Structure& s, const ResultLists& lists, Cutoffs cut, Deriv
 }
 
 void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
-                 PersistenceKey persistenceKey, bool bridgeDirectBonds, bool residues, const Cutoffs* network) {
+                 PersistenceKey persistenceKey, bool bridgeDirectBonds, bool residues, const Cutoffs* network,
+                 bool modifiedOwnPlaces) {
     out.bonds.clear();
     out.network.clear();
     out.residues.clear();
     out.waterBridges = std::move(bridges);
     out.bridgeDirectBonds = bridgeDirectBonds;
-    collectBonds(s, lists, out.bonds);
+    out.modifiedOwnPlaces = modifiedOwnPlaces;
+    collectBonds(s, lists, modifiedOwnPlaces, out.bonds);
     if (network) placeBonds(s, lists, *network, out);
     markDirectBonds(out, bridgeDirectBonds);
     if (residues) deriveResidues(s, lists, out);

@@ -105,6 +105,9 @@ struct DerivedViews {
     // The bridges say whether their atoms also bond directly: not under
     // --compat 1.0 and 1.1, whose tables and map have no such mark.
     bool bridgeDirectBonds = false;
+    // A modified base's atoms take the classes of where they stand (the
+    // rule modifiedBasesOwnPlaces), in every table and the map.
+    bool modifiedOwnPlaces = false;
 };
 
 // What makes one contact across models.
@@ -112,11 +115,12 @@ enum class PersistenceKey { kAtomPair, kHydrogen };
 
 // The bonds and residue summaries of the records, the given water bridges
 // counted in; with `bridgeDirectBonds` each bridge marked when its two atoms
-// also bond directly. Without `residues`, the summaries are left empty.
+// also bond directly; with `modifiedOwnPlaces` a modified base's atoms
+// classed where they stand. Without `residues`, the summaries are left empty.
 // With `network` (the run's cut-offs), each bond at its hydrogen's one place.
 void deriveViews(const Structure& s, const ResultLists& lists, std::vector<WaterBridge> bridges, DerivedViews& out,
                  PersistenceKey key = PersistenceKey::kAtomPair, bool bridgeDirectBonds = true, bool residues = true,
-                 const Cutoffs* network = nullptr);
+                 const Cutoffs* network = nullptr, bool modifiedOwnPlaces = true);
 // Each bond of `out` at its hydrogen's place in lists.placed.
 void placeBonds(const Structure& s, const ResultLists& lists, Cutoffs cut, DerivedViews& out);
 // The residue summaries of the bonds and water bridges of `out`.

@@ -84,8 +84,17 @@ void Candidates::nearestToFront() {
     }
 }
 
+bool onOneLine(Vec3 a, Vec3 b, Vec3 c) {
+    constexpr float kSine = 0.017452406f;  // of kOnOneLineDegrees
+    const Vec3 u = a - b;
+    const Vec3 v = c - b;
+    const Vec3 n = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    // |u x v| = |u| |v| sin(a-b-c), compared squared.
+    return dot(n, n) <= kSine * kSine * dot(u, u) * dot(v, v);
+}
+
 bool setUpScan(const AtomTable& t, const Vec3* pos, int i, int window, bool ownChainAndLocation, const GroupGeometry& g, bool planar,
-               const RefAtom* extra, int* extraAt, ScanSpec& scan) {
+               const RefAtom* extra, int* extraAt, ScanSpec& scan, bool* lined) {
     const RefAtom refs[3] = {{g.bonded, 0}, {g.third, 0}, extra ? *extra : RefAtom{}};
     int found[3];
     if (!findRefs(t, i, window, ownChainAndLocation, refs, extra ? 3 : 2, found)) return false;
@@ -93,6 +102,10 @@ bool setUpScan(const AtomTable& t, const Vec3* pos, int i, int window, bool ownC
     scan.third = pos[found[1]];
     scan.donor = pos[i];
     if (scan.bonded == scan.donor) return false;  // no bond to turn about
+    if (lined && onOneLine(scan.third, scan.bonded, scan.donor)) {  // no plane to count the torsion from
+        *lined = true;
+        return false;
+    }
     if (extra) *extraAt = found[2];
     scan.angle = g.angle;
     scan.bond = g.bond;
@@ -141,6 +154,15 @@ unsigned hydrogensCarried(const AtomTable& t, const Vec3* pos, int i, int window
         }
     }
     return 1u << keep;
+}
+
+void keepUnplaced(DonorModelling& m, Table t, int i) {
+    const AtomTable& a = m.structure.table(t);
+    const UnplacedDonor d{a.model[i], t, a.chainIndex[i], a.res[i], a.insertion[i], a.altLoc[i], a.resName[i], a.atom[i]};
+    std::vector<UnplacedDonor>& kept = m.lists.unplaced;
+    // A nucleic-acid donor is visited by every protein atom near it, one
+    // after another: kept once here, and once in the note.
+    if (kept.empty() || kept.back().key() != d.key()) kept.push_back(d);
 }
 
 void appendScanRecords(const ScanWork& w, const Candidates& c, Cutoffs cut, Name4 name, int donor,

@@ -131,13 +131,27 @@ bool residueAt(const AtomTable& t, int k, int i, int offset);
 // those of a neighbouring chain's residue of the same number.
 int findRefAtom(const AtomTable& t, int i, int window, RefAtom ref, bool ownChainAndLocation);
 
+// Reference atoms within this many degrees of one line set no plane that the
+// rounding of their coordinates would not tip over (at 1 degree a 0.001 A
+// shift turns it by some 2 degrees): no hydrogen is placed from them.
+inline constexpr float kOnOneLineDegrees = 1.0f;
+// Whether a, b and c lie on one line, b between or beside the others: the
+// angle a-b-c within kOnOneLineDegrees of 0 or 180 degrees, or a or c on b.
+bool onOneLine(Vec3 a, Vec3 b, Vec3 c);
+
 // Sets up the scan of donor i of table t, its atoms at `pos`, from its
 // reference atoms, found within `window` table positions as findRefAtom
 // finds them; `extra` (when given) is found the same way into *extraAt.
 // False when one is missing or the bonded atom sits on the donor, so that no
-// hydrogen is placed from undefined positions.
+// hydrogen is placed from undefined positions; with `lined` given (the rule
+// referencesOnOneLinePlaceNothing), also when the third, bonded and donor
+// atoms lie on one line, and then *lined is set.
 bool setUpScan(const AtomTable& t, const Vec3* pos, int i, int window, bool ownChainAndLocation, const GroupGeometry& g, bool planar,
-               const RefAtom* extra, int* extraAt, ScanSpec& scan);
+               const RefAtom* extra, int* extraAt, ScanSpec& scan, bool* lined = nullptr);
+
+// Keeps donor i of table t, given no hydrogen for want of a plane, for the
+// note that names it.
+void keepUnplaced(DonorModelling& m, Table t, int i);
 
 // The heavy atoms bonded to donor i of t that its parent residue lacks (a
 // methyl, a phosphate), when i is of a modified residue: their count, at

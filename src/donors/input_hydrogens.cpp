@@ -36,7 +36,10 @@ void appendInputRecords(DonorModelling& m, const InputHydrogens& hydrogens, cons
         const Vec3 at = h.pos[static_cast<std::size_t>(*n)];
         const float bond = atomDistance(donor, at);
         if (!(bond > 0.0f)) continue;  // no direction to bond along
-        const float torsion = b >= 0 && r >= 0 ? torsionAngle(pos[r], pos[b], donor, at, m.warnings) : 0.0f;
+        float torsion = b >= 0 && r >= 0 ? torsionAngle(pos[r], pos[b], donor, at, m.warnings) : 0.0f;
+        // Written as the full-turn scans write theirs, so that the report's
+        // field holds it (-122.1 is wider than its five columns).
+        if (m.rules.fileTorsionsFullTurn && torsion < 0.0f) torsion += 360.0f;
         for (int k = 0; k < c.count; ++k) {
             const HBondMeasure x = measure(donor, at, m.at.of(c.table[k])[c.atom[k]], bond, m.warnings);
             if (!accepted(x.dist, x.angle, m.cutoffs)) continue;

@@ -47,8 +47,12 @@ void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const Grou
                             const HydrogenRow* h, int hydrogenCount, ResultList* planarList, ResultList& bestList) {
     ScanSpec scan;
     const AtomTable& n = m.structure.nucleic;
-    if (!setUpScan(n, m.at.nucleic, j, kNucleicWindow, m.rules.refAtomsOfOwnChainAndLocation, g, planar, nullptr, nullptr, scan))
+    bool lined = false;
+    if (!setUpScan(n, m.at.nucleic, j, kNucleicWindow, m.rules.refAtomsOfOwnChainAndLocation, g, planar, nullptr, nullptr, scan,
+                   m.rules.referencesOnOneLinePlaceNothing ? &lined : nullptr)) {
+        if (lined) keepUnplaced(m, Table::kNucleic, j);
         return;
+    }
     const unsigned carried = m.rules.modifiedKeepChemistry
                                  ? hydrogensCarried(n, m.at.nucleic, j, kNucleicWindow, scan, h, hydrogenCount, hydrogenCount, 0.0f)
                                  : ~0u;

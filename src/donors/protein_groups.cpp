@@ -160,9 +160,14 @@ void modelProteinGroup(DonorModelling& m, const ProteinGroup& group, int i, cons
     const Ammonium* ammonium = ammoniumOf(g, m.rules);
     ScanSpec scan;
     int extraAt = -1;
+    bool lined = false;
     if (!setUpScan(p, m.at.protein, i, g.window, m.rules.refAtomsOfOwnChainAndLocation,
                    ammonium ? ammonium->geometry : g.geometry, g.planar != Planar::kNone, measured ? &g.extra : nullptr,
-                   &extraAt, scan)) {
+                   &extraAt, scan, m.rules.referencesOnOneLinePlaceNothing ? &lined : nullptr) ||
+        (measured && m.rules.referencesOnOneLinePlaceNothing &&
+         (lined = onOneLine(m.at.protein[extraAt], scan.donor, scan.bonded)))) {
+        // A measured planar torsion about a straight CD-NE-CZ has no plane either.
+        if (lined) keepUnplaced(m, Table::kProtein, i);
         return;
     }
     ScanWork& w = m.proteinWork;

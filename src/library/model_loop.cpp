@@ -41,7 +41,7 @@ template <class References, class Keep>
 void eachReference(const ResultLists& lists, const std::vector<WaterBridge>& bridges,
                    const std::vector<FlipRow>& flips, References&& refs, Keep&& keep) {
     [[maybe_unused]] const auto& [planarProtein, planarNucleic, nonplanarProtein, nonplanarNucleic, rotatable,
-                                  rotatableNucleic, nucleicHydroxyls, histidines, placed, clashes, hydrogenSource] = lists;
+                                  rotatableNucleic, nucleicHydroxyls, histidines, placed, clashes, unplaced, hydrogenSource] = lists;
     const auto sections = lists.all();
     for (std::size_t n = 0; n < sections.size(); ++n) {
         for (int k = 0; k < sections[n]->count(); ++k) {
@@ -64,6 +64,11 @@ void eachReference(const ResultLists& lists, const std::vector<WaterBridge>& bri
         [[maybe_unused]] auto& [model, chainIndex, res, insertion, altLoc, state, stated, tie] = h;
         refs.model(model);
         keep(h);
+    }
+    for (UnplacedDonor d : unplaced) {
+        [[maybe_unused]] auto& [model, table, chainIndex, res, insertion, altLoc, residue, atom] = d;
+        refs.model(model);
+        keep(d);
     }
     for (PlacedHydrogen h : placed) {
         [[maybe_unused]] auto& [donorTable, donor, name, position, torsion, inputHydrogen, bond] = h;
@@ -188,6 +193,7 @@ void ModelLoop::keep(int model, const std::vector<WaterBridge>& bridges) {
                             [this](const HistidineChoice& h) { lists_.histidines.push_back(h); },
                             [this](const PlacedHydrogen& h) { lists_.placed.push_back(h); },
                             [this](const Clash& c) { lists_.clashes.push_back(c); },
+                            [this](const UnplacedDonor& d) { lists_.unplaced.push_back(d); },
                             [this](const FlipRow& f) { flips_.push_back(f); }});
     warnings_.cosTheta += p_.result.warnings.cosTheta;
 }

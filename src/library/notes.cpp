@@ -1,6 +1,7 @@
 #include "library/notes.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -28,15 +29,19 @@ std::string unreadNamesText(const std::vector<std::pair<std::string, long>>& nam
     return text + (total == 1 ? " was" : " were") + " not read";
 }
 
-// "histidines: 9 HIE, 3 HID, 1 HIP", over every model.
+// "histidines: 9 HIE, 3 HID, 1 HIP", over every model; ", 2 none" after
+// them where the file's hydrogens leave rings without one.
 void noteHistidineStates(const std::vector<HistidineChoice>& histidines, const std::string& name,
                          const NoteSink& note) {
     if (histidines.empty()) return;
-    long count[3] = {0, 0, 0};
+    constexpr int kStates = static_cast<int>(std::size(kHistidineStateNames));
+    long count[kStates] = {};
     for (const HistidineChoice& h : histidines) ++count[static_cast<int>(h.state)];
     std::string text = "varnelix: note: " + name + ": histidines: ";
-    for (int k = 0; k < 3; ++k)
+    for (int k = 0; k < kStates; ++k) {
+        if (k == static_cast<int>(HistidineState::kNone) && count[k] == 0) continue;
         text += (k > 0 ? ", " : "") + std::to_string(count[k]) + " " + kHistidineStateNames[k];
+    }
     note(text);
 }
 
@@ -166,6 +171,41 @@ void noteClashes(const std::vector<Clash>& clashes, const std::string& name, con
          " donor-acceptor under 2.5 A, " + std::to_string(count[1]) + " heavy-atom under 2.2 A");
 }
 
+// A name of the fixed columns without its padding.
+std::string_view blankless(std::string_view v) {
+    const std::size_t first = v.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view() : v.substr(first, v.find_last_not_of(' ') + 1 - first);
+}
+
+// "no hydrogen placed on ARG 42 A NE: its reference atoms lie on a line":
+// the donors whose hydrogens no plane places, the first ten.
+void noteUnplacedDonors(const Result& result, const std::string& name, const NoteSink& note) {
+    if (result.lists.unplaced.empty()) return;
+    // A donor visited again (by the flips, or among other acceptors) once.
+    std::vector<UnplacedDonor> unplaced = result.lists.unplaced;
+    std::sort(unplaced.begin(), unplaced.end(), [](const UnplacedDonor& a, const UnplacedDonor& b) { return a.key() < b.key(); });
+    unplaced.erase(std::unique(unplaced.begin(), unplaced.end(),
+                               [](const UnplacedDonor& a, const UnplacedDonor& b) { return a.key() == b.key(); }),
+                   unplaced.end());
+    constexpr std::size_t kShown = 10;
+    const Structure& s = result.structure;
+    std::string text;
+    for (std::size_t k = 0; k < unplaced.size() && k < kShown; ++k) {
+        const UnplacedDonor& d = unplaced[k];
+        text += k > 0 ? ", " : "";
+        text += tsvEscape(blankless(d.residue.view())) + " " + std::to_string(d.res);
+        if (d.insertion != ' ') text += tsvEscape(std::string_view(&d.insertion, 1));
+        const std::string& chain = s.chains[static_cast<std::size_t>(d.chainIndex)].name;
+        if (!chain.empty()) text += " " + tsvEscape(chain);
+        text += " " + tsvEscape(blankless(d.atom.view()));
+        if (d.altLoc != ' ') text += " (location " + tsvEscape(std::string_view(&d.altLoc, 1)) + ")";
+        if (s.models.size() > 1) text += " (model " + std::to_string(s.models[static_cast<std::size_t>(d.model)]) + ")";
+    }
+    if (unplaced.size() > kShown) text += " and " + std::to_string(unplaced.size() - kShown) + " more";
+    note("varnelix: note: " + name + ": no hydrogen placed on " + text +
+         (unplaced.size() == 1 ? ": its reference atoms lie on a line" : ": their reference atoms lie on a line"));
+}
+
 }  // namespace
 
 std::string modelsText(const std::vector<int>& models) {
@@ -191,6 +231,7 @@ std::string modelsText(const std::vector<int>& models) {
 void noteAnalysis(const Result& result, const std::string& name, const SettingNames& names, const NoteSink& note) {
     noteWhatWasRead(result, name, names, note);
     noteHistidineStates(result.lists.histidines, name, note);
+    noteUnplacedDonors(result, name, note);
     noteFlipCandidates(result, name, names, note);
     noteClashes(result.lists.clashes, name, note);
 }

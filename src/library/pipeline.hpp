@@ -69,7 +69,8 @@ public:
         const Cutoffs cutoffs{result.settings.maxHydrogenAcceptor, result.settings.minAngle};
         varnelix::deriveViews(result.structure, result.lists, std::move(bridges), result.views,
                               rules.persistencePerAtomPair ? PersistenceKey::kAtomPair : PersistenceKey::kHydrogen,
-                              rules.waterBridgesMarkDirectBonds, false, rules.hydrogenNetwork ? &cutoffs : nullptr);
+                              rules.waterBridgesMarkDirectBonds, false, rules.hydrogenNetwork ? &cutoffs : nullptr,
+                              rules.modifiedBasesOwnPlaces);
         result.views.flips = flips;
     }
     void writeCoordinateFile(Writer& out) {

@@ -296,7 +296,9 @@ void recordRows(const Result& r, std::span<const Column> columns, RowSink& sink)
             row.text(acceptor.modified);
             row.text(donor.insertion);
             row.text(acceptor.insertion);
-            classCells(classesOf(s, list.donorTable(), rec.donor, rec.acceptorTable, rec.acceptor), row);
+            classCells(classesOf(s, list.donorTable(), rec.donor, rec.acceptorTable, rec.acceptor,
+                                 r.views.modifiedOwnPlaces),
+                       row);
             if (trailing.hydrogenSource) row.text(hydrogenSourceName(rec.inputHydrogen));
             if (trailing.strengths) row.real(hbondEnergy(rec.dist, rec.angle));
             row.handOn(sink);
@@ -417,7 +419,7 @@ void waterRows(const Result& r, std::span<const Column> columns, RowSink& sink) 
         row.real(w.proteinWater);
         row.real(w.waterNucleic);
         row.real(w.angle);
-        const BondClasses c = classesOf(s, Table::kProtein, w.protein, Table::kNucleic, w.nucleic);
+        const BondClasses c = classesOf(s, Table::kProtein, w.protein, Table::kNucleic, w.nucleic, r.views.modifiedOwnPlaces);
         row.text(nameOf(c.part));
         row.text(nameOf(c.moiety));
         row.text(nameOf(c.groove));

@@ -188,7 +188,7 @@ inline constexpr Column kResidueColumns[] = {
     optional(integerColumn("water_bridges", "with --water: its water bridges")),
     textColumn("partners", "the partner residues, as 'ARG 10 L', comma-separated"),
     optional(textColumn("partner_fractions", "of an ensemble: per partner, the share of models with a bond")),
-    optional(textColumn("histidine_state", "of a histidine: HIE, HID or HIP"))};
+    optional(textColumn("histidine_state", "of a histidine: HIE, HID, HIP, or none where the file's hydrogens leave both ring nitrogens bare"))};
 inline constexpr Column kWaterColumns[] = {
     integerColumn("model", "model number"),
     textColumn("protein_chain", "full chain name"),

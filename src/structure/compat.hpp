@@ -41,6 +41,11 @@ struct Rules {
     bool summaryCountsBonds;            // the batch summary has a bonds column, as Python's summary
     bool amideHydrogen1CisToOxygen;     // Asn HD21 and Gln HE21 on the side of OD1/OE1, as the PDB names them
     bool ammoniumThreeHydrogens;        // lysine NZ and a chain start's N: three hydrogens at 109.5 degrees
+    // A structure's own atoms over its names (from version 1.3 on).
+    bool modifiedBasesOwnPlaces;        // a modified base's classes and pairs by where its atoms stand (pseudouridine's O4 minor)
+    bool histidineWithoutRingHydrogens; // with the file's hydrogens, a ring that has none is `none`: both N accept
+    bool fileTorsionsFullTurn;          // a file hydrogen's torsion written from 0 to 360, as the full-turn scans
+    bool referencesOnOneLinePlaceNothing;  // no hydrogen from reference atoms on a line (1TRO's ARG 54 G NE), a note
 };
 
 // The one place where a version turns into its rules.
@@ -70,6 +75,10 @@ constexpr Rules rulesOf(Compat c) {
         .summaryCountsBonds = current,
         .amideHydrogen1CisToOxygen = current,
         .ammoniumThreeHydrogens = current,
+        .modifiedBasesOwnPlaces = current,
+        .histidineWithoutRingHydrogens = current,
+        .fileTorsionsFullTurn = current,
+        .referencesOnOneLinePlaceNothing = current,
     };
 }
 

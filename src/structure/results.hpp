@@ -5,6 +5,7 @@
 #include <array>
 #include <deque>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -72,9 +73,10 @@ private:
 };
 
 // Which ring nitrogens of a histidine carry a hydrogen: ND1 (HID), NE2
-// (HIE) or both (HIP).
-enum class HistidineState : unsigned char { kHie, kHid, kHip };
-inline constexpr const char* kHistidineStateNames[] = {"HIE", "HID", "HIP"};
+// (HIE), both (HIP) or, as the file's own hydrogens may say, neither (both
+// accept).
+enum class HistidineState : unsigned char { kHie, kHid, kHip, kNone };
+inline constexpr const char* kHistidineStateNames[] = {"HIE", "HID", "HIP", "none"};
 
 // The state of one histidine, by values that outlive a model's atom tables.
 struct HistidineChoice {
@@ -86,6 +88,20 @@ struct HistidineChoice {
     HistidineState state = HistidineState::kHie;
     bool stated = false;  // by its residue name or the file's hydrogens, not by the bonds
     bool tie = false;     // HIE for want of more bonds in another state
+};
+
+// A donor given no hydrogen because its reference atoms lie on one line
+// (a deposited arginine with CD-NE-CZ at 180 degrees): no plane through
+// them says where its hydrogens go. Plain values, as a histidine's state.
+struct UnplacedDonor {
+    int model = 0;  // index into Structure::models
+    Table table = Table::kProtein;
+    int chainIndex = 0;
+    int res = 0;
+    char insertion = ' ';
+    char altLoc = ' ';
+    Name3 residue, atom;
+    auto key() const { return std::tuple(model, table, chainIndex, res, insertion, altLoc, atom.view()); }
 };
 
 // A modelled polar hydrogen at the one place a run gives it (the hydrogen
@@ -158,6 +174,9 @@ struct ResultLists {
     // The pairs too close to be bonds, in clashBefore's order; empty under
     // the versions that name none.
     std::vector<Clash> clashes;
+    // The donors left without a hydrogen for want of a plane, each once,
+    // for the notes.
+    std::vector<UnplacedDonor> unplaced;
     // Whether the outputs say where each record's hydrogen came from
     // (--hydrogens input). A run without it writes what it always did.
     bool hydrogenSource = false;
@@ -169,6 +188,7 @@ struct ResultLists {
         histidines.clear();
         placed.clear();
         clashes.clear();
+        unplaced.clear();
     }
     // The sections of the outputs, in report order.
     Sections<ResultList> all() {

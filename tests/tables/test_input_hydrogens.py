@@ -11,11 +11,12 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache folder in the source tree
 
+import csv
 import math
 import os
 import unittest
 
-from tables_support import COMPLEXES, ROOT, TempDirTest, check_tables_agree, read_json, run
+from tables_support import COMPLEXES, ROOT, TempDirTest, check_tables_agree, read_json, read_report, run
 
 BINARY = None
 FIXTURES = os.path.join(ROOT, "tests", "data", "input-hydrogens")
@@ -151,8 +152,8 @@ def reported(rows):
 
 
 class InputHydrogens(TempDirTest):
-    def analyse(self, path, stem, flags=()):
-        out = self.path("out-" + stem)
+    def analyse(self, path, stem, flags=(), out=None):
+        out = out or self.path("out-" + stem)
         r = run(BINARY, list(flags) + ["--hydrogens", "input", "--tsv", "--json", "--out-dir", out, path], self.tmp)
         self.assertEqual(r.status, 0, r.stderr)
         rows, doc = check_tables_agree(self, out, stem, input_hydrogens=True)
@@ -195,6 +196,75 @@ class InputHydrogens(TempDirTest):
             donors.add((r["donor_residue"], r["donor_atom"]))
         self.assertEqual(donors, {("LYS", "N"), ("TRP", "NE1"), ("ARG", "NH1"), ("DG", "N2"), ("LYS", "NZ"),
                                   ("SER", "OG")})
+
+    def test_torsions_of_the_files_hydrogens_fit_the_reports_field(self):
+        # Written from 0 to 360 as the full-turn scans write theirs, so that
+        # the report's five columns hold every one (a lysine N-H measures
+        # -122.1); version 1.2 wrote them signed, and --compat 1.2 still does.
+        name = os.path.join(COMPLEXES, "1AZP.pdb")
+        rows, _ = self.analyse(name, "1AZP")
+        torsions = [float(r["torsion"]) for r in rows]
+        self.assertTrue(all(0.0 <= t <= 360.0 for t in torsions), torsions)
+        sections, _ = read_report(self.path("out-1AZP", "1AZP_HB.out"))
+        self.assertFalse([rec for sec in sections for rec in sec if "*" in rec["torsion"]])
+        old, _ = self.analyse(name, "1AZP", ["--compat", "1.2"], self.path("out-compat"))
+        self.assertEqual(len(old), len(rows))
+        self.assertTrue(any(float(r["torsion"]) < 0.0 for r in old))
+        for now, then in zip(rows, old):
+            self.assertAlmostEqual(float(now["torsion"]) - float(then["torsion"]),
+                                   360.0 if float(then["torsion"]) < 0.0 else 0.0, delta=0.001, msg=(now, then))
+
+    def test_a_histidine_whose_hydrogens_leave_its_ring_bare_is_none(self):
+        # 1ZME's two His 41 with the file's hydrogen on the backbone N only:
+        # the file says neither ring nitrogen carries one, so the state is
+        # none, no ring nitrogen donates, and ND1 beside the guanines' O6
+        # and N7 makes like-atom contacts (acceptor to acceptor). Version 1.2
+        # counted such a ring HIE.
+        with open(os.path.join(COMPLEXES, "1ZME.pdb"), encoding="latin-1") as f:
+            lines = f.read().splitlines()
+        atoms = {(l[21], l[22:26].strip(), l[12:16].strip()): [float(l[30 + 8 * a:38 + 8 * a]) for a in range(3)]
+                 for l in lines if l.startswith("ATOM")}
+        out = []
+        for line in lines:
+            out.append(line)
+            if line.startswith("ATOM") and line[17:20] == "HIS" and line[12:16] == " N  ":
+                chain, number = line[21], line[22:26].strip()
+                n, ca, c = atoms[(chain, number, "N")], atoms[(chain, number, "CA")], \
+                    atoms[(chain, str(int(number) - 1), "C")]
+                unit = lambda v: [x / math.sqrt(sum(y * y for y in v)) for x in v]
+                away = unit([a + b for a, b in zip(unit([p - q for p, q in zip(n, ca)]),
+                                                    unit([p - q for p, q in zip(n, c)]))])
+                h = [p + 1.01 * d for p, d in zip(n, away)]
+                out.append("ATOM  %5d  H   HIS %s%4s    %8.3f%8.3f%8.3f  1.00 20.00           H" %
+                           (0, chain, number, h[0], h[1], h[2]))
+        path = self.path("his_bare.pdb")
+        with open(path, "w", encoding="latin-1") as f:
+            f.write("\n".join(out) + "\n")
+
+        def outcome(flags):
+            stem = "his_bare"
+            out_dir = self.path("out-" + stem + ("-compat" if flags else ""))
+            r = run(BINARY, flags + ["--hydrogens", "input", "--tsv", "--out-dir", out_dir, path], self.tmp)
+            self.assertEqual(r.status, 0, r.stderr)
+            tables = {}
+            for table in ("", "_residues", "_flips"):
+                with open(os.path.join(out_dir, stem + "_HB" + table + ".tsv"), encoding="utf-8") as f:
+                    tables[table] = list(csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
+            states = {row["chain"]: row["histidine_state"] for row in tables["_residues"]
+                      if row["residue"] == "HIS"}
+            ring_donors = [row for row in tables[""] if row["donor_residue"] == "HIS" and
+                           row["donor_atom"] in ("ND1", "NE2")]
+            like = {row["chain"]: int(row["like_contacts_deposited"]) for row in tables["_flips"] if row["residue"] == "HIS"}
+            return states, ring_donors, like, r.stderr.decode()
+
+        states, ring_donors, like, stderr = outcome([])
+        self.assertEqual(states, {"C": "none", "D": "none"})
+        self.assertEqual(ring_donors, [])
+        self.assertTrue(like["C"] > 0 and like["D"] > 0, like)
+        self.assertIn("histidines: 0 HIE, 0 HID, 0 HIP, 2 none", stderr)
+        states, _, like, stderr = outcome(["--compat", "1.2"])
+        self.assertEqual(states, {"C": "HIE", "D": "HIE"})
+        self.assertIn("histidines: 2 HIE, 0 HID, 0 HIP\n", stderr)
 
     def test_mmcif_gives_the_records_of_pdb(self):
         try:

@@ -42,6 +42,10 @@ TEST(Compat, EachVersionFollowsItsRules) {
         {"summaryCountsBonds", &Rules::summaryCountsBonds, false, false, false, true},
         {"amideHydrogen1CisToOxygen", &Rules::amideHydrogen1CisToOxygen, false, false, false, true},
         {"ammoniumThreeHydrogens", &Rules::ammoniumThreeHydrogens, false, false, false, true},
+        {"modifiedBasesOwnPlaces", &Rules::modifiedBasesOwnPlaces, false, false, false, true},
+        {"histidineWithoutRingHydrogens", &Rules::histidineWithoutRingHydrogens, false, false, false, true},
+        {"fileTorsionsFullTurn", &Rules::fileTorsionsFullTurn, false, false, false, true},
+        {"referencesOnOneLinePlaceNothing", &Rules::referencesOnOneLinePlaceNothing, false, false, false, true},
     };
     // A rule added without its row here would go unheld.
     static_assert(sizeof(Rules) == std::size(rows) * sizeof(bool));

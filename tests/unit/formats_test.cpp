@@ -183,6 +183,7 @@ TEST(OneResult, WithoutGroupPdbTheFreeTryptophanCountsAsProtein) {
     ASSERT_EQ(cif.status, 0);
     const std::string note = "varnelix: note: " + (dir / "cif/1TRO.cif.gz").string();
     EXPECT_EQ(cif.errors, note + ": histidines: 8 HIE, 0 HID, 0 HIP\n" + note +
+                              ": no hydrogen placed on ARG 54 G NE: its reference atoms lie on a line\n" + note +
                               ": flip candidates: ASN 87 A, ASN 87 C, ASN 87 E, ASN 87 G\n" + note +
                               ": 2 clashes (atoms too close to be bonded): 2 donor-acceptor under 2.5 A, 0 heavy-atom "
                               "under 2.2 A\n");
@@ -645,11 +646,14 @@ TEST(OneResult, InsertionCodesGiveTheRecordsOfTheStructureNumberedWithout) {
             const RunOutputs withCodes = runCaptured(codedArgs, dir.path());
             ASSERT_EQ(plain.status, 0);
             ASSERT_EQ(withCodes.status, 0);
-            // The flip note names residues by their numbers, which the codes change.
+            // The notes of flips and of donors given no hydrogen name residues
+            // by their numbers, which the codes change.
             auto withoutFlips = [](const std::string& errors) {
                 std::string text;
                 for (const std::string& line : linesOf(errors))
-                    if (line.find(": flip candidates: ") == std::string::npos) text += line + "\n";
+                    if (line.find(": flip candidates: ") == std::string::npos &&
+                        line.find(": no hydrogen placed on ") == std::string::npos)
+                        text += line + "\n";
                 return text;
             };
             EXPECT_EQ(withoutFlips(errorsOf(withCodes)), withoutFlips(errorsOf(plain)));

@@ -1203,5 +1203,22 @@ TEST_P(Partners, ProteinPassTakesAcceptorsOfTheDonorsModelOnly) {
     EXPECT_EQ(show(entries(m.candidates())), show({{sameModel, Table::kProtein}}));
 }
 
+// Reference atoms that place no hydrogen: on one line within a degree, either
+// way round, or one of them on the middle one.
+TEST(ReferenceAtoms, OnOneLineWithinADegree) {
+    const float r = 1.5f;
+    auto at = [r](float degrees) {
+        return Vec3{r * std::cos(degrees * kDegree), r * std::sin(degrees * kDegree), 0.0f};
+    };
+    const struct {
+        float angle;  // a-b-c, b at the origin, a along x
+        bool line;
+    } cases[] = {{180.0f, true}, {179.2f, true}, {178.8f, false}, {124.0f, false},
+                 {1.0f - 0.2f, true}, {1.2f, false}, {90.0f, false}};
+    const Vec3 a{r, 0.0f, 0.0f}, b{};
+    for (const auto& c : cases) EXPECT_EQ(onOneLine(a, b, at(c.angle)), c.line) << c.angle;
+    EXPECT_TRUE(onOneLine(b, b, at(120.0f)));
+}
+
 }  // namespace
 }  // namespace varnelix

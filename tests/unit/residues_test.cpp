@@ -3,6 +3,7 @@
 // the readers share picks the rule each kind of residue name needs.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -130,6 +131,44 @@ TEST(ResidueDictionary, UnlistedAtomsTakeTheRulesByName) {
     EXPECT_EQ(n1.donor, DonorGroup::kPseudouridineImino);
     EXPECT_FALSE(n1.glycosidic);
     EXPECT_TRUE(atomRow(u, ResidueKind::kNucleic, Name3("N1 "), nullptr).glycosidic);
+}
+
+// A modified base's row places the atoms that stand elsewhere than their
+// parent's namesakes: each on its parent's base, in a pair as an atom of
+// that base. Pseudouridine's ring is uracil's turned over about N3-C6.
+TEST(ResidueDictionary, ModifiedBasesPlaceTheirOwnAtoms) {
+    for (const VariantRow& v : variantRows()) {
+        const ResidueRow* parent = standardResidueOfField(v.standard);
+        for (const AtomPlace& p : v.places) {
+            ASSERT_TRUE(parent && parent->kind == ResidueKind::kNucleic) << v.name;
+            EXPECT_TRUE(isStandardAtom(parent->name, p.atom)) << v.name << " " << text(p.atom);
+            EXPECT_TRUE(isStandardAtom(parent->name, p.pairsAs)) << v.name << " " << text(p.pairsAs);
+            EXPECT_EQ(p.moiety, NucleicMoiety::kBase) << v.name << " " << text(p.atom);
+        }
+    }
+    const struct {
+        const char* atom;
+        Groove groove;  // with the base's own places
+        const char* pairsAs;
+        Groove asUracil;  // by the name alone
+    } psu[] = {
+        {"O4 ", Groove::kMinor, "O2 ", Groove::kMajor},    {"O2 ", Groove::kMajor, "O4 ", Groove::kMinor},
+        {"N1 ", Groove::kMajor, "C5 ", Groove::kNone},     {"N3 ", Groove::kPairingEdge, "N3 ", Groove::kPairingEdge},
+        {"C1'", Groove::kNone, "C1'", Groove::kNone},
+    };
+    for (const char* name : {"PSU", "P2U"}) {
+        const auto held = std::make_unique<Structure>();
+        Structure& s = *held;
+        s.modifiedNames.push_back(name);
+        for (const auto& a : psu) s.nucleic.append({}, 1, Name3::from(a.atom), Name3(" U "), 0, 0, ' ', 1, ' ');
+        for (int j = 0; j < s.nucleic.count; ++j) {
+            const NucleicPlace own = nucleicPlace(s, j, true), byName = nucleicPlace(s, j, false);
+            EXPECT_EQ(own.groove, psu[j].groove) << name << " " << psu[j].atom;
+            EXPECT_EQ(text(own.pairsAs), psu[j].pairsAs) << name << " " << psu[j].atom;
+            EXPECT_EQ(byName.groove, psu[j].asUracil) << name << " " << psu[j].atom;
+            EXPECT_EQ(text(byName.pairsAs), psu[j].atom) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -113,8 +113,9 @@ TEST_F(WholeRun, HundredThousandProteinAtomsWithoutNucleicAcid) {
     const char* names[4] = {"N", "CA", "C", "O"};
     for (int k = 0; k < 100000; ++k) {
         const int r = k / 4;
-        text += atom(names[k % 4], "GLY", r < 12500 ? 'A' : 'B', r % 10000, 1.5f * (r % 50), 1.5f * (r / 50 % 50),
-                     1.0f * (k % 4) + 5.0f * (r / 2500));
+        // Each residue's atoms in a zigzag: atoms on one line place no hydrogen.
+        text += atom(names[k % 4], "GLY", r < 12500 ? 'A' : 'B', r % 10000, 1.5f * (r % 50) + 0.5f * (k % 2),
+                     1.5f * (r / 50 % 50), 1.0f * (k % 4) + 5.0f * (r / 2500));
     }
     const fs::path input = write("protein.pdb", text);
     run(input, {"-PP", "1"});
@@ -149,8 +150,8 @@ TEST_F(WholeRun, HundredThousandNucleicAcidAtomsAndOneProteinAtom) {
     const char* names[3] = {"C5", "C6", "N6"};
     for (int k = 0; k < 100000; ++k) {
         const int r = k / 3;
-        nucleic += atom(names[k % 3], " DA", 'B', r % 10000, 2.0f * (r % 40), 2.0f * (r / 40 % 40),
-                        0.5f * (k % 3) + 3.0f * (r / 1600));
+        nucleic += atom(names[k % 3], " DA", 'B', r % 10000, 2.0f * (r % 40) + 0.5f * (k % 3 == 1),
+                        2.0f * (r / 40 % 40), 0.5f * (k % 3) + 3.0f * (r / 1600));
     }
     const std::string protein = atom("OD1", "ASP", 'A', 1, 20.0f, 20.0f, 6.0f);
 
