@@ -156,7 +156,7 @@ class InputHydrogens(TempDirTest):
         out = out or self.path("out-" + stem)
         r = run(BINARY, list(flags) + ["--hydrogens", "input", "--tsv", "--json", "--out-dir", out, path], self.tmp)
         self.assertEqual(r.status, 0, r.stderr)
-        rows, doc = check_tables_agree(self, out, stem, input_hydrogens=True)
+        rows, doc = check_tables_agree(self, out, stem, input_hydrogens=True, network="--compat" not in flags)
         self.assertEqual(doc["run"]["settings"]["hydrogens"], "input")
         return rows, doc
 
