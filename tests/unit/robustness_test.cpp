@@ -113,8 +113,9 @@ TEST_F(WholeRun, HundredThousandProteinAtomsWithoutNucleicAcid) {
     const char* names[4] = {"N", "CA", "C", "O"};
     for (int k = 0; k < 100000; ++k) {
         const int r = k / 4;
-        // Each residue's atoms in a zigzag: atoms on one line place no hydrogen.
-        text += atom(names[k % 4], "GLY", r < 12500 ? 'A' : 'B', r % 10000, 1.5f * (r % 50) + 0.5f * (k % 2),
+        // Each residue's CA off the line of its N, C and O: atoms on one line
+        // place no hydrogen.
+        text += atom(names[k % 4], "GLY", r < 12500 ? 'A' : 'B', r % 10000, 1.5f * (r % 50) + 0.5f * (k % 4 == 1),
                      1.5f * (r / 50 % 50), 1.0f * (k % 4) + 5.0f * (r / 2500));
     }
     const fs::path input = write("protein.pdb", text);
@@ -150,6 +151,7 @@ TEST_F(WholeRun, HundredThousandNucleicAcidAtomsAndOneProteinAtom) {
     const char* names[3] = {"C5", "C6", "N6"};
     for (int k = 0; k < 100000; ++k) {
         const int r = k / 3;
+        // C6 off the line of C5 and N6, which would place no hydrogen.
         nucleic += atom(names[k % 3], " DA", 'B', r % 10000, 2.0f * (r % 40) + 0.5f * (k % 3 == 1),
                         2.0f * (r / 40 % 40), 0.5f * (k % 3) + 3.0f * (r / 1600));
     }
@@ -158,7 +160,7 @@ TEST_F(WholeRun, HundredThousandNucleicAcidAtomsAndOneProteinAtom) {
     // The aspartate lies inside the grid of bases, closer to some atoms than a bond allows.
     const auto clashes = [this](const char* name) {
         return "varnelix: note: " + (dir_ / name).string() +
-               ": 16 clashes (atoms too close to be bonded): 6 donor-acceptor under 2.5 A, 10 heavy-atom under 2.2 A\n";
+               ": 15 clashes (atoms too close to be bonded): 6 donor-acceptor under 2.5 A, 9 heavy-atom under 2.2 A\n";
     };
     run(write("first.pdb", protein + nucleic));
     EXPECT_EQ(status_, 0);
