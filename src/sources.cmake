@@ -25,6 +25,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/analysis/protonation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis/network.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis/flips.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/analysis/polar_hydrogens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis/base_pairs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/analysis/clashes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/derived/classes.cpp
@@ -39,6 +40,7 @@ set(VARNELIX_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/derived/map_router.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/report.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/coordinates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/output/protonated.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/tables.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/catalogue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output/json.cpp

@@ -169,6 +169,21 @@ int substituentsOf(const AtomTable& t, const Vec3* pos, int i, int window, Vec3 
 unsigned hydrogensCarried(const AtomTable& t, const Vec3* pos, int i, int window, const ScanSpec& scan, const HydrogenRow* h,
                           int modelled, int carried, float planarBase);
 
+// A hydrogen of a group at the one place a structure gives it.
+struct GroupHydrogen {
+    Name4 name;
+    Vec3 position;
+    float torsion = 0;
+};
+inline constexpr int kMaxGroupHydrogens = 3;
+// Where a group's scan puts its hydrogens when no bond chooses: a planar
+// group's at the planar position, a rotatable group's staggered, its first
+// hydrogen anti to the third reference atom (180 degrees) and any other
+// its row's start further on. Of the rows `h`, those whose bit is set in
+// `kept`; `base` is added to each row's torsions. Returns how many.
+int placeGroupHydrogens(const ScanSpec& scan, const HydrogenRow* h, int rows, unsigned kept, bool rotatable, float base,
+                        bool pdbNames, GroupHydrogen* out);
+
 // Appends the records of one scanned hydrogen: the accepted planar pairs to
 // `planar` (when the group has a planar position) and the accepted best
 // positions to `best`, in candidate order. With `together`, the scan stands

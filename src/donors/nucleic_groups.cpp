@@ -41,6 +41,18 @@ bool hasPhosphorus(const AtomTable& n, int j, int offset) {
     return false;
 }
 
+// The scan of nucleic-acid donor j set up from its reference atoms, and the
+// hydrogens it carries (bits of `h`); 0 for none to place.
+unsigned setUpNucleicScan(DonorModelling& m, int j, const GroupGeometry& g, bool planar, const HydrogenRow* h,
+                          int hydrogenCount, ScanSpec& scan) {
+    const AtomTable& n = m.structure.nucleic;
+    if (!setUpScan(n, m.at.nucleic, j, kNucleicWindow, m.rules.refAtomsOfOwnChainAndLocation, g, planar, nullptr, nullptr, scan))
+        return 0;
+    return m.rules.modifiedKeepChemistry
+               ? hydrogensCarried(n, m.at.nucleic, j, kNucleicWindow, scan, h, hydrogenCount, hydrogenCount, 0.0f)
+               : ~0u;
+}
+
 // Scans the hydrogens of nucleic-acid donor j against protein atom i, its
 // only candidate.
 void scanAgainstProteinAtom(DonorModelling& m, int j, int i, float d, const GroupGeometry& g, bool planar,
@@ -112,6 +124,19 @@ const NucleicHydroxyl* nucleicHydroxylOf(const AtomTable& n, int j, DonorGroup k
 
 void modelNucleicHydroxyl(DonorModelling& m, const NucleicHydroxyl& g, int j, int i, float d) {
     scanAgainstProteinAtom(m, j, i, d, g.geometry, false, &g.h, 1, nullptr, m.lists.rotatableNucleic);
+}
+
+int placeNucleicHydrogens(DonorModelling& m, const NucleicGroup& g, int j, GroupHydrogen* out) {
+    ScanSpec scan;
+    const unsigned carried = setUpNucleicScan(m, j, g.geometry, true, g.h, g.hydrogenCount, scan);
+    return carried ? placeGroupHydrogens(scan, g.h, g.hydrogenCount, carried, false, 0.0f, m.rules.pdbHydrogenNames, out)
+                   : 0;
+}
+
+int placeNucleicHydroxyl(DonorModelling& m, const NucleicHydroxyl& g, int j, GroupHydrogen* out) {
+    ScanSpec scan;
+    const unsigned carried = setUpNucleicScan(m, j, g.geometry, false, &g.h, 1, scan);
+    return carried ? placeGroupHydrogens(scan, &g.h, 1, carried, true, 0.0f, m.rules.pdbHydrogenNames, out) : 0;
 }
 
 }  // namespace varnelix

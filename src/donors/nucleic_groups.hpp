@@ -28,6 +28,10 @@ const NucleicGroup* nucleicGroup(DonorGroup g);
 // donor-acceptor distance d; records go to the nucleic-acid lists.
 void modelNucleicDonor(DonorModelling& m, const NucleicGroup& g, int j, int i, float d);
 
+// The hydrogens of base donor j at their default places (placeGroupHydrogens),
+// into `out` (room for kMaxGroupHydrogens). Returns how many.
+int placeNucleicHydrogens(DonorModelling& m, const NucleicGroup& g, int j, GroupHydrogen* out);
+
 // Which phosphate, when the file has it, makes a hydroxyl's oxygen an ester
 // oxygen instead.
 enum class EsterPhosphate {
@@ -55,5 +59,7 @@ const NucleicHydroxyl* nucleicHydroxylOf(const AtomTable& n, int j, DonorGroup k
 // Models the hydrogen of hydroxyl j against protein atom i, at donor-acceptor
 // distance d; records go to the list of rotatable nucleic-acid groups.
 void modelNucleicHydroxyl(DonorModelling& m, const NucleicHydroxyl& g, int j, int i, float d);
+// The hydrogen of hydroxyl j at its default place, as placeNucleicHydrogens.
+int placeNucleicHydroxyl(DonorModelling& m, const NucleicHydroxyl& g, int j, GroupHydrogen* out);
 
 }  // namespace varnelix

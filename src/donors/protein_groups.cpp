@@ -219,3 +219,65 @@ bool proteinGroupFrame(const DonorModelling& m, const ProteinGroup& group, int i
 }
 
 }  // namespace varnelix
+
+namespace varnelix {
+
+int placeProteinHydrogens(DonorModelling& m, const ProteinGroup& group, int i, GroupHydrogen* out, bool* chainStart) {
+    const AtomTable& p = m.structure.protein;
+    const ProteinGroup* at = m.allDonors ? groupAt(m, group, i) : &group;
+    if (!at) return 0;
+    const ProteinGroup& g = *at;
+    *chainStart = &g == &kGroups[kTerminalAmine];
+    const bool measured = g.planar == Planar::kMeasured;
+    const Ammonium* ammonium = ammoniumOf(g, m.rules);
+    ScanSpec scan;
+    int extraAt = -1;
+    if (!setUpScan(p, m.at.protein, i, g.window, m.rules.refAtomsOfOwnChainAndLocation,
+                   ammonium ? ammonium->geometry : g.geometry, g.planar != Planar::kNone, measured ? &g.extra : nullptr,
+                   &extraAt, scan))
+        return 0;
+    if (ammonium) {
+        // Staggered, the first hydrogen anti to the third atom; of a
+        // substituted ammonium, the corners its substituents leave.
+        const TurnedTogether& h = ammonium->hydrogens;
+        Vec3 substituent[kMaxSubstituents];
+        const int found = m.rules.modifiedKeepChemistry ? substituentsOf(p, m.at.protein, i, g.window, substituent) : 0;
+        const PlacementFrame frame = placementFrame(scan.third, scan.bonded, scan.donor, scan.angle, scan.bond);
+        int n = 0;
+        if (found == 0) {
+            for (int k = 0; k < h.count && n < kMaxGroupHydrogens; ++k) {
+                float torsion = 180.0f + 360.0f / static_cast<float>(h.count) * static_cast<float>(k);
+                if (torsion >= 360.0f) torsion = torsion - 360.0f;
+                out[n++] = {h.name[h.at(torsion)], place(frame, torsion), torsion};
+            }
+            return n;
+        }
+        if (found >= 3) return 0;
+        const float first = torsionAngle(scan.third, scan.bonded, scan.donor, substituent[0], m.warnings);
+        float slot[2] = {first + 120.0f, first + 240.0f};
+        for (float& t : slot) {
+            if (t < 0.0f) t = t + 360.0f;
+            if (t >= 360.0f) t = t - 360.0f;
+        }
+        int from = 0, to = 2;
+        if (found == 2) {
+            const float d0 = atomDistance(place(frame, slot[0]), substituent[1]);
+            const float d1 = atomDistance(place(frame, slot[1]), substituent[1]);
+            if (d0 < d1) from = 1;
+            else to = 1;
+        }
+        for (int k = from; k < to; ++k) out[n++] = {h.name[h.at(slot[k])], place(frame, slot[k]), slot[k]};
+        return n;
+    }
+    const float base =
+        measured ? torsionAngle(m.at.protein[extraAt], scan.donor, scan.bonded, scan.third, m.warnings) + 180.0f : 0.0f;
+    const int carried = g.planar == Planar::kNone && g.donor.c[0] == 'N' ? 3 : g.hydrogenCount;
+    const unsigned kept = m.rules.modifiedKeepChemistry
+                              ? hydrogensCarried(p, m.at.protein, i, g.window, scan, g.h, g.hydrogenCount, carried, base)
+                              : ~0u;
+    if (kept == 0) return 0;
+    return placeGroupHydrogens(scan, g.h, g.hydrogenCount, kept, g.planar == Planar::kNone, base,
+                               m.rules.pdbHydrogenNames, out);
+}
+
+}  // namespace varnelix

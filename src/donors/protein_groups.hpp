@@ -44,6 +44,11 @@ const Ammonium* ammoniumOf(const ProteinGroup& g, const Rules& rules);
 // Models the hydrogens of protein donor i against its candidate acceptors.
 void modelProteinGroup(DonorModelling& m, const ProteinGroup& g, int i, const Candidates& c);
 
+// The hydrogens of protein donor i of `group` at their default places
+// (placeGroupHydrogens), into `out` (room for kMaxGroupHydrogens); a chain
+// start's amine with m.allDonors (then `chainStart`). Returns how many.
+int placeProteinHydrogens(DonorModelling& m, const ProteinGroup& group, int i, GroupHydrogen* out, bool* chainStart);
+
 // What a donor whose hydrogens the file gives needs of its group: the atoms
 // its hydrogens' torsions are measured from (third-bonded-donor-H), found
 // within `window` table positions, and whether its records are those of a

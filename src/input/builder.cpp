@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "text/error.hpp"
+
 namespace varnelix {
 
 namespace {
@@ -218,6 +220,38 @@ void StructureBuilder::addHydrogen(ResidueKind kind, const char* nameField, int 
     const Table t = kind == ResidueKind::kProtein ? Table::kProtein : Table::kNucleic;
     s_.hydrogens.append(pos, Name4::from(nameField), t, s_.table(t).count, resNo, insertion, chainAt, model_, alt);
     ++s_.summary.hydrogensKept;
+}
+
+void StructureBuilder::keepRecord(const std::array<std::string_view, kRecordFields>& fields, Vec3 pos, int model,
+                                  bool hetero, bool residueHydrogen, int proteinBefore, int nucleicBefore,
+                                  const std::string& source, long line) {
+    AtomRecords& records = s_.records;
+    AtomRecord r;
+    r.text = records.text.size();
+    for (std::size_t f = 0; f < kRecordFields; ++f) {
+        if (fields[f].size() > 0xffff)
+            throw Error(source + ", line " + std::to_string(line) + ": a value of " +
+                            std::to_string(fields[f].size()) + " characters is too long to keep",
+                        ErrorKind::kInput);
+        r.length[f] = static_cast<std::uint16_t>(fields[f].size());
+        records.text.append(fields[f]);
+    }
+    r.pos = pos;
+    r.model = model;
+    r.hetero = hetero;
+    char name[4] = {' ', ' ', ' ', ' '};
+    const std::string_view n = fields[static_cast<std::size_t>(RecordField::kName)];
+    n.copy(name + (n.size() < 4 ? 1 : 0), n.size() < 4 ? n.size() : 4);
+    r.hydrogen = isHydrogen(fields[static_cast<std::size_t>(RecordField::kElement)], name);
+    r.residueHydrogen = residueHydrogen;
+    if (s_.protein.count > proteinBefore) {
+        r.table = RecordTable::kProtein;
+        r.atom = s_.protein.count - 1;
+    } else if (s_.nucleic.count > nucleicBefore) {
+        r.table = RecordTable::kNucleic;
+        r.atom = s_.nucleic.count - 1;
+    }
+    records.records.push_back(r);
 }
 
 void StructureBuilder::finish() {

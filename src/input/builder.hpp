@@ -173,6 +173,15 @@ public:
     // sums up the modified residues.
     void finish();
 
+    // Keeps an atom record as read (ReadOptions::allRecords): the text of
+    // each field in RecordField order, its position, the model number, and
+    // the table counts before the record was read, from which the atom it
+    // became (if any) is known. Raises Error for a field too long to keep.
+    void keepRecord(const std::array<std::string_view, kRecordFields>& fields, Vec3 pos, int model, bool hetero,
+                    bool residueHydrogen, int proteinBefore, int nucleicBefore, const std::string& source, long line);
+    // The records from here on are those of the tables' next step.
+    void startRecordStep() { s_.records.stepStart = s_.records.count(); }
+
 private:
     int lookUpChain(std::string_view name);
     void lookUpModel();

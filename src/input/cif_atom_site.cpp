@@ -13,7 +13,10 @@ namespace {
 
 // The fields of an atom row and the columns they come from: the first
 // column when the table has it, else the second.
-enum AtomField { kGroup, kElement, kAtomName, kResidue, kChain, kSeqId, kInsCode, kAltLoc, kX, kY, kZ, kModel, kAtomFields };
+enum AtomField {
+    kGroup, kElement, kAtomName, kResidue, kChain, kSeqId, kInsCode, kAltLoc, kX, kY, kZ, kModel,
+    kOccupancy, kBFactor, kCharge, kLabelChain, kLabelSeqId, kEntity, kAtomFields
+};
 
 struct FieldColumns {
     std::string_view first, second;
@@ -34,6 +37,12 @@ constexpr std::array<FieldColumns, kAtomFields> kAtomColumns = {{
     {"cartn_y", "", "Cartn_y", true},
     {"cartn_z", "", "Cartn_z", true},
     {"pdbx_pdb_model_num", "", "pdbx_PDB_model_num", false},
+    {"occupancy", "", "occupancy", false},
+    {"b_iso_or_equiv", "", "B_iso_or_equiv", false},
+    {"pdbx_formal_charge", "", "pdbx_formal_charge", false},
+    {"label_asym_id", "", "label_asym_id", false},
+    {"label_seq_id", "", "label_seq_id", false},
+    {"label_entity_id", "", "label_entity_id", false},
 }};
 
 enum ModifiedField { kModResidue, kModChain, kModSeqId, kModInsCode, kModParent, kModifiedFields };
@@ -176,6 +185,12 @@ private:
         a.y = field(values, atomColumns_[kY]);
         a.z = field(values, atomColumns_[kZ]);
         a.model = field(values, atomColumns_[kModel]);
+        a.occupancy = field(values, atomColumns_[kOccupancy]);
+        a.bFactor = field(values, atomColumns_[kBFactor]);
+        a.charge = field(values, atomColumns_[kCharge]);
+        a.labelChain = field(values, atomColumns_[kLabelChain]);
+        a.labelSeqId = field(values, atomColumns_[kLabelSeqId]);
+        a.entity = field(values, atomColumns_[kEntity]);
         a.line = line;
         return sink_.onAtom(a);
     }

@@ -26,6 +26,13 @@ struct CifAtom {
     std::string_view altLoc;    // label_alt_id
     std::string_view x, y, z;   // Cartn_x, Cartn_y, Cartn_z (text)
     std::string_view model;     // pdbx_PDB_model_num
+    // Kept only with every record (the protonated structure).
+    std::string_view occupancy;   // occupancy
+    std::string_view bFactor;     // B_iso_or_equiv
+    std::string_view charge;      // pdbx_formal_charge
+    std::string_view labelChain;  // label_asym_id
+    std::string_view labelSeqId;  // label_seq_id
+    std::string_view entity;      // label_entity_id
     long line = 0;              // the line of the row's first value
 };
 

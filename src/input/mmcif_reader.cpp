@@ -2,6 +2,7 @@
 // names are put in the PDB columns they would stand in, so that every
 // comparison of the analysis and every fixed-column output is the same.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -24,8 +25,13 @@ public:
     TableSink(Structure& s, const std::string& source, const ReadOptions& options, const ModifiedResidues* declared)
         : build_(s, options.modified, options.atMost, options.reserved), summary_(s.summary), source_(source),
           byModel_(options.byModel && !options.modified), rules_(options.rules), water_(options.water),
-          inputHydrogens_(options.inputHydrogens) {
+          inputHydrogens_(options.inputHydrogens), allRecords_(options.allRecords), s_(s) {
         if (declared) build_.modified() = *declared;
+        s.records.pdbColumns = false;
+    }
+    // The records from here on are those of the tables' next step.
+    void startStep() {
+        if (allRecords_) build_.startRecordStep();
     }
 
     void onModifiedResidue(const CifModifiedResidue& m) override {
@@ -40,11 +46,56 @@ public:
             build_.endModel();
             return false;
         }
+        if (!allRecords_) {
+            readAtom(a);
+            return true;
+        }
+        const int protein = s_.protein.count, nucleic = s_.nucleic.count;
+        residueHydrogen_ = false;
+        readAtom(a);
+        keepRecord(a, protein, nucleic);
+        return true;
+    }
+
+    // The row as read, whatever the rules made of it.
+    void keepRecord(const CifAtom& a, int proteinBefore, int nucleicBefore) {
+        Vec3 pos;
+        if (!readReal(a.x, pos.x)) bad(a, "Cartn_x", a.x);
+        if (!readReal(a.y, pos.y)) bad(a, "Cartn_y", a.y);
+        if (!readReal(a.z, pos.z)) bad(a, "Cartn_z", a.z);
+        float value;
+        if (!a.occupancy.empty() && !readReal(a.occupancy, value)) bad(a, "occupancy", a.occupancy);
+        if (!a.bFactor.empty() && !readReal(a.bFactor, value)) bad(a, "B_iso_or_equiv", a.bFactor);
+        int model = 1;
+        if (!a.model.empty() && !readInteger(a.model, model)) bad(a, "pdbx_PDB_model_num", a.model);
+        std::array<std::string_view, kRecordFields> fields{};
+        auto set = [&fields](RecordField f, std::string_view v) { fields[static_cast<std::size_t>(f)] = v; };
+        set(RecordField::kName, a.atomName);
+        set(RecordField::kAltLoc, a.altLoc);
+        set(RecordField::kResidue, a.residue);
+        set(RecordField::kChain, a.chain);
+        set(RecordField::kNumber, a.seqId);
+        set(RecordField::kInsertion, a.insCode);
+        set(RecordField::kX, a.x);
+        set(RecordField::kY, a.y);
+        set(RecordField::kZ, a.z);
+        set(RecordField::kOccupancy, a.occupancy);
+        set(RecordField::kBFactor, a.bFactor);
+        set(RecordField::kElement, a.element);
+        set(RecordField::kCharge, a.charge);
+        set(RecordField::kLabelChain, a.labelChain);
+        set(RecordField::kLabelNumber, a.labelSeqId);
+        set(RecordField::kEntity, a.entity);
+        build_.keepRecord(fields, pos, model, a.group == "HETATM", residueHydrogen_, proteinBefore, nucleicBefore,
+                          source_, a.line);
+    }
+
+    void readAtom(const CifAtom& a) {
         ++summary_.lines;
         ++summary_.atomRecords;
         if (!a.insCode.empty() && !rules_.insertionCodesRead) {
             if (a.group.empty() || a.group == "ATOM") ++summary_.insertionSkipped;
-            return true;
+            return;
         }
         const char insertion = a.insCode.empty() ? ' ' : a.insCode[0];
         const bool atomRecord = a.group.empty() || a.group == "ATOM";
@@ -59,10 +110,10 @@ public:
             char nameField[4];
             int resNo = 0;
             Vec3 pos;
-            if (!heavyAtom(a, nameField, resNo, pos, c.kind, insertion)) return true;
+            if (!heavyAtom(a, nameField, resNo, pos, c.kind, insertion)) return;
             build_.addSimulationNamed(*c.simulation, nameField, build_.chain(a.chain), resNo,
                                       a.altLoc.empty() ? ' ' : a.altLoc[0], pos, insertion);
-            return true;
+            return;
         }
         if (kind == ResidueKind::kNone) {
             // Without group_PDB a water is not told from a residue left out.
@@ -73,16 +124,16 @@ public:
                 int resNo = 0;
                 if (readInteger(a.seqId, resNo)) build_.unreadAtom(a.residue, a.chain, resNo, insertion, a.atomName, false);
             }
-            return true;
+            return;
         }
-        if (!atomRecord && kind != ResidueKind::kWater) return true;
+        if (!atomRecord && kind != ResidueKind::kWater) return;
         char nameField[4];
         int resNo = 0;
         Vec3 pos;
-        if (!heavyAtom(a, nameField, resNo, pos, kind, insertion)) return true;
+        if (!heavyAtom(a, nameField, resNo, pos, kind, insertion)) return;
         build_.add(kind, resField, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0], pos, 0,
                    insertion);
-        return true;
+        return;
     }
 
     void finish() {
@@ -111,6 +162,7 @@ private:
     bool heavyAtom(const CifAtom& a, char (&nameField)[4], int& resNo, Vec3& pos, ResidueKind kind, char insertion) {
         placeName(a, nameField);
         if (isHydrogen(a.element, nameField)) {
+            residueHydrogen_ = kind == ResidueKind::kProtein || kind == ResidueKind::kNucleic;
             if (inputHydrogens_ && (kind == ResidueKind::kProtein || kind == ResidueKind::kNucleic)) {
                 numbers(a, resNo, pos);
                 build_.addHydrogen(kind, nameField, build_.chain(a.chain), resNo, a.altLoc.empty() ? ' ' : a.altLoc[0],
@@ -195,6 +247,9 @@ private:
     Rules rules_;
     bool water_ = false;
     bool inputHydrogens_ = false;
+    bool allRecords_ = false;
+    bool residueHydrogen_ = false;  // the row read last is a hydrogen of a protein or nucleic-acid residue
+    Structure& s_;
     struct OtherResidue {
         std::string chain;
         int number = 0;
@@ -214,6 +269,7 @@ public:
           reader_(std::make_unique<CifAtomReader>(in, *sink_)) {}
 
     bool read() override {
+        sink_->startStep();
         if (reader_->read()) return true;  // the sink held the first atom of the next model
         if (sink_->late() && reopen_) {
             // Once more, with every declaration known from the start.
@@ -222,6 +278,7 @@ public:
             if (!again_.source) throw Error("cannot open '" + in_.name() + "' again", ErrorKind::kFile);
             reader_.reset();
             sink_ = std::make_unique<TableSink>(s_, in_.name(), options_, &declared);
+            sink_->startStep();
             readCifAtoms(*again_.source, *sink_);
         }
         sink_->finish();

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <memory>
 
@@ -150,20 +151,30 @@ public:
     PdbInput(ByteSource& in, Structure& s, const ReadOptions& options)
         // The reader holds a 64 KiB buffer: keep it off the stack.
         : reader_(std::make_unique<LineReader>(in)), build_(s, options.modified, options.atMost, options.reserved),
-          summary_(s.summary), source_(in.name()), options_(options) {}
+          summary_(s.summary), source_(in.name()), options_(options), s_(s) {
+        s.records.pdbColumns = true;
+    }
 
     bool read() override {
+        if (options_.allRecords) build_.startRecordStep();
         while (const char* line = pending_ ? pending_ : reader_->next()) {
             if (!pending_) ++lineNo_;
             pending_ = nullptr;
-            if (options_.byModel && build_.modelComplete() &&
-                (std::memcmp(line, "ATOM", 4) == 0 || std::memcmp(line, "HETATM", 6) == 0)) {
+            const bool atomLine = std::memcmp(line, "ATOM", 4) == 0 || std::memcmp(line, "HETATM", 6) == 0;
+            if (options_.byModel && build_.modelComplete() && atomLine) {
                 // The line stays valid until the reader is asked for the next.
                 pending_ = line;
                 build_.endModel();
                 return true;
             }
-            readLine(line);
+            if (atomLine && options_.allRecords) {
+                const int protein = s_.protein.count, nucleic = s_.nucleic.count;
+                residueHydrogen_ = false;
+                readLine(line);
+                keepRecord(line, protein, nucleic);
+            } else {
+                readLine(line);
+            }
         }
         summary_.leftJustifiedRead = options_.rules.leftJustifiedNucleotidesRead;
         summary_.lines = lineNo_;
@@ -235,6 +246,39 @@ private:
 
     int chainOf(const char* line) { return build_.chain(std::string_view(line + 21, 1)); }
 
+    // The record as read, whatever the rules made of it: its fields from
+    // their columns, blanks trimmed but for the name's four columns.
+    void keepRecord(const char* line, int proteinBefore, int nucleicBefore) {
+        int resNo;
+        Vec3 pos;
+        readNumbers(line, source_, lineNo_, resNo, pos);
+        constexpr Field kOccupancy{55, 60}, kBFactor{61, 66};
+        for (const Field f : {kOccupancy, kBFactor}) {
+            float value;
+            if (!trimmedField(line + f.from - 1, 6).empty() && !readRealField(f.of(line), 2, value))
+                badNumber(source_, lineNo_, f, line);
+        }
+        const auto [end, ec] = std::to_chars(number_, number_ + sizeof number_, resNo);
+        (void)ec;
+        std::array<std::string_view, kRecordFields> fields{};
+        auto set = [&fields](RecordField f, std::string_view v) { fields[static_cast<std::size_t>(f)] = v; };
+        set(RecordField::kName, std::string_view(line + 12, 4));
+        set(RecordField::kAltLoc, trimmedField(line + 16, 1));
+        set(RecordField::kResidue, trimmedField(line + 17, 4));
+        set(RecordField::kChain, trimmedField(line + 21, 1));
+        set(RecordField::kNumber, std::string_view(number_, static_cast<std::size_t>(end - number_)));
+        set(RecordField::kInsertion, trimmedField(line + 26, 1));
+        set(RecordField::kX, trimmedField(line + 30, 8));
+        set(RecordField::kY, trimmedField(line + 38, 8));
+        set(RecordField::kZ, trimmedField(line + 46, 8));
+        set(RecordField::kOccupancy, trimmedField(line + 54, 6));
+        set(RecordField::kBFactor, trimmedField(line + 60, 6));
+        set(RecordField::kElement, trimmedField(line + 76, 2));
+        set(RecordField::kCharge, trimmedField(line + 78, 2));
+        build_.keepRecord(fields, pos, model_, line[0] == 'H', residueHydrogen_, proteinBefore, nucleicBefore, source_,
+                          lineNo_);
+    }
+
     // Hydrogens of the input are counted and left out: varnelix places its own.
     bool isHydrogenAtom(const char* line) {
         if (!isHydrogen(std::string_view(line + 76, 2), line + 12)) return false;
@@ -244,8 +288,9 @@ private:
     // A hydrogen of a protein or nucleic-acid residue: kept with
     // --hydrogens input, else counted and left out.
     bool residueHydrogen(const char* line, ResidueKind kind) {
-        if (!options_.inputHydrogens) return isHydrogenAtom(line);
+        if (!options_.inputHydrogens) return residueHydrogen_ = isHydrogenAtom(line);
         if (!isHydrogen(std::string_view(line + 76, 2), line + 12)) return false;
+        residueHydrogen_ = true;
         int resNo;
         Vec3 pos;
         readNumbers(line, source_, lineNo_, resNo, pos);
@@ -291,6 +336,9 @@ private:
     int model_ = 1;
     long lineNo_ = 0;
     const char* pending_ = nullptr;  // the first atom line of the next model
+    Structure& s_;
+    bool residueHydrogen_ = false;  // the line read last is a hydrogen of a protein or nucleic-acid residue
+    char number_[12];
 };
 
 }  // namespace

@@ -21,6 +21,7 @@ struct ReadOptions {
     Rules rules = rulesOf(Compat::kCurrent);
     bool water = false;       // water oxygens read too (--water)
     bool inputHydrogens = false;  // hydrogens of protein and nucleic acid kept (--hydrogens input)
+    bool allRecords = false;      // every atom record kept as read (Structure::records), for the protonated structure
     // One model at a time (StructureReader::next); else the whole input at
     // once. Not with --modified in mmCIF, where the file may be read a
     // second time: then the whole input.

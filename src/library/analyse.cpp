@@ -5,6 +5,7 @@
 
 #include "geometry/scan.hpp"
 #include "library/model_loop.hpp"
+#include "output/protonated.hpp"
 #include "library/signals.hpp"
 #include "text/error.hpp"
 #include "text/numbers.hpp"
@@ -93,12 +94,16 @@ const Result& Analyser::analyse(const Input& input, const Request& request) {
         ReadOptions options = readOptionsOf(r.settings);
         // One model at a time, so that a trajectory needs the memory of one.
         options.byModel = true;
+        const bool protonation = request.views.has(View::kProtonation) && r.settings.rules().protonatedStructure;
+        options.allRecords = protonation;
+        p.protonation = protonation;
         StructureReader reader(input.opened, r.structure, options, input.reopen);
         reader.next();
         stopIfAsked();
         if (!reader.more()) {
             // One model, or the whole input (--modified in mmCIF).
             p.analyse();
+            p.placeHydrogens();
             stopIfAsked();
             p.numberCoordinates();
             p.writeCoordinateFile(coordinates);
@@ -112,6 +117,7 @@ const Result& Analyser::analyse(const Input& input, const Request& request) {
             models.finish();
         }
         deriveRequestedViews(r, request.views);
+        r.structure.records.pdbMisfit = protonation ? protonatedPdbMisfit(r) : std::string();
         if (input.note) noteAnalysis(r, name, *input.names, input.note);
     } catch (const std::bad_alloc&) {
         throw Error(name + ": not enough memory for the structure (" +

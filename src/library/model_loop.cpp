@@ -117,6 +117,7 @@ void ModelLoop::model() {
     models.swap(s.models);
     chainCount_ = std::max(chainCount_, s.chainCount);  // this model's (-PP's protein pass reads it)
     p_.analyse();
+    p_.placeHydrogens();
     p_.numberCoordinates();
     const std::vector<WaterBridge> bridges = p_.waterBridges();
     writeBlock();

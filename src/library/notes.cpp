@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/summary.hpp"
+#include "analysis/polar_hydrogens.hpp"
 #include "text/escape.hpp"
 
 namespace varnelix {
@@ -228,12 +229,43 @@ std::string modelsText(const std::vector<int>& models) {
     return text;
 }
 
+namespace {
+
+// "protonated structure: 2214 polar hydrogens placed (1102 backbone N, ...)",
+// and why no PDB file was written when none could be.
+void noteProtonation(const Result& result, const std::string& name, const NoteSink& note) {
+    if (!result.derived.has(View::kProtonation) || !result.settings.rules().protonatedStructure) return;
+    const AtomRecords& records = result.structure.records;
+    long perKind[kDonorKindCount] = {};
+    for (const AddedHydrogen& h : records.added)
+        if (h.kind < kDonorKindCount) ++perKind[h.kind];
+    std::string kinds;
+    for (int k = 0; k < kDonorKindCount; ++k) {
+        if (perKind[k] == 0) continue;
+        kinds += (kinds.empty() ? "" : ", ") + std::to_string(perKind[k]) + " " +
+                 std::string(donorKindName(static_cast<unsigned char>(k)));
+    }
+    std::string text = "varnelix: note: " + name + ": protonated structure: " + std::to_string(records.added.size()) +
+                       " polar hydrogens placed" + (kinds.empty() ? "" : " (" + kinds + ")");
+    if (result.settings.inputHydrogens) {
+        long kept = 0;
+        for (const AtomRecord& r : records.records) kept += r.residueHydrogen ? 1 : 0;
+        text += "; " + std::to_string(kept) + " hydrogens of the input kept as read";
+    }
+    note(text + "; non-polar hydrogens are not modelled");
+    if (!records.pdbMisfit.empty())
+        note("varnelix: note: " + name + ": the protonated structure is written as mmCIF only: " + records.pdbMisfit);
+}
+
+}  // namespace
+
 void noteAnalysis(const Result& result, const std::string& name, const SettingNames& names, const NoteSink& note) {
     noteWhatWasRead(result, name, names, note);
     noteHistidineStates(result.lists.histidines, name, note);
     noteUnplacedDonors(result, name, note);
     noteFlipCandidates(result, name, names, note);
     noteClashes(result.lists.clashes, name, note);
+    noteProtonation(result, name, note);
 }
 
 }  // namespace varnelix

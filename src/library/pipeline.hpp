@@ -6,6 +6,7 @@
 #include "analysis/analysis.hpp"
 #include "analysis/clashes.hpp"
 #include "analysis/flips.hpp"
+#include "analysis/polar_hydrogens.hpp"
 #include "derived/interface_map.hpp"
 #include "derived/water.hpp"
 #include "output/output.hpp"
@@ -50,6 +51,14 @@ public:
             clashSearch.find(result.structure, analysis.roles, analysis.proteinPass(), result.lists.clashes);
     }
 
+    // With the protonated structure asked for, the polar hydrogens of the
+    // step's donors placed for it; after the analysis, while the tables
+    // hold the step's atoms.
+    void placeHydrogens() {
+        if (protonation) placePolarHydrogens(result.structure, result.lists, result.settings, polarHydrogens_);
+    }
+    bool protonation = false;  // the request asks for the protonated structure
+
     // The serial numbers of the coordinate file, for it and for the files
     // that point into it; after the analysis.
     void numberCoordinates() { result.serials = coordinateSerials(result.structure, result.lists); }
@@ -90,6 +99,7 @@ private:
     FlipExamination flipExamination;
     ClashSearch clashSearch;
     std::vector<int> turnedVisits_;  // the protein atoms the turned sweep visits
+    PolarHydrogenWork polarHydrogens_;
     // Over the atoms at `at` (the tables' own unless given).
     void sweepOnce(const AtomPositions* at = nullptr, const std::vector<int>* only = nullptr) {
         const Settings& settings = result.settings;

@@ -81,7 +81,8 @@ void StructureOutputs::write(const Result& r, const HeaderIdentity& who, Writer&
     for (std::size_t k = 0; k < kOutputCount; ++k) {
         const OutputRow& row = kOutputCatalogue[k];
         if (k == kReport || k == kCoordinates) continue;
-        if (!knownBeforeReading(row) && outputExists(row, job_.outputs, r.settings, models))
+        if (!knownBeforeReading(row) &&
+            outputExists(row, job_.outputs, r.settings, models, r.structure.records.pdbMisfit.empty()))
             writers_[k].emplace(files_.open(job_.names.of(row)));
         if (!writers_[k]) continue;
         if (row.table) writeTsvTable(*writers_[k], *row.table, r);  // each row reaches the file as it is made

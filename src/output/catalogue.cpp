@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "output/json.hpp"
+#include "output/protonated.hpp"
 #include "output/visual.hpp"
 
 namespace varnelix {
@@ -42,7 +43,8 @@ OutputNames outputNames(const std::string& input, const std::string& outDir) {
     return {stem};
 }
 
-bool outputExists(const OutputRow& row, const OutputRequest& asked, const Settings& settings, std::size_t models) {
+bool outputExists(const OutputRow& row, const OutputRequest& asked, const Settings& settings, std::size_t models,
+                  bool fitsPdb) {
     if (!asked.has(row.option)) return false;
     switch (row.presence) {
         case Presence::kAlways: return true;
@@ -51,6 +53,8 @@ bool outputExists(const OutputRow& row, const OutputRequest& asked, const Settin
         case Presence::kFlipsExamined:
         case Presence::kBasePairsFromBonds:
         case Presence::kClashesNamed: return rulesHave(row, settings.rules());
+        case Presence::kProtonated: return rulesHave(row, settings.rules());
+        case Presence::kProtonatedPdb: return rulesHave(row, settings.rules()) && fitsPdb;
     }
     return false;
 }
@@ -112,5 +116,14 @@ void writeHtmlFile(Writer& out, const OutputContext& c) {
 }
 
 void writeSvgFile(Writer& out, const OutputContext& c) { out.text(c.map); }
+
+void writeProtonatedCifFile(Writer& out, const OutputContext& c) {
+    const std::string& input = c.run.input;
+    const std::size_t slash = input.rfind('/');
+    const std::string base = input.substr(slash == std::string::npos ? 0 : slash + 1);
+    writeProtonatedCif(out, c.result, base.substr(0, base.find('.')));
+}
+
+void writeProtonatedPdbFile(Writer& out, const OutputContext& c) { writeProtonatedPdb(out, c.result); }
 
 }  // namespace varnelix

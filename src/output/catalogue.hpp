@@ -16,8 +16,8 @@ namespace varnelix {
 
 // The option that asks for an output; the report and the coordinate file are
 // always written.
-enum class OutputOption : std::uint8_t { kAlways, kTsv, kJson, kPymol, kHtml, kSvg };
-inline constexpr std::size_t kOutputOptionCount = 6;
+enum class OutputOption : std::uint8_t { kAlways, kTsv, kJson, kPymol, kHtml, kSvg, kProtonated };
+inline constexpr std::size_t kOutputOptionCount = 7;
 
 // The options of the outputs as the command line, the JSON document's
 // "outputs" and Python's Result.write name them.
@@ -29,7 +29,7 @@ struct OutputOptionRow {
 inline constexpr OutputOptionRow kOutputOptions[] = {
     {OutputOption::kTsv, "tsv", "--tsv"},       {OutputOption::kJson, "json", "--json"},
     {OutputOption::kPymol, "pymol", "--pymol"}, {OutputOption::kHtml, "html", "--html"},
-    {OutputOption::kSvg, "svg", "--svg"},
+    {OutputOption::kSvg, "svg", "--svg"},       {OutputOption::kProtonated, "protonated", "--protonated"},
 };
 
 // The options a run was given: which outputs beyond the report and the
@@ -52,6 +52,8 @@ enum class Presence : std::uint8_t {
     kFlipsExamined,       // where the rules examine flips
     kBasePairsFromBonds,  // where the rules find base pairs from the bases' bonds
     kClashesNamed,        // where the rules name clashes
+    kProtonated,          // where the rules write the protonated structure
+    kProtonatedPdb,       // and the structure fits the PDB format, known once it is read
 };
 
 // The rule an output needs; null for one that every version's rules write.
@@ -60,6 +62,8 @@ constexpr bool Rules::*ruleOf(Presence p) {
         case Presence::kFlipsExamined: return &Rules::flipsExamined;
         case Presence::kBasePairsFromBonds: return &Rules::basePairsFromBonds;
         case Presence::kClashesNamed: return &Rules::clashesNamed;
+        case Presence::kProtonated:
+        case Presence::kProtonatedPdb: return &Rules::protonatedStructure;
         default: return nullptr;
     }
 }
@@ -106,6 +110,8 @@ void writeJsonFile(Writer& out, const OutputContext& c);
 void writePymolFile(Writer& out, const OutputContext& c);
 void writeHtmlFile(Writer& out, const OutputContext& c);
 void writeSvgFile(Writer& out, const OutputContext& c);
+void writeProtonatedCifFile(Writer& out, const OutputContext& c);
+void writeProtonatedPdbFile(Writer& out, const OutputContext& c);
 
 inline constexpr Views kNoViews{};
 
@@ -160,6 +166,17 @@ inline constexpr OutputRow kOutputCatalogue[] = {
      "protein residue that bonds a box beside the nucleotides it touches, a line per bond to the phosphate, the "
      "sugar or the base's major- or minor-groove edge; in a batch, one per structure",
      "the 2-D map of the interface as a standalone picture"},
+    {"protonated_cif", "_HB_protonated.cif", OutputOption::kProtonated, Presence::kProtonated,
+     Views{} | View::kProtonation, nullptr, writeProtonatedCifFile, Embeds::kNothing, "", "", "",
+     "the input's atoms with every polar hydrogen placed, as mmCIF and PDB",
+     ", the protonated structure as PDBx/mmCIF: every atom record of the input as read (waters, ligands, ions, "
+     "every model, alternate locations, occupancies, B-factors, elements, charges) and every polar hydrogen of "
+     "the protein's and the nucleic acid's donors at its one place; not with `--compat`",
+     "the protonated structure: every atom record of the input and every polar hydrogen of the donors"},
+    {"protonated_pdb", "_HB_protonated.pdb", OutputOption::kProtonated, Presence::kProtonatedPdb,
+     Views{} | View::kProtonation, nullptr, writeProtonatedPdbFile, Embeds::kNothing, "", "", "", "",
+     ", the same in the PDB format when the structure fits its columns",
+     "the protonated structure in the PDB format, when the structure fits its columns"},
 };
 inline constexpr std::size_t kOutputCount = std::size(kOutputCatalogue);
 
@@ -184,7 +201,9 @@ OutputNames outputNames(const std::string& input, const std::string& outDir = {}
 // The run's settings and what was read decide which asked outputs exist:
 // `models`, the number of models read (0 before the file is read: the
 // outputs of an ensemble are not yet known).
-bool outputExists(const OutputRow& row, const OutputRequest& asked, const Settings& settings, std::size_t models);
+// `fitsPdb`: the structure read fits the PDB format (false before it is read).
+bool outputExists(const OutputRow& row, const OutputRequest& asked, const Settings& settings, std::size_t models,
+                  bool fitsPdb = false);
 // Whether the run's rules have the output at all (the JSON document leaves
 // out only the tables they lack).
 constexpr bool rulesHave(const OutputRow& row, const Rules& rules) {
@@ -192,7 +211,9 @@ constexpr bool rulesHave(const OutputRow& row, const Rules& rules) {
     return !rule || rules.*rule;
 }
 // Decidable before the input is read.
-constexpr bool knownBeforeReading(const OutputRow& row) { return row.presence != Presence::kEnsemble; }
+constexpr bool knownBeforeReading(const OutputRow& row) {
+    return row.presence != Presence::kEnsemble && row.presence != Presence::kProtonatedPdb;
+}
 
 // The views the outputs asked for read.
 Views viewsOf(const OutputRequest& asked, const Settings& settings);

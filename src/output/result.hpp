@@ -18,7 +18,9 @@ namespace varnelix {
 
 // The views of a result that only some outputs read, derived only when one
 // of them is asked for: of a trajectory they are as many as its records.
-enum class View : std::uint8_t { kResidues = 1, kPairs = 2, kMap = 4 };
+// kProtonation: every atom record kept as read and the polar hydrogens placed
+// (the protonated structure), step by step as the models are analysed.
+enum class View : std::uint8_t { kResidues = 1, kPairs = 2, kMap = 4, kProtonation = 8 };
 struct Views {
     std::uint8_t bits = 0;
     constexpr bool has(View v) const { return (bits & static_cast<std::uint8_t>(v)) != 0; }

@@ -145,6 +145,7 @@ std::optional<CommandLine> takeLongOption(CommandLine& c, const OptionRow& row, 
         case Option::kHB: case Option::kHA: case Option::kNH: case Option::kPP: break;  // flags
         case Option::kAllDonors: c.settings.allDonors = true; break;
         case Option::kTsv: case Option::kJson: case Option::kPymol: case Option::kHtml: case Option::kSvg:
+        case Option::kProtonated:
             c.outputs.ask(outputOptionOf(row.name)->option);
             break;
         case Option::kModified: c.settings.readModified = true; break;
@@ -309,6 +310,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     }
     // Settings that cannot go together, as the library checks them.
     if (const std::string problem = settingsProblem(c.settings); !problem.empty()) return badArgument(problem);
+    if (c.outputs.has(OutputOption::kProtonated) && !c.settings.rules().protonatedStructure)
+        return badArgument("--protonated cannot be given with --compat " + std::string(compatName(c.settings.compat)) +
+                           ": those versions placed no hydrogen of a donor that makes no bond");
     if (!extraNames.empty()) {
         std::string names;
         for (const std::string& name : extraNames) names += (names.empty() ? "'" : ", '") + name + "'";

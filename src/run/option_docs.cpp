@@ -135,7 +135,11 @@ void outputs() {
             case Presence::kFlipsExamined:
             case Presence::kBasePairsFromBonds:
             case Presence::kClashesNamed:
+            case Presence::kProtonated:
                 when = "not under " + versionsWithout(varnelix::ruleOf(row.presence));
+                break;
+            case Presence::kProtonatedPdb:
+                when = "when the structure fits the PDB format, not under " + versionsWithout(varnelix::ruleOf(row.presence));
                 break;
         }
         std::printf("| `<stem>%.*s` | %s | %s | %s | %s | %s | %.*s |\n", int(row.suffix.size()), row.suffix.data(),

@@ -11,7 +11,7 @@ namespace varnelix {
 
 enum class Option {
     kHB, kHA, kNH, kPP,
-    kAllDonors, kTsv, kJson, kPymol, kHtml, kSvg, kModified, kWater, kFlips, kCompat, kHydrogens,
+    kAllDonors, kTsv, kJson, kPymol, kHtml, kSvg, kProtonated, kModified, kWater, kFlips, kCompat, kHydrogens,
     kBatch, kFrom, kJobs, kOutDir, kVersion, kVerbose, kHelp
 };
 
@@ -64,6 +64,7 @@ inline constexpr OptionRow kOptions[] = {
     {"--pymol", "", Option::kPymol, OptionValue::kNone, "", "", "", "", ""},
     {"--html", "", Option::kHtml, OptionValue::kNone, "", "", "", "", ""},
     {"--svg", "", Option::kSvg, OptionValue::kNone, "", "", "", "", ""},
+    {"--protonated", "", Option::kProtonated, OptionValue::kNone, "", "", "", "", ""},
     {"--modified", "", Option::kModified, OptionValue::kNone, "", "", "",
      "read the modified residues the file declares as their standard parents",
      "Read the modified residues the file declares (`MODRES`, `_pdbx_struct_mod_residue`) as their standard "

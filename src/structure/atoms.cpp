@@ -68,6 +68,7 @@ void Structure::clear() {
     nucleic.clear();
     water.clear();
     hydrogens.clear();
+    records.clear();
     chains.clear();
     models.clear();
     modifiedNames.assign(1, std::string());

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "geometry/kernel.hpp"
+#include "structure/atom_records.hpp"
 #include "structure/storage.hpp"
 
 namespace varnelix {
@@ -182,6 +183,7 @@ struct Structure {
     AtomTable nucleic{&arena};
     AtomTable water{&arena};    // water oxygens, with --water only
     InputHydrogenTable hydrogens;  // with --hydrogens input only
+    AtomRecords records;        // every atom record of the file, for the protonated structure only
     std::vector<Chain> chains;  // in order of first appearance
     std::vector<int> models;    // model numbers of the atoms read, in order of first appearance
     std::vector<std::string> modifiedNames{""};  // names of modified residues read as parents

@@ -46,6 +46,7 @@ struct Rules {
     bool histidineWithoutRingHydrogens; // with the file's hydrogens, a ring that has none is `none`: both N accept
     bool fileTorsionsFullTurn;          // a file hydrogen's torsion written from 0 to 360, as the full-turn scans
     bool referencesOnOneLinePlaceNothing;  // no hydrogen from reference atoms on a line (1TRO's ARG 54 G NE), a note
+    bool protonatedStructure;           // --protonated: the input's atoms with every polar hydrogen placed
 };
 
 // The one place where a version turns into its rules.
@@ -79,6 +80,7 @@ constexpr Rules rulesOf(Compat c) {
         .histidineWithoutRingHydrogens = current,
         .fileTorsionsFullTurn = current,
         .referencesOnOneLinePlaceNothing = current,
+        .protonatedStructure = current,
     };
 }
 

@@ -84,4 +84,63 @@ std::string scriptSafe(std::string json) {
     return out;
 }
 
+namespace {
+
+bool cifReserved(std::string_view v) {
+    auto startsWithWord = [v](std::string_view word) {
+        if (v.size() < word.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            char c = v[k];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != word[k]) return false;
+        }
+        return true;
+    };
+    return startsWithWord("data_") || startsWithWord("save_") || startsWithWord("loop_") ||
+           startsWithWord("global_") || startsWithWord("stop_");
+}
+
+// Whether `quote` may enclose the value: no quote of its kind followed by
+// a blank inside it (which would end it early).
+bool quotable(std::string_view v, char quote) {
+    for (std::size_t k = 0; k + 1 < v.size(); ++k)
+        if (v[k] == quote && (v[k + 1] == ' ' || v[k + 1] == '\t')) return false;
+    return true;
+}
+
+}  // namespace
+
+void appendCifValue(std::string& out, std::string_view value) {
+    if (value.empty()) {
+        out += '?';
+        return;
+    }
+    std::string clean;
+    bool bare = !cifReserved(value) && value != "?" && value != ".";
+    const char first = value[0];
+    if (first == '_' || first == '#' || first == '$' || first == '\'' || first == '"' || first == '[' || first == ']' ||
+        first == ';')
+        bare = false;
+    clean.reserve(value.size());
+    for (const char c : value) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            clean += '_';
+            continue;
+        }
+        if (c == ' ') bare = false;
+        clean += c;
+    }
+    if (bare) {
+        out += clean;
+    } else if (quotable(clean, '\'')) {
+        out.append(1, '\'').append(clean).append(1, '\'');
+    } else if (quotable(clean, '"')) {
+        out.append(1, '"').append(clean).append(1, '"');
+    } else {
+        // A line of its own between semicolons: nothing in it can end it.
+        out.append("\n;").append(clean).append("\n;\n");
+    }
+}
+
 }  // namespace varnelix

@@ -19,6 +19,13 @@ void appendTsvEscaped(std::string& out, std::string_view text);
 // U+10FFFF); 0 for none.
 std::size_t utf8Length(std::string_view text);
 
+// A value for a CIF (mmCIF) file, appended to `out`: bare where it can be,
+// else in single or double quotes, else (a value holding both "' " and
+// "\" ") as a text field; an empty value is '?'. CIF has no escapes: a
+// control character (a line break among them) becomes '_', so that no
+// value can end its row or begin another.
+void appendCifValue(std::string& out, std::string_view value);
+
 // JSON made safe inside an HTML script element: "<", ">", "&", U+2028 and
 // U+2029 written as \u escapes, so no value can end the element.
 std::string scriptSafe(std::string json);

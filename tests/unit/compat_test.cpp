@@ -46,6 +46,7 @@ TEST(Compat, EachVersionFollowsItsRules) {
         {"histidineWithoutRingHydrogens", &Rules::histidineWithoutRingHydrogens, false, false, false, true},
         {"fileTorsionsFullTurn", &Rules::fileTorsionsFullTurn, false, false, false, true},
         {"referencesOnOneLinePlaceNothing", &Rules::referencesOnOneLinePlaceNothing, false, false, false, true},
+        {"protonatedStructure", &Rules::protonatedStructure, false, false, false, true},
     };
     // A rule added without its row here would go unheld.
     static_assert(sizeof(Rules) == std::size(rows) * sizeof(bool));
