@@ -229,7 +229,7 @@ InputFormat formatNamed(const py::handle& format) {
 std::shared_ptr<Analysed> analyse(const py::handle& source, const py::handle& hb, const py::handle& ha,
                                   const py::handle& nh, const py::handle& proteinProtein, const py::handle& modified,
                                   const py::handle& allDonors, const py::handle& water, const py::handle& hydrogens,
-                                  const py::handle& flips, const py::handle& format) {
+                                  const py::handle& flips, const py::handle& format, bool protonated) {
     auto a = std::make_shared<Analysed>();
     const Settings settings = settingsOf(hb, ha, nh, proteinProtein, modified, allDonors, water, hydrogens, flips);
     std::string bytes;  // copied: the result never refers to the caller's buffer
@@ -256,7 +256,7 @@ std::shared_ptr<Analysed> analyse(const py::handle& source, const py::handle& hb
                 a->result = &a->analyser->analyse({in, a->name, open, &coordinates,
                                                    [&a](const std::string& note) { a->notes.push_back(note); }, false,
                                                    &kPythonNames},
-                                                  {settings, kEveryView});
+                                                  {settings, protonated ? kEveryView | View::kProtonation : kEveryView});
                 coordinates.close();
                 for (std::int64_t k = 0; k < a->result->warnings.cosTheta; ++k) a->notes.emplace_back(kCosWarning);
             }
@@ -368,6 +368,11 @@ void writeOutputs(const Analysed& a, const std::string& folder, const std::vecto
     OutputRequest asked;
     for (const OutputOptionRow& o : kOutputOptions)
         if (std::find(names.begin(), names.end(), o.name) != names.end()) asked.ask(o.option);
+    if (asked.has(OutputOption::kProtonated) && !a.result->derived.has(View::kProtonation))
+        throw Error("the protonated structure needs every atom record of the input: analyse it with protonated=True",
+                    ErrorKind::kUsage);
+    if (asked.has(OutputOption::kProtonated) && !a.result->settings.rules().protonatedStructure)
+        throw Error("the protonated structure is not written under the rules of an earlier version", ErrorKind::kUsage);
     const StructureJob job{input, outputNames(input, folder), asked, false};
     std::exception_ptr failure;  // raised once the GIL is held again
     {
@@ -471,5 +476,5 @@ PYBIND11_MODULE(_varnelix, m) {
     // Every setting by name; the package's analyse() gives the defaults.
     m.def("analyse", &analyse, py::arg("source"), py::kw_only(), py::arg("hb"), py::arg("ha"), py::arg("nh"),
           py::arg("protein_protein"), py::arg("modified"), py::arg("all_donors"), py::arg("water"),
-          py::arg("hydrogens"), py::arg("flips"), py::arg("format").none(true));
+          py::arg("hydrogens"), py::arg("flips"), py::arg("format").none(true), py::arg("protonated") = false);
 }

@@ -32,8 +32,10 @@ Source = Union[str, bytes, bytearray, memoryview, "os.PathLike[str]"]
 Columns = Dict[str, object]
 
 # The files Result.write can make; the report and the coordinate file are
-# always made, as by the command line.
+# always made, as by the command line. The protonated structure only on
+# request (write(protonated=True)) and of a result analysed for it.
 OUTPUTS = frozenset(_varnelix.OUTPUTS)
+_WRITTEN_BY_DEFAULT = tuple(name for name in _varnelix.OUTPUTS if name != "protonated")
 # The tables of a Result, by name, and what each holds.
 TABLES: Dict[str, str] = dict(_varnelix.TABLES)
 _TABLE_NAMES = tuple(TABLES)
@@ -97,14 +99,23 @@ class Result:
 
         return {name: frame(self._native.table(name)) for name in _TABLE_NAMES}
 
-    def write(self, folder: Union[str, "os.PathLike[str]"], outputs: Iterable[str] = tuple(_varnelix.OUTPUTS)) -> None:
+    def write(self, folder: Union[str, "os.PathLike[str]"], outputs: Iterable[str] = _WRITTEN_BY_DEFAULT,
+              protonated: bool = False) -> None:
         """Writes into `folder` exactly the files the command line writes with
         the matching options: the report and the coordinate file always,
-        "tsv", "json", "pymol", "html", "svg" on request. A structure read from bytes
-        is named "structure"."""
+        "tsv", "json", "pymol", "html", "svg" on request. With protonated=True
+        (or "protonated" among the outputs) also the protonated structure,
+        <stem>_HB_protonated.cif and, when the structure fits the PDB format,
+        <stem>_HB_protonated.pdb, as --protonated: of a result of
+        analyse(..., protonated=True). A structure read from bytes is named
+        "structure"."""
         wanted = set(outputs) if not isinstance(outputs, (str, bytes)) and isinstance(outputs, Iterable) else None
         if wanted is None or not all(isinstance(name, str) for name in wanted):
             raise InputError("varnelix: outputs %r is not a collection of names of outputs" % (outputs,))
+        if not isinstance(protonated, bool):
+            raise InputError("varnelix: protonated %r is not True or False" % (protonated,))
+        if protonated:
+            wanted.add("protonated")
         unknown = wanted - OUTPUTS
         if unknown:
             raise InputError("varnelix: outputs not known: %s (known: %s)"
@@ -127,7 +138,7 @@ def analyse(source: Source, *, hb: float = _DEFAULT.hb, ha: float = _DEFAULT.ha,
             protein_protein: bool = _DEFAULT.protein_protein, modified: bool = _DEFAULT.modified,
             all_donors: bool = _DEFAULT.all_donors, water: bool = _DEFAULT.water,
             hydrogens: str = _DEFAULT.hydrogens, flips: str = _DEFAULT.flips,
-            format: Optional[str] = None) -> Result:
+            format: Optional[str] = None, protonated: bool = False) -> Result:
     """Reads and analyses one structure; a structure of several models (an
     ensemble, a trajectory) is analysed model by model as it is read, in the
     memory of one model, as by the command line.
@@ -144,6 +155,10 @@ def analyse(source: Source, *, hb: float = _DEFAULT.hb, ha: float = _DEFAULT.ha,
         turned (Result.flips); "apply" analyses those turned (--flips).
     format: "pdb" or "mmcif" to read the input as that format; None tells it
         by content.
+    protonated: keep every atom record of the input and place every polar
+        hydrogen, so that Result.write(folder, protonated=True) can write the
+        protonated structure (--protonated); it holds the whole file's atom
+        records, not one model's.
 
     Raises InputError (a ValueError) for input that cannot be read and for a
     setting out of range or of the wrong type, and FileError (an OSError) for
@@ -153,7 +168,8 @@ def analyse(source: Source, *, hb: float = _DEFAULT.hb, ha: float = _DEFAULT.ha,
     Result.warnings.
     """
     result = _analysed(source, hb=hb, ha=ha, nh=nh, protein_protein=protein_protein, modified=modified,
-                       all_donors=all_donors, water=water, hydrogens=hydrogens, flips=flips, format=format)
+                       all_donors=all_donors, water=water, hydrogens=hydrogens, flips=flips, format=format,
+                       protonated=protonated)
     result._warn(stacklevel=2)
     return result
 

@@ -117,10 +117,21 @@ void placePolarHydrogens(Structure& s, const ResultLists& lists, const Settings&
     const std::size_t addedBefore = records.added.size();
 
     const AtomTable& p = s.protein;
+    // A cysteine bonded to another by its SG carries no hydrogen there.
+    work.thiols.clear();
+    for (int i = 0; i < p.count; ++i)
+        if (work.roles.protein[static_cast<std::size_t>(i)].donor == DonorGroup::kCysThiol) work.thiols.push_back(i);
+    auto disulfide = [&](int i) {
+        constexpr float kDisulfide = 2.5f;  // S-S bonds are 2.05 A
+        for (const int k : work.thiols)
+            if (k != i && p.model[k] == p.model[i] && atomDistance(p.pos[k], p.pos[i]) <= kDisulfide) return true;
+        return false;
+    };
     for (int i = 0; i < p.count; ++i) {
         const DonorGroup key = work.roles.protein[static_cast<std::size_t>(i)].donor;
         const ProteinGroup* g = proteinGroup(key);
         if (!g) continue;
+        if (key == DonorGroup::kCysThiol && disulfide(i)) continue;
         const int rec = work.recordOf[0][static_cast<std::size_t>(i)];
         if (rec < 0 || work.fileHydrogens.residueHasHydrogens(Table::kProtein, i)) continue;
         if (key == DonorGroup::kHisNd1 || key == DonorGroup::kHisNe2) {

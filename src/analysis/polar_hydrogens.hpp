@@ -4,7 +4,8 @@
 // at its one place. The hydrogen network's (ResultLists::placed) where it
 // decided one; elsewhere the default of the donor's group (a planar group's
 // planar position, a rotatable group staggered). A histidine's ring
-// nitrogen carries one only in the state chosen for it; a donor whose
+// nitrogen carries one only in the state chosen for it, a cysteine's SG none
+// in a disulfide; a donor whose
 // residue has hydrogens of the file (--hydrogens input) keeps those.
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ struct PolarHydrogenWork {
     std::vector<int> recordOf[2];    // per atom of the protein and nucleic-acid tables
     std::vector<int> placedFirst[2];  // per atom and one past the last, into placedOrder
     std::vector<int> placedOrder;
+    std::vector<int> thiols;  // the cysteine SG atoms of the protein
     ResultLists scratch;  // the modelling's lists, which the placement never fills
     Warnings warnings;    // of the placement alone: the run's counts stay the analysis's
 };

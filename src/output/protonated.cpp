@@ -99,6 +99,24 @@ std::string blockName(const std::string& name) {
     return out.empty() ? std::string("structure") : out;
 }
 
+// The element of an atom whose record gives none, as a reader of the
+// PDB format takes it from the name: from columns 13-14 where the name
+// stands in them (a blank or a digit in 13: the letter in 14; a name of four
+// characters beginning with H: a hydrogen), else its first letter.
+std::string inferredElement(std::string_view name, bool pdbColumns) {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (pdbColumns && name.size() == 4) {
+        if (name[0] == ' ' || (name[0] >= '0' && name[0] <= '9')) return letter(name[1]) ? std::string(1, upper(name[1])) : "";
+        if (upper(name[0]) == 'H' || upper(name[0]) == 'D') return "H";
+        if (letter(name[0]) && letter(name[1]))
+            return std::string(1, upper(name[0])) + static_cast<char>(upper(name[1]) - 'A' + 'a');
+    }
+    for (const char c : name)
+        if (letter(c)) return std::string(1, upper(c));
+    return "";
+}
+
 constexpr const char* kHeaderLines[] = {
     "Polar hydrogens of every protein and nucleic-acid donor placed by varnelix " VARNELIX_VERSION
     ", each at the one place the run gives it.",
@@ -230,7 +248,10 @@ void writeProtonatedCif(Writer& out, const Result& r, const std::string& dataNam
     };
     eachAtom(r,
              [&](const AtomRecord& a) {
-                 write(a, trimmed(rs.field(a, RecordField::kName)), rs.field(a, RecordField::kElement), a.pos, !a.moved,
+                 const std::string_view element = rs.field(a, RecordField::kElement);
+                 const std::string inferred =
+                     element.empty() ? inferredElement(rs.field(a, RecordField::kName), rs.pdbColumns) : std::string();
+                 write(a, trimmed(rs.field(a, RecordField::kName)), element.empty() ? inferred : element, a.pos, !a.moved,
                        true);
              },
              [&](const AddedHydrogen& h, const AtomRecord& donor) {

@@ -228,6 +228,22 @@ def test_write_makes_the_files_of_the_command_line(tmp_path):
         result.write(tmp_path / "py", outputs={"png"})
 
 
+def test_write_protonated_makes_the_files_of_the_command_line(tmp_path):
+    name = "1ZME.pdb"
+    out, stem = command_line(tmp_path, name, flags=("--protonated",))
+    result = varnelix.analyse(os.path.join(COMPLEXES, name), protonated=True)
+    result.write(tmp_path / "py", outputs={"report", "coordinates", "tsv", "json", "pymol"}, protonated=True)
+    made = sorted(os.listdir(tmp_path / "py"))
+    assert made == sorted(os.listdir(out))
+    for suffix in ("_HB_protonated.cif", "_HB_protonated.pdb"):
+        assert (tmp_path / "py" / (stem + suffix)).read_bytes() == (out / (stem + suffix)).read_bytes(), suffix
+    assert any("protonated structure:" in note for note in result.warnings)
+    # A result analysed without every atom record cannot write it, and says so.
+    with pytest.raises(varnelix.InputError, match="protonated=True"):
+        varnelix.analyse(os.path.join(COMPLEXES, name)).write(tmp_path / "none", protonated=True)
+    assert not os.path.exists(tmp_path / "none")
+
+
 def test_errors_are_the_right_exceptions(tmp_path):
     example = os.path.join(COMPLEXES, "3CRO.pdb")
     cases = [
