@@ -131,8 +131,15 @@ void appendCifValue(std::string& out, std::string_view value) {
         if (c == ' ') bare = false;
         clean += c;
     }
+    // A quote the value does not hold, where it can: stricter readers than
+    // CIF 1.1's take it too.
+    const bool hasSingle = clean.find('\'') != std::string::npos, hasDouble = clean.find('"') != std::string::npos;
     if (bare) {
         out += clean;
+    } else if (!hasSingle) {
+        out.append(1, '\'').append(clean).append(1, '\'');
+    } else if (!hasDouble) {
+        out.append(1, '"').append(clean).append(1, '"');
     } else if (quotable(clean, '\'')) {
         out.append(1, '\'').append(clean).append(1, '\'');
     } else if (quotable(clean, '"')) {

@@ -233,3 +233,90 @@ TEST(PdbReader, EmptyInput) {
 
 }  // namespace
 }  // namespace varnelix
+
+namespace varnelix {
+namespace {
+
+// Every atom record, kept on request with the text of its fields as read,
+// whatever the analysis makes of it: a water, a ligand, a hydrogen of the
+// protein (left out of the tables), each of both formats alike.
+TEST(AtomRecords, KeptAsReadInBothFormats) {
+    const std::string pdb =
+        "ATOM      1  N  AALA A   1      11.104   6.134  -6.504  0.60 12.50           N  \n"
+        "ATOM      2  H  AALA A   1      11.904   6.134  -6.504  0.60 12.50           H  \n"
+        "HETATM    3 ZN    ZN B 101       1.000   2.000   3.000  1.00 20.00          ZN2+\n"
+        "HETATM    4  O   HOH C 201      -1.000  -2.000  -3.000  0.50  9.99           O  \n";
+    const std::string cif =
+        "data_x\nloop_\n_atom_site.group_PDB\n_atom_site.id\n_atom_site.type_symbol\n_atom_site.label_atom_id\n"
+        "_atom_site.label_alt_id\n_atom_site.label_comp_id\n_atom_site.label_asym_id\n_atom_site.label_seq_id\n"
+        "_atom_site.Cartn_x\n_atom_site.Cartn_y\n_atom_site.Cartn_z\n_atom_site.occupancy\n_atom_site.B_iso_or_equiv\n"
+        "_atom_site.pdbx_formal_charge\n_atom_site.auth_seq_id\n_atom_site.auth_asym_id\n"
+        "ATOM 1 N N A ALA A 1 11.104 6.134 -6.504 0.60 12.50 ? 1 A\n"
+        "ATOM 2 H H A ALA A 1 11.904 6.134 -6.504 0.60 12.50 ? 1 A\n"
+        "HETATM 3 ZN ZN . ZN B . 1.000 2.000 3.000 1.00 20.00 2 101 B\n"
+        "HETATM 4 O O . HOH C . -1.000 -2.000 -3.000 0.50 9.99 ? 201 C\n";
+    for (const std::string* text : {&pdb, &cif}) {
+        const bool isPdb = text == &pdb;
+        SCOPED_TRACE(isPdb ? "PDB" : "mmCIF");
+        Structure s;
+        const OpenedInput in = openInputMemory(text->data(), text->size(), isPdb ? "t.pdb" : "t.cif");
+        ReadOptions options;
+        options.allRecords = true;
+        readStructure(in, s, options);
+        const AtomRecords& r = s.records;
+        ASSERT_EQ(r.count(), 4u);
+        EXPECT_EQ(s.protein.count, 1);  // the hydrogen and the others stay out of the tables
+        const struct {
+            RecordField field;
+            std::string_view value[4];
+        } rows[] = {
+            {RecordField::kAltLoc, {"A", "A", "", ""}},
+            {RecordField::kResidue, {"ALA", "ALA", "ZN", "HOH"}},
+            {RecordField::kChain, {"A", "A", "B", "C"}},
+            {RecordField::kNumber, {"1", "1", "101", "201"}},
+            {RecordField::kX, {"11.104", "11.904", "1.000", "-1.000"}},
+            {RecordField::kOccupancy, {"0.60", "0.60", "1.00", "0.50"}},
+            {RecordField::kBFactor, {"12.50", "12.50", "20.00", "9.99"}},
+            {RecordField::kElement, {"N", "H", "ZN", "O"}},
+            {RecordField::kCharge, {"", "", isPdb ? "2+" : "2", ""}},
+        };
+        for (const auto& row : rows)
+            for (std::size_t k = 0; k < 4; ++k)
+                EXPECT_EQ(r.field(r.records[k], row.field), row.value[k]) << "record " << k << " field "
+                                                                         << static_cast<int>(row.field);
+        EXPECT_EQ(r.field(r.records[0], RecordField::kName), isPdb ? " N  " : "N");
+        EXPECT_EQ(r.records[0].table, RecordTable::kProtein);
+        EXPECT_EQ(r.records[0].atom, 0);
+        EXPECT_TRUE(r.records[1].residueHydrogen);
+        EXPECT_FALSE(r.records[2].residueHydrogen);
+        EXPECT_TRUE(r.records[2].hetero);
+        EXPECT_EQ(r.records[3].pos, (Vec3{-1.0f, -2.0f, -3.0f}));
+    }
+    // Without the option nothing is kept.
+    Structure s;
+    const OpenedInput in = openInputMemory(pdb.data(), pdb.size(), "t.pdb");
+    readStructure(in, s);
+    EXPECT_EQ(s.records.count(), 0u);
+}
+
+// An occupancy that is not a number is named, with its place, only when
+// every record is kept: the analysis never reads it.
+TEST(AtomRecords, AnOccupancyThatIsNotANumberIsNamed) {
+    const std::string pdb = "ATOM      1  N   ALA A   1      11.104   6.134  -6.504  x.60 12.50           N  \n";
+    Structure s;
+    ReadOptions options;
+    options.allRecords = true;
+    const OpenedInput in = openInputMemory(pdb.data(), pdb.size(), "t.pdb");
+    try {
+        readStructure(in, s, options);
+        FAIL() << "read";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("t.pdb, line 1, columns 55-60"), std::string::npos) << e.what();
+    }
+    const OpenedInput again = openInputMemory(pdb.data(), pdb.size(), "t.pdb");
+    readStructure(again, s);
+    EXPECT_EQ(s.protein.count, 1);
+}
+
+}  // namespace
+}  // namespace varnelix

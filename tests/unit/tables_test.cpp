@@ -50,6 +50,37 @@ TEST(TsvEscape, ControlCharactersAndBytesOutsideUtf8BecomeEscapes) {
     for (const Case& c : cases) EXPECT_EQ(tsvEscape(c.text), c.expected) << c.what;
 }
 
+// A CIF value never ends its row early nor starts another: quoted where a
+// blank, a quote, a leading special character or a reserved word needs it,
+// a control character made harmless.
+TEST(Tables, CifValuesAreQuotedAsTheyNeed) {
+    struct Case {
+        const char* what;
+        std::string_view text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a plain name", "O5'", "O5'"},
+        {"nothing", "", "?"},
+        {"a question mark", "?", "'?'"},
+        {"a dot", ".", "'.'"},
+        {"a blank", "A B", "'A B'"},
+        {"a leading quote", "'x", "\"'x\""},
+        {"a quote before a blank", "it' s", "\"it' s\""},
+        {"both quotes before blanks", "a' b\" c", "\n;a' b\" c\n;\n"},
+        {"a leading underscore", "_x", "'_x'"},
+        {"a leading semicolon", ";x", "';x'"},
+        {"a reserved word", "Data_x", "'Data_x'"},
+        {"a line break and a tab", "a\nb\tc", "a_b_c"},
+        {"a line break among blanks", "a \n;b", "'a _;b'"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        appendCifValue(out, c.text);
+        EXPECT_EQ(out, c.expected) << c.what;
+    }
+}
+
 // A real's text rounds its exact binary value half to even, as the report
 // does, for the floats of the records and the doubles of a statistic alike;
 // its number is that text's.
