@@ -17,7 +17,7 @@ _varnelix() {
         --out-dir) COMPREPLY=($(compgen -d -- "$cur")); return 0 ;;
     esac
     if [[ "$cur" == -* ]]; then
-        COMPREPLY=($(compgen -W "-HB -HA -NH -PP --all-donors --tsv --json --pymol --html --svg --modified --water --flips --compat --hydrogens --batch --from --jobs --out-dir --version --verbose --help" -- "$cur"))
+        COMPREPLY=($(compgen -W "-HB -HA -NH -PP --all-donors --tsv --json --pymol --html --svg --protonated --modified --water --flips --compat --hydrogens --batch --from --jobs --out-dir --version --verbose --help" -- "$cur"))
         return 0
     fi
     COMPREPLY=($(compgen -f -X '!*.@(pdb|ent|cif|mmcif|pdb.gz|ent.gz|cif.gz|mmcif.gz|PDB|CIF)' -- "$cur")

@@ -1,6 +1,7 @@
 #include "input/builder.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <array>
 #include <string>
 
@@ -103,7 +104,7 @@ bool ModifiedResidues::mayName(std::string_view name) const {
 }
 
 StructureBuilder::StructureBuilder(Structure& s, bool readModified, std::size_t atMost, std::size_t reserved)
-    : s_(s), readModified_(readModified) {
+    : s_(s), readModified_(readModified), atMost_(atMost) {
     s_.prepare(atMost, reserved);
 }
 
@@ -226,15 +227,29 @@ void StructureBuilder::keepRecord(const std::array<std::string_view, kRecordFiel
                                   bool hetero, bool residueHydrogen, int proteinBefore, int nucleicBefore,
                                   const std::string& source, long line) {
     AtomRecords& records = s_.records;
+    if (records.records.empty() && records.records.capacity() < atMost_) {
+        // As many as the atoms the tables may need: no copy while they grow.
+        records.records.reserve(atMost_);
+        records.text.reserve(atMost_ * 40);
+    }
     AtomRecord r;
     r.text = records.text.size();
+    std::size_t total = 0;
     for (std::size_t f = 0; f < kRecordFields; ++f) {
-        if (fields[f].size() > 0xffff)
+        if (fields[f].size() > 0xff)
             throw Error(source + ", line " + std::to_string(line) + ": a value of " +
                             std::to_string(fields[f].size()) + " characters is too long to keep",
                         ErrorKind::kInput);
-        r.length[f] = static_cast<std::uint16_t>(fields[f].size());
-        records.text.append(fields[f]);
+        r.length[f] = static_cast<std::uint8_t>(fields[f].size());
+        total += fields[f].size();
+    }
+    // One growth of the text a record, its fields copied into it.
+    records.text.resize(r.text + total);
+    char* to = records.text.data() + r.text;
+    for (const std::string_view f : fields) {
+        if (f.empty()) continue;
+        std::memcpy(to, f.data(), f.size());
+        to += f.size();
     }
     r.pos = pos;
     r.model = model;

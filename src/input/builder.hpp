@@ -204,6 +204,7 @@ private:
     int modelChainCount_ = 0;    // the protein chain count of the model being read
     int modelNumber_ = 1;  // of the atoms that follow; 1 until a file says otherwise
     int model_ = -1;       // its index in Structure::models, -1 before its first atom
+    std::size_t atMost_ = 0;  // atoms the input may hold, when known
 };
 
 }  // namespace varnelix

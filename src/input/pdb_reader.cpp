@@ -125,6 +125,20 @@ int modelNumber(const char* line, int last) {
     return readIntField(std::string_view(line + 10, 4), n) && n != 0 ? n : last + 1;
 }
 
+// Blank, or a decimal number as the PDB columns hold one ("-12.5", "1.00"):
+// text that a CIF file takes bare and a reader reads as a number.
+bool isDecimalNumber(std::string_view v) {
+    std::size_t k = 0;
+    if (k < v.size() && (v[k] == '-' || v[k] == '+')) ++k;
+    bool digits = false, point = false;
+    for (; k < v.size(); ++k) {
+        if (v[k] >= '0' && v[k] <= '9') digits = true;
+        else if (v[k] == '.' && !point) point = true;
+        else return false;
+    }
+    return digits || v.empty();
+}
+
 // A name of a fixed field without its blanks.
 std::string_view trimmedField(const char* p, std::size_t n) {
     std::string_view v(p, n);
@@ -249,15 +263,21 @@ private:
     // The record as read, whatever the rules made of it: its fields from
     // their columns, blanks trimmed but for the name's four columns.
     void keepRecord(const char* line, int proteinBefore, int nucleicBefore) {
+        // An atom the tables took was read already: its numbers are theirs.
         int resNo;
         Vec3 pos;
-        readNumbers(line, source_, lineNo_, resNo, pos);
-        constexpr Field kOccupancy{55, 60}, kBFactor{61, 66};
-        for (const Field f : {kOccupancy, kBFactor}) {
-            float value;
-            if (!trimmedField(line + f.from - 1, 6).empty() && !readRealField(f.of(line), 2, value))
-                badNumber(source_, lineNo_, f, line);
+        if (s_.protein.count > proteinBefore) {
+            resNo = s_.protein.res.back();
+            pos = s_.protein.pos.back();
+        } else if (s_.nucleic.count > nucleicBefore) {
+            resNo = s_.nucleic.res.back();
+            pos = s_.nucleic.pos.back();
+        } else {
+            readNumbers(line, source_, lineNo_, resNo, pos);
         }
+        constexpr Field kOccupancy{55, 60}, kBFactor{61, 66};
+        for (const Field f : {kOccupancy, kBFactor})
+            if (!isDecimalNumber(trimmedField(line + f.from - 1, 6))) badNumber(source_, lineNo_, f, line);
         const auto [end, ec] = std::to_chars(number_, number_ + sizeof number_, resNo);
         (void)ec;
         std::array<std::string_view, kRecordFields> fields{};

@@ -157,9 +157,10 @@ std::string protonatedPdbMisfit(const Result& r) {
         int resNo = 0;
         check(readIntField(number, resNo) && resNo >= -999 && resNo <= 9999, "the residue number", number);
         for (const float c : {pos.x, pos.y, pos.z}) {
-            char text[32];
-            const auto [end, ec] = fixedToChars(text, text + sizeof text, static_cast<double>(c), 3);
-            check(fitsColumns(c, -999.9995f, 9999.9995f), "the coordinate", std::string_view(text, ec == std::errc() ? end - text : 0));
+            if (fitsColumns(c, -999.9995f, 9999.9995f) || !why.empty()) continue;
+            std::string text;
+            appendFixed(text, c);
+            check(false, "the coordinate", text);
         }
         for (const RecordField f : {RecordField::kOccupancy, RecordField::kBFactor}) {
             float v = 0;

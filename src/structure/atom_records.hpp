@@ -38,7 +38,7 @@ enum class RecordTable : unsigned char { kNone, kProtein, kNucleic };
 
 struct AtomRecord {
     std::size_t text = 0;  // its fields' start in AtomRecords::text, one after the other
-    std::array<std::uint16_t, kRecordFields> length{};
+    std::array<std::uint8_t, kRecordFields> length{};
     Vec3 pos;              // as read; a turned flip's once the analysis applied it
     int model = 1;         // the model number as the file gives it
     int atom = -1;         // its index in the table of `table`, while that step's tables hold it

@@ -115,12 +115,24 @@ void appendCifValue(std::string& out, std::string_view value) {
         out += '?';
         return;
     }
-    std::string clean;
     bool bare = !cifReserved(value) && value != "?" && value != ".";
     const char first = value[0];
     if (first == '_' || first == '#' || first == '$' || first == '\'' || first == '"' || first == '[' || first == ']' ||
         first == ';')
         bare = false;
+    // Most values (names, numbers) go in as they are, with no copy.
+    if (bare) {
+        bool plain = true;
+        for (const char c : value) {
+            const unsigned char u = static_cast<unsigned char>(c);
+            plain = plain && u > 0x20 && u != 0x7f;
+        }
+        if (plain) {
+            out += value;
+            return;
+        }
+    }
+    std::string clean;
     clean.reserve(value.size());
     for (const char c : value) {
         const unsigned char u = static_cast<unsigned char>(c);
