@@ -19,6 +19,7 @@
 #include "output/visual.hpp"
 #include "library/notes.hpp"
 #include "library/write.hpp"
+#include "output/protonated.hpp"
 #include "support.hpp"
 #include "temp_dir.hpp"
 
@@ -460,12 +461,17 @@ std::array<std::map<std::string, std::string>, 2> outputsWholeAndStreamed(const 
             r = &analyser.analyse({in, job.input, [&job] { return openInputFile(job.input); }, &files.coordinates(), {}},
                                   request);
         } else {
-            readStructure(openInputFile(job.input), p.result.structure, readOptionsOf(settings));
+            ReadOptions options = readOptionsOf(settings);
+            options.allRecords = request.views.has(View::kProtonation);
+            readStructure(openInputFile(job.input), p.result.structure, options);
+            p.protonation = options.allRecords;
             p.analyse();
+            p.placeHydrogens();
             p.numberCoordinates();
             p.writeCoordinateFile(files.coordinates());
             p.deriveViews();
             deriveRequestedViews(p.result, request.views);
+            if (p.protonation) p.result.structure.records.pdbMisfit = protonatedPdbMisfit(p.result);
             p.result.format = format;
         }
         Writer console = Writer::create((into / "console").string());
