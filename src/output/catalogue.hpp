@@ -169,13 +169,13 @@ inline constexpr OutputRow kOutputCatalogue[] = {
     {"protonated_cif", "_HB_protonated.cif", OutputOption::kProtonated, Presence::kProtonated,
      Views{} | View::kProtonation, nullptr, writeProtonatedCifFile, Embeds::kNothing, "", "", "",
      "the input's atoms with every polar hydrogen placed, as mmCIF and PDB",
-     ", the protonated structure as PDBx/mmCIF: every atom record of the input as read (waters, ligands, ions, "
-     "every model, alternate locations, occupancies, B-factors, elements, charges) and every polar hydrogen of "
-     "the protein's and the nucleic acid's donors at its one place; not with `--compat`",
+     " (PDBx/mmCIF: every atom record of the input as read, waters, ligands, ions and every model, alternate "
+     "location, occupancy, B-factor, element and charge, with every polar hydrogen of the protein's and the "
+     "nucleic acid's donors at its one place)",
      "the protonated structure: every atom record of the input and every polar hydrogen of the donors"},
     {"protonated_pdb", "_HB_protonated.pdb", OutputOption::kProtonated, Presence::kProtonatedPdb,
      Views{} | View::kProtonation, nullptr, writeProtonatedPdbFile, Embeds::kNothing, "", "", "", "",
-     ", the same in the PDB format when the structure fits its columns",
+     " (the same in the PDB format, when the structure fits its columns); not with `--compat 1.2` or earlier",
      "the protonated structure in the PDB format, when the structure fits its columns"},
 };
 inline constexpr std::size_t kOutputCount = std::size(kOutputCatalogue);
