@@ -164,14 +164,14 @@ void keepUnplaced(DonorModelling& m, Table t, int i) {
     // after another: kept once here, and once in the note.
     if (kept.empty() || kept.back().key() != d.key()) kept.push_back(d);
 int placeGroupHydrogens(const ScanSpec& scan, const HydrogenRow* h, int rows, unsigned kept, bool rotatable, float base,
-                        bool pdbNames, GroupHydrogen* out) {
+                        const Rules& rules, GroupHydrogen* out) {
     constexpr float kStaggered = 180.0f;
     const PlacementFrame frame = placementFrame(scan.third, scan.bonded, scan.donor, scan.angle, scan.bond);
     int n = 0;
     for (int k = 0; k < rows && n < kMaxGroupHydrogens; ++k) {
         if (!(kept >> k & 1u)) continue;
         const float torsion = rotatable ? kStaggered + h[k].start : base + h[k].planar;
-        out[n++] = {h[k].nameFor(pdbNames), place(frame, torsion), torsion};
+        out[n++] = {h[k].nameFor(rules), place(frame, torsion), torsion};
     }
     return n;
 }

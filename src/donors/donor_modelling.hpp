@@ -182,7 +182,7 @@ inline constexpr int kMaxGroupHydrogens = 3;
 // its row's start further on. Of the rows `h`, those whose bit is set in
 // `kept`; `base` is added to each row's torsions. Returns how many.
 int placeGroupHydrogens(const ScanSpec& scan, const HydrogenRow* h, int rows, unsigned kept, bool rotatable, float base,
-                        bool pdbNames, GroupHydrogen* out);
+                        const Rules& rules, GroupHydrogen* out);
 
 // Appends the records of one scanned hydrogen: the accepted planar pairs to
 // `planar` (when the group has a planar position) and the accepted best

@@ -129,14 +129,14 @@ void modelNucleicHydroxyl(DonorModelling& m, const NucleicHydroxyl& g, int j, in
 int placeNucleicHydrogens(DonorModelling& m, const NucleicGroup& g, int j, GroupHydrogen* out) {
     ScanSpec scan;
     const unsigned carried = setUpNucleicScan(m, j, g.geometry, true, g.h, g.hydrogenCount, scan);
-    return carried ? placeGroupHydrogens(scan, g.h, g.hydrogenCount, carried, false, 0.0f, m.rules.pdbHydrogenNames, out)
+    return carried ? placeGroupHydrogens(scan, g.h, g.hydrogenCount, carried, false, 0.0f, m.rules, out)
                    : 0;
 }
 
 int placeNucleicHydroxyl(DonorModelling& m, const NucleicHydroxyl& g, int j, GroupHydrogen* out) {
     ScanSpec scan;
     const unsigned carried = setUpNucleicScan(m, j, g.geometry, false, &g.h, 1, scan);
-    return carried ? placeGroupHydrogens(scan, &g.h, 1, carried, true, 0.0f, m.rules.pdbHydrogenNames, out) : 0;
+    return carried ? placeGroupHydrogens(scan, &g.h, 1, carried, true, 0.0f, m.rules, out) : 0;
 }
 
 }  // namespace varnelix

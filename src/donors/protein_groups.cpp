@@ -277,7 +277,7 @@ int placeProteinHydrogens(DonorModelling& m, const ProteinGroup& group, int i, G
                               : ~0u;
     if (kept == 0) return 0;
     return placeGroupHydrogens(scan, g.h, g.hydrogenCount, kept, g.planar == Planar::kNone, base,
-                               m.rules.pdbHydrogenNames, out);
+                               m.rules, out);
 }
 
 }  // namespace varnelix

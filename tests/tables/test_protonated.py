@@ -161,7 +161,7 @@ class Protonated(TempDirTest):
                     continue
                 n = on[(a.name, k[6])]
                 self.assertIn(n, expect, (path, k))
-                if name == "LYS" and modelled:
+                if name == "LYS" and a.name == "NZ" and modelled:
                     ammonium.add(n)
             if name == "HIS":
                 ring = on[("ND1", "")] + on[("NE2", "")]
