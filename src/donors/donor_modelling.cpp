@@ -163,6 +163,8 @@ void keepUnplaced(DonorModelling& m, Table t, int i) {
     // A nucleic-acid donor is visited by every protein atom near it, one
     // after another: kept once here, and once in the note.
     if (kept.empty() || kept.back().key() != d.key()) kept.push_back(d);
+}
+
 int placeGroupHydrogens(const ScanSpec& scan, const HydrogenRow* h, int rows, unsigned kept, bool rotatable, float base,
                         const Rules& rules, GroupHydrogen* out) {
     constexpr float kStaggered = 180.0f;
