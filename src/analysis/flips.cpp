@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "analysis/protonation.hpp"
+#include "geometry/scan.hpp"
 #include "donors/protein_groups.hpp"
 #include "chemistry/residues.hpp"
 #include "donors/nucleic_groups.hpp"
@@ -176,14 +177,25 @@ void FlipExamination::count(const Structure& s, AtomPositions at, const ResultLi
                                               std::pair{rec.acceptorTable, rec.acceptor}}) {
                 if (table != Table::kProtein) continue;
                 const int r = residueOf_[static_cast<std::size_t>(atom)];
-                if (r >= 0) pairs_.push_back({r, list->donorTable(), rec.donor, rec.acceptorTable, rec.acceptor});
+                if (r >= 0)
+                    pairs_.push_back({r, list->donorTable(), rec.donor, rec.acceptorTable, rec.acceptor,
+                                      bondStrength(rec.dist, rec.angle)});
             }
         }
     }
-    std::sort(pairs_.begin(), pairs_.end());
+    // The strongest record of each pair first.
+    std::sort(pairs_.begin(), pairs_.end(),
+              [](const Pair& a, const Pair& b) { return a == b ? a.strength > b.strength : a < b; });
     pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
-    for (Residue& r : residues_) r.bonds[side] = r.like[side] = 0;
-    for (const Pair& pair : pairs_) ++residues_[static_cast<std::size_t>(pair.residue)].bonds[side];
+    for (Residue& r : residues_) {
+        r.bonds[side] = r.like[side] = 0;
+        r.strength[side] = 0.0f;
+    }
+    for (const Pair& pair : pairs_) {
+        Residue& r = residues_[static_cast<std::size_t>(pair.residue)];
+        ++r.bonds[side];
+        r.strength[side] = r.strength[side] + pair.strength;
+    }
     // Like-atom contacts with the nucleic acid's nitrogens and oxygens.
     for (Residue& r : residues_) {
         for (int a = r.nitrogenOxygen; a < r.nitrogenOxygenEnd; ++a) {
@@ -218,10 +230,11 @@ void FlipExamination::neighbourhood(const Structure& s, AtomPositions at, float 
         if (visit[static_cast<std::size_t>(i)]) out.push_back(i);
 }
 
-int FlipExamination::decide() {
+int FlipExamination::decide(bool byStrength) {
     int candidates = 0;
     for (Residue& r : residues_) {
-        r.flip = turnedIsBetter(r.bonds[0], r.like[0], r.bonds[1], r.like[1]);
+        r.flip = byStrength ? turnedIsStronger(r.strength[0], r.like[0], r.strength[1], r.like[1])
+                            : turnedIsBetter(r.bonds[0], r.like[0], r.bonds[1], r.like[1]);
         candidates += r.flip;
     }
     return candidates;
@@ -255,6 +268,8 @@ void FlipExamination::rows(const Structure& s, bool applied, std::vector<FlipRow
         row.likeDeposited = r.like[0];
         row.bondsTurned = r.bonds[1];
         row.likeTurned = r.like[1];
+        row.strengthDeposited = r.strength[0];
+        row.strengthTurned = r.strength[1];
         row.flip = r.flip;
         row.analysedTurned = applied && r.flip;
         out.push_back(std::move(row));

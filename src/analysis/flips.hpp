@@ -18,6 +18,10 @@ namespace varnelix {
 inline bool turnedIsBetter(int bondsDeposited, int likeDeposited, int bondsTurned, int likeTurned) {
     return bondsTurned > bondsDeposited || (likeTurned < likeDeposited && bondsTurned >= bondsDeposited);
 }
+// The same by the summed strength of the bonds in place of their number.
+inline bool turnedIsStronger(float strengthDeposited, int likeDeposited, float strengthTurned, int likeTurned) {
+    return strengthTurned > strengthDeposited || (likeTurned < likeDeposited && strengthTurned >= strengthDeposited);
+}
 
 // The examination of one analysis: which residues, the atoms each turns and
 // their turned positions, and the counts of both orientations. The turned
@@ -46,8 +50,9 @@ public:
     // that count() reads: those within `reach` of an examined residue's
     // nitrogens and oxygens, at `at`, ascending.
     void neighbourhood(const Structure& s, AtomPositions at, float reach, std::vector<int>& out);
-    // Decides the verdicts from the counts; returns the number of candidates.
-    int decide();
+    // Decides the verdicts from the counts (`byStrength`: the summed strength
+    // of the bonds in place of their number); returns the number of candidates.
+    int decide(bool byStrength = false);
     // The one change to the tables (--flips apply): the candidates' atoms
     // take their turned positions.
     void applyTo(Structure& s) const;
@@ -61,6 +66,7 @@ private:
         int nitrogenOxygen = 0, nitrogenOxygenEnd = 0;  // into atoms_: its amide or ring N and O atoms
         int turned = 0, turnedEnd = 0;  // into turned_
         int bonds[2] = {0, 0}, like[2] = {0, 0};  // deposited, turned
+        float strength[2] = {0.0f, 0.0f};
         bool flip = false;
     };
     struct TurnedAtom {
@@ -86,6 +92,7 @@ private:
         int donor;
         Table acceptorTable;
         int acceptor;
+        float strength;  // of its record; the strongest is kept
         bool operator<(const Pair& o) const;
         bool operator==(const Pair& o) const;
     };

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "analysis/protonation.hpp"
-#include "geometry/hbond_energy.hpp"
+
 
 namespace varnelix {
 
@@ -166,7 +166,7 @@ void HydrogenNetwork::decide(const Structure& s, AtomPositions at, const std::ve
                 const std::size_t e = static_cast<std::size_t>(site.firstCandidate + c);
                 const HBondMeasure m = measure(donor, h, acceptorAt_[e], site.bond, unseen);
                 if (!networkAccepted(m.dist, m.angle, donorAcceptor_[e], cut)) continue;
-                sum = sum - hbondEnergy(donorAcceptor_[e], m.angle);
+                sum = sum + bondStrength(donorAcceptor_[e], m.angle);
                 made |= 1u << c;
             }
             strength_[slot] = sum;

@@ -1,6 +1,9 @@
 #include "analysis/protonation.hpp"
 
+#include <algorithm>
 #include <tuple>
+
+#include "geometry/scan.hpp"
 
 namespace varnelix {
 
@@ -27,6 +30,8 @@ struct Ring {
     int nitrogen[2] = {-1, -1};
     int donates[2] = {0, 0};
     int accepts[2] = {0, 0};
+    float donatesStrength[2] = {0.0f, 0.0f};  // summed over the distinct pairs
+    float acceptsStrength[2] = {0.0f, 0.0f};
 };
 
 bool sameResidue(const HistidineChoice& c, const AtomTable& p, int i) {
@@ -35,8 +40,11 @@ bool sameResidue(const HistidineChoice& c, const AtomTable& p, int i) {
 }
 
 // Bonds a contact of a ring nitrogen: its ring, which nitrogen, whether it
-// donates, and the other atom.
-using Contact = std::tuple<int, int, bool, Table, int>;
+// donates, and the other atom; the strongest of its records.
+struct Contact {
+    std::tuple<int, int, bool, Table, int> key;
+    float strength;
+};
 
 }  // namespace
 
@@ -65,7 +73,7 @@ bool histidineNitrogenProtonated(const std::vector<HistidineChoice>& histidines,
 }
 
 void chooseHistidineStates(const Structure& s, const InputHydrogens& fileHydrogens, bool noneWithoutRingHydrogens,
-                           ResultLists& lists) {
+                           ResultLists& lists, bool byStrength) {
     const AtomTable& p = s.protein;
     std::vector<Ring> rings;
     // Of every protein atom: its ring times two plus the nitrogen, or -1.
@@ -99,20 +107,30 @@ void chooseHistidineStates(const Structure& s, const InputHydrogens& fileHydroge
     for (const ResultList* l : lists.all()) {
         for (int k = 0; k < l->count(); ++k) {
             const HBondRecord& r = (*l)[k];
+            const float strength = bondStrength(r.dist, r.angle);
             if (l->donorTable() == Table::kProtein && ringOf[static_cast<std::size_t>(r.donor)] >= 0) {
                 const int at = ringOf[static_cast<std::size_t>(r.donor)];
-                contacts.emplace_back(at / 2, at % 2, true, r.acceptorTable, r.acceptor);
+                contacts.push_back({{at / 2, at % 2, true, r.acceptorTable, r.acceptor}, strength});
             }
             if (r.acceptorTable == Table::kProtein && ringOf[static_cast<std::size_t>(r.acceptor)] >= 0) {
                 const int at = ringOf[static_cast<std::size_t>(r.acceptor)];
-                contacts.emplace_back(at / 2, at % 2, false, l->donorTable(), r.donor);
+                contacts.push_back({{at / 2, at % 2, false, l->donorTable(), r.donor}, strength});
             }
         }
     }
-    std::sort(contacts.begin(), contacts.end());
-    contacts.erase(std::unique(contacts.begin(), contacts.end()), contacts.end());
-    for (const auto& [ring, nitrogen, donates, table, atom] : contacts)
-        ++(donates ? rings[static_cast<std::size_t>(ring)].donates : rings[static_cast<std::size_t>(ring)].accepts)[nitrogen];
+    // The strongest record of each pair first, the others dropped.
+    std::sort(contacts.begin(), contacts.end(), [](const Contact& a, const Contact& b) {
+        return a.key != b.key ? a.key < b.key : a.strength > b.strength;
+    });
+    contacts.erase(std::unique(contacts.begin(), contacts.end(), [](const Contact& a, const Contact& b) { return a.key == b.key; }),
+                   contacts.end());
+    for (const Contact& contact : contacts) {
+        const auto& [ring, nitrogen, donates, table, atom] = contact.key;
+        Ring& at = rings[static_cast<std::size_t>(ring)];
+        ++(donates ? at.donates : at.accepts)[nitrogen];
+        float& sum = (donates ? at.donatesStrength : at.acceptsStrength)[nitrogen];
+        sum = sum + contact.strength;
+    }
 
     for (Ring& ring : rings) {
         HistidineChoice& c = ring.choice;
@@ -137,6 +155,15 @@ void chooseHistidineStates(const Structure& s, const InputHydrogens& fileHydroge
         if (noneWithoutRingHydrogens && fileHydrogens.residueHasHydrogens(Table::kProtein, any)) {
             c.state = HistidineState::kNone;
             c.stated = true;
+            continue;
+        }
+        if (byStrength) {
+            // The summed strength of the bonds each state allows.
+            const float hid = ring.donatesStrength[kNd1] + ring.acceptsStrength[kNe2];
+            const float hie = ring.donatesStrength[kNe2] + ring.acceptsStrength[kNd1];
+            const float hip = ring.donatesStrength[kNd1] + ring.donatesStrength[kNe2];
+            c.state = hip > hid && hip > hie ? HistidineState::kHip : hid > hie ? HistidineState::kHid : HistidineState::kHie;
+            c.tie = c.state == HistidineState::kHie && hie == hid;
             continue;
         }
         const int hid = ring.donates[kNd1] + ring.accepts[kNe2];

@@ -24,10 +24,11 @@ bool histidineNitrogenProtonated(const std::vector<HistidineChoice>& histidines,
 // forbids, from every list. A name or the file's own hydrogens fix a state;
 // otherwise the state that allows the most bonds (distinct donor-acceptor
 // atom pairs) wins, HIP only when it allows strictly more than both neutral
-// states, and HIE on ties. With `noneWithoutRingHydrogens`, a residue the
-// file gives hydrogens but neither ring nitrogen one is `none`. Fills
-// lists.histidines.
+// states, and HIE on ties; with `byStrength`, by the summed strength of
+// those bonds instead of their count. With `noneWithoutRingHydrogens`, a
+// residue the file gives hydrogens but neither ring nitrogen one is `none`.
+// Fills lists.histidines.
 void chooseHistidineStates(const Structure& s, const InputHydrogens& fileHydrogens, bool noneWithoutRingHydrogens,
-                           ResultLists& lists);
+                           ResultLists& lists, bool byStrength = false);
 
 }  // namespace varnelix

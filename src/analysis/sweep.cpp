@@ -108,7 +108,8 @@ void sweep(Analysis& a, const std::vector<int>* only) {
     // One state per histidine; without the rule both ring nitrogens keep
     // their hydrogens and both accept.
     if (rules.oneHistidineState)
-        chooseHistidineStates(a.structure, a.inputHydrogens, rules.histidineWithoutRingHydrogens, a.modelling.lists);
+        chooseHistidineStates(a.structure, a.inputHydrogens, rules.histidineWithoutRingHydrogens, a.modelling.lists,
+                              rules.choicesByStrength);
     if (rules.hydrogenNetwork)
         a.network.decide(a.structure, a.modelling.at, a.modelling.scanned, a.modelling.cutoffs, a.modelling.lists);
 }

@@ -222,15 +222,26 @@ void summariseResidues(const Structure& s, DerivedViews& out) {
             if (pt == t && residueKey(s.table(pt), pa) == key) return;
         r.partners.emplace_back(t, atom);
     };
+    // Each pair once, with whether any of its bonds holds in the network.
     std::map<std::tuple<int, int, int, int>, bool> pairs;
+    const bool network = out.network.size() == out.bonds.size();
+    for (std::size_t k = 0; k < out.bonds.size(); ++k) {
+        const Bond& b = out.bonds[k];
+        const auto key = std::make_tuple(static_cast<int>(b.donorTable), b.donor, static_cast<int>(b.acceptorTable), b.acceptor);
+        bool& holds = pairs.try_emplace(key, false).first->second;
+        holds = holds || (network && out.network[k].holds);
+    }
+    std::map<std::tuple<int, int, int, int>, bool> seen;
     for (const Bond& b : out.bonds) {
         const auto key = std::make_tuple(static_cast<int>(b.donorTable), b.donor, static_cast<int>(b.acceptorTable), b.acceptor);
-        if (!pairs.emplace(key, true).second) continue;
+        if (!seen.emplace(key, true).second) continue;
+        const bool holds = pairs[key];
         const Table sides[2] = {b.donorTable, b.acceptorTable};
         const int atoms[2] = {b.donor, b.acceptor};
         for (int side = 0; side < 2; ++side) {
             ResidueSummary& r = residueOf(sides[side], atoms[side]);
             ++r.bonds;
+            r.networkBonds += holds ? 1 : 0;
             countPartner(s, b.classes, sides[side], sides[1 - side], atoms[1 - side], r);
         }
         // Partners after both residues exist: a reference into the vector

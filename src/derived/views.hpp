@@ -63,6 +63,7 @@ struct ResidueSummary {
     Table table = Table::kProtein;
     int atom = 0;
     int bonds = 0;  // distinct donor-acceptor atom pairs
+    int networkBonds = 0;  // of them, those with a network bond (under the network rule)
     // Of a protein residue: its partners' nucleotide classes.
     int phosphate = 0, sugar = 0, major = 0, minor = 0, pairingEdge = 0;
     // Of a nucleotide: its partners' amino-acid parts.

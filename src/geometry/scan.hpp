@@ -4,6 +4,7 @@
 // acceptor, and every acceptor keeps the position of its widest angle.
 // Every donor group of the program, protein or nucleic acid, runs this one
 // routine; the groups differ only in the numbers of their ScanSpec.
+#include "geometry/hbond_energy.hpp"
 #include "geometry/kernel.hpp"
 
 namespace varnelix {
@@ -57,6 +58,13 @@ inline constexpr float kClashDonorAcceptor = 2.5f;
 // no clash.
 inline bool networkAccepted(float dist, float angle, float donorAcceptor, Cutoffs c) {
     return accepted(dist, angle, c) && !(donorAcceptor < kClashDonorAcceptor);
+}
+// The strength of an accepted pair: -hbondEnergy, never below none (the
+// repulsive end of the term, under 2.51 A, is the clash rule's); none for a
+// clash.
+inline float bondStrength(float donorAcceptor, float angle) {
+    const float energy = donorAcceptor < kClashDonorAcceptor ? 0.0f : hbondEnergy(donorAcceptor, angle);
+    return energy < 0.0f ? 0.0f - energy : 0.0f;
 }
 // An acceptor that no position reached keeps angle 0 and is never accepted,
 // whatever the angle cut-off, so no stale position can be reported.

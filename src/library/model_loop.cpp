@@ -86,7 +86,7 @@ void eachReference(const ResultLists& lists, const std::vector<WaterBridge>& bri
     // Plain values, the model by its number: nothing to point anew.
     for (const FlipRow& f : flips) {
         [[maybe_unused]] const auto& [model, chain, residue, number, insertion, bondsDeposited, likeDeposited,
-                                      bondsTurned, likeTurned, flip, analysedTurned] = f;
+                                      bondsTurned, likeTurned, strengthDeposited, strengthTurned, flip, analysedTurned] = f;
         keep(f);
     }
 }

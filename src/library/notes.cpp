@@ -207,6 +207,19 @@ void noteUnplacedDonors(const Result& result, const std::string& name, const Not
          (unplaced.size() == 1 ? ": its reference atoms lie on a line" : ": their reference atoms lie on a line"));
 }
 
+// "bonds: 12 in the hydrogen network, of 14": the bonds that hold at their
+// hydrogens' one places beside every bond of the records; nothing when all
+// of them do.
+void noteNetworkBonds(const Result& result, const std::string& name, const NoteSink& note) {
+    const DerivedViews& v = result.views;
+    if (!result.settings.rules().hydrogenNetwork || v.network.size() != v.bonds.size()) return;
+    std::size_t held = 0;
+    for (const NetworkPlace& n : v.network) held += n.holds ? 1 : 0;
+    if (held == v.bonds.size()) return;
+    note("varnelix: note: " + name + ": bonds: " + std::to_string(held) + " in the hydrogen network, of " +
+         std::to_string(v.bonds.size()));
+}
+
 }  // namespace
 
 std::string modelsText(const std::vector<int>& models) {
@@ -265,6 +278,7 @@ void noteAnalysis(const Result& result, const std::string& name, const SettingNa
     noteUnplacedDonors(result, name, note);
     noteFlipCandidates(result, name, names, note);
     noteClashes(result.lists.clashes, name, note);
+    noteNetworkBonds(result, name, note);
     noteProtonation(result, name, note);
 }
 

@@ -138,7 +138,7 @@ private:
         }
         f.count(structure, turned, lists, true);
         f.dropTurnedPositions();
-        const int candidates = f.decide();
+        const int candidates = f.decide(result.settings.rules().choicesByStrength);
         if (result.settings.applyFlips && candidates > 0) {
             f.applyTo(structure);
             // Every residue examined is a candidate: the whole turned sweep

@@ -360,7 +360,10 @@ void bondRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     }
 }
 
-std::span<const Column> residueColumns(const Settings&) { return kResidueColumns; }
+std::span<const Column> residueColumns(const Settings& settings) {
+    if (settings.rules().hydrogenNetwork) return kResidueColumnsWithNetwork;
+    return kResidueColumns;
+}
 
 void residueRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     const Structure& s = r.structure;
@@ -374,6 +377,7 @@ void residueRows(const Result& r, std::span<const Column> columns, RowSink& sink
         row.text(protein ? "protein" : "nucleotide");
         atomCells(s, res.table, res.atom, row, false, false);
         row.integer(res.bonds);
+        if (columns.size() == kResidueColumnsWithNetwork.size()) row.integer(res.networkBonds);
         // Each kind counts its partners' classes; the other kind's are empty.
         for (const int n : {res.phosphate, res.sugar, res.major, res.minor, res.pairingEdge})
             row.integerOrNone(protein, n);
@@ -454,7 +458,10 @@ void persistenceRows(const Result& r, std::span<const Column> columns, RowSink& 
     }
 }
 
-std::span<const Column> flipColumns(const Settings&) { return kFlipColumns; }
+std::span<const Column> flipColumns(const Settings& settings) {
+    static const ColumnVariants variants(kFlipColumns, {kFlipStrengthColumns});
+    return variants.of({settings.rules().choicesByStrength});
+}
 
 void flipRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
     RowCells row(columns);
@@ -467,6 +474,8 @@ void flipRows(const Result& r, std::span<const Column> columns, RowSink& sink) {
         for (const int n : {f.bondsDeposited, f.likeDeposited, f.bondsTurned, f.likeTurned}) row.integer(n);
         row.text(f.flip ? "flip" : "keep");
         row.text(f.analysedTurned ? "turned" : "deposited");
+        if (r.settings.rules().choicesByStrength)
+            for (const float v : {f.strengthDeposited, f.strengthTurned}) row.real(v);
         row.handOn(sink);
     }
 }

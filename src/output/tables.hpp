@@ -142,6 +142,19 @@ inline constexpr Column kNetworkBondColumns[] = {
     optional(realColumn("network_h_z", 3, "as network_h_x"))};
 inline std::string_view networkName(bool holds) { return holds ? "yes" : "no"; }
 
+namespace detail {
+// The columns with `column` after the one named `after`.
+template <std::size_t N>
+constexpr std::array<Column, N + 1> insertedAfter(const Column (&columns)[N], std::string_view after, Column column) {
+    std::array<Column, N + 1> all{};
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < N; ++k) {
+        all[at++] = columns[k];
+        if (columns[k].name == after) all[at++] = column;
+    }
+    return all;
+}
+}  // namespace detail
 
 inline constexpr Column kBondColumns[] = {
     integerColumn("model", "the donor's model number"),
@@ -189,6 +202,9 @@ inline constexpr Column kResidueColumns[] = {
     textColumn("partners", "the partner residues, as 'ARG 10 L', comma-separated"),
     optional(textColumn("partner_fractions", "of an ensemble: per partner, the share of models with a bond")),
     optional(textColumn("histidine_state", "of a histidine: HIE, HID, HIP, or none where the file's hydrogens leave both ring nitrogens bare"))};
+// Beside `bonds` under the rules of the hydrogen network.
+inline constexpr auto kResidueColumnsWithNetwork = detail::insertedAfter(
+    kResidueColumns, "bonds", integerColumn("network_bonds", "of them, the pairs with a bond that holds at its hydrogen's one place"));
 inline constexpr Column kWaterColumns[] = {
     integerColumn("model", "model number"),
     textColumn("protein_chain", "full chain name"),
@@ -280,6 +296,10 @@ inline constexpr Column kClashColumns[] = {
     textColumn("b_atom", "atom name"),
     realColumn("distance", 3, "between the two heavy atoms, Å"),
     textColumn("kind", "donor-acceptor (under 2.5 Å) or heavy-atoms (under 2.2 Å)")};
+// After the others where the verdict is by strength.
+inline constexpr Column kFlipStrengthColumns[] = {
+    realColumn("strength_deposited", 3, "summed strength (-energy, kcal/mol) of the bonds, as deposited: the verdict's"),
+    realColumn("strength_turned", 3, "summed strength of the bonds, turned")};
 inline constexpr Column kPairColumns[] = {
     integerColumn("model", "model number: the first that holds nucleic acid"),
     textColumn("a", "the nucleotide earlier in the file, as 'chain number insertion'"),

@@ -213,6 +213,7 @@ struct FlipRow {
     char insertion = ' ';
     int bondsDeposited = 0, likeDeposited = 0;
     int bondsTurned = 0, likeTurned = 0;
+    float strengthDeposited = 0, strengthTurned = 0;  // summed over the bonds counted
     bool flip = false;      // the turned orientation is the better one
     bool analysedTurned = false;  // its records are of the turned orientation (--flips apply)
 };

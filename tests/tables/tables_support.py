@@ -64,11 +64,11 @@ def bond_columns(input_hydrogens=False, current=True):
 
 
 RESIDUE_COLUMNS = [
-    "model", "kind", "chain", "residue", "number", "insertion", "bonds", "phosphate", "sugar", "major", "minor",
+    "model", "kind", "chain", "residue", "number", "insertion", "bonds", "network_bonds", "phosphate", "sugar", "major", "minor",
     "pairing_edge", "main_chain", "side_chain", "water_bridges", "partners", "partner_fractions", "histidine_state"]
 FLIP_COLUMNS = [
     "model", "chain", "residue", "number", "insertion", "bonds_deposited", "like_contacts_deposited", "bonds_turned",
-    "like_contacts_turned", "verdict", "analysed"]
+    "like_contacts_turned", "verdict", "analysed", "strength_deposited", "strength_turned"]
 PAIR_COLUMNS = ["model", "a", "b", "a_residue", "b_residue", "kind", "bonds", "tertiary"]
 PERSISTENCE_COLUMNS = [
     "donor_chain", "donor_residue", "donor_number", "donor_insertion", "donor_atom", "hydrogens", "acceptor_chain",
@@ -349,17 +349,26 @@ def check_bonds_agree(test, base, rows, doc, input_hydrogens=False, network=True
         test.assertEqual(jbond["best_angle"], float(bond["best_angle"]) if bond["best_angle"] else None)
 
     # Residues: each distinct donor-acceptor atom pair once on each side.
-    residues = read_tsv(test, base + "_residues.tsv", RESIDUE_COLUMNS)
+    residues = read_tsv(test, base + "_residues.tsv",
+                        RESIDUE_COLUMNS if network else [c for c in RESIDUE_COLUMNS if c != "network_bonds"])
     test.assertEqual(len(doc["residues"]), len(residues))
-    pairs = {(b["model"], atom_key(b, "donor"), atom_key(b, "acceptor")): b for b in bonds}
-    expected = collections.Counter()
-    for (model, donor, acceptor) in pairs:
+    pairs = {}
+    for b in bonds:  # a pair holds in the network through any of its hydrogens
+        key = (b["model"], atom_key(b, "donor"), atom_key(b, "acceptor"))
+        pairs[key] = pairs.get(key, False) or b.get("network") == "yes"
+    expected, expected_network = collections.Counter(), collections.Counter()
+    for (model, donor, acceptor), holds in pairs.items():
         for atom in (donor, acceptor):
             expected[(model,) + atom[:4]] += 1
+            expected_network[(model,) + atom[:4]] += holds
     # Residues with water bridges alone (--water) have no bond.
-    got = {(r["model"], r["chain"], r["residue"], r["number"], r["insertion"]): int(r["bonds"]) for r in residues
-           if int(r["bonds"]) > 0}
+    def residue(r):
+        return (r["model"], r["chain"], r["residue"], r["number"], r["insertion"])
+    got = {residue(r): int(r["bonds"]) for r in residues if int(r["bonds"]) > 0}
     test.assertEqual(got, dict(expected), base)
+    if network:
+        got = {residue(r): int(r["network_bonds"]) for r in residues if int(r["bonds"]) > 0}
+        test.assertEqual(got, {k: expected_network[k] for k in expected}, base)
     for r in residues:
         test.assertTrue(int(r["bonds"]) > 0 or (r["water_bridges"] not in ("", "0")), r)
 

@@ -389,9 +389,10 @@ class BatchInterrupt(TempDirTest):
         self.assertEqual(p.returncode, 130, stderr)
         done = (first + rest).decode().splitlines()
         self.assertLess(len(done), len(names), "stopped before the end")
-        # Besides the notes of the histidines and flip candidates of each
-        # structure run.
-        notes = (": flip candidates: ", ": histidines: ", " clashes (atoms too close to be bonded): ")
+        # Besides the notes of the histidines, flip candidates, clashes and
+        # network bonds of each structure run.
+        notes = (": flip candidates: ", ": histidines: ", " clashes (atoms too close to be bonded): ",
+                 " in the hydrogen network, of ")
         self.assertEqual([line for line in stderr.decode().splitlines() if not any(n in line for n in notes)],
                          ["varnelix: interrupted: %d of %d structures were not run"
                           % (len(names) - len(done), len(names))])

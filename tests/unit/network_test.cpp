@@ -71,7 +71,7 @@ float strengthAt(Vec3 donor, Vec3 h, const std::vector<Vec3>& acceptors) {
         Warnings w;
         const HBondMeasure m = measure(donor, h, a, 0.96f, w);
         const float da = atomDistance(donor, a);
-        if (networkAccepted(m.dist, m.angle, da, {3.0f, 90.0f})) sum = sum - hbondEnergy(da, m.angle);
+        if (networkAccepted(m.dist, m.angle, da, {3.0f, 90.0f})) sum = sum + std::max(0.0f, -hbondEnergy(da, m.angle));
     }
     return sum;
 }
@@ -183,6 +183,46 @@ TEST(HydrogenNetwork, TwoDonorsPointingAtEachOtherBondOneWay) {
     const bool bDonates = networkAccepted(bToA.dist, bToA.angle, atomDistance(ogA, ogB), {3.0f, 90.0f});
     EXPECT_FALSE(aDonates && bDonates);
     EXPECT_TRUE(aDonates || bDonates);
+}
+
+Vec3 unitOf(Vec3 v) { return normalized(v); }
+Vec3 offset(Vec3 at, Vec3 direction, float distance) {
+    return {at.x + distance * direction.x, at.y + distance * direction.y, at.z + distance * direction.z};
+}
+
+TEST(HydrogenNetwork, AHistidineTakesTheStrongerStateNotTheOneOfMoreBonds) {
+    // HIE: ND1 takes a straight 2.9 A bond from a cytosine's N4. HID: ND1's
+    // hydrogen makes two weak ones (125 degrees at 3.3 A), either side of
+    // the ring's plane. NE2 has no partner.
+    const Vec3 cb{42.705f, -3.390f, -16.724f}, cg{43.474f, -2.188f, -17.138f}, nd1{42.868f, -1.030f, -17.578f};
+    const Vec3 cd2{44.806f, -1.951f, -17.168f}, ce1{43.794f, -0.134f, -17.861f}, ne2{44.981f, -0.669f, -17.620f};
+    const Vec3 u = unitOf(placeAtom(cb, cg, nd1, 126.0f, 0.0f, 1.0f) - nd1);  // ND1's hydrogen or lone pair
+    const Vec3 normal = unitCross(cg - nd1, ce1 - nd1);
+    const Vec3 w = unitCross(u, normal);
+    const Vec3 n4 = offset(nd1, u, 2.9f);
+    const Vec3 c4 = offset(n4, {0.5225f * u.x + 0.8526f * w.x, 0.5225f * u.y + 0.8526f * w.y, 0.5225f * u.z + 0.8526f * w.z},
+                           1.33f);  // C4-N4-H 121.5 degrees, the hydrogen back along u
+    const Vec3 d1 = unitOf(n4 - c4);
+    const float along = -dot(u, d1);
+    const Vec3 p = unitOf({-u.x - along * d1.x, -u.y - along * d1.y, -u.z - along * d1.z});
+    const Vec3 n3 = offset(c4, {-0.5f * d1.x + 0.866f * p.x, -0.5f * d1.y + 0.866f * p.y, -0.5f * d1.z + 0.866f * p.z},
+                           1.35f);  // cis to the hydrogen: its planar position
+    const std::vector<FixtureAtom> atoms{
+        {" CB ", "HIS", 'A', 41, cb}, {" CG ", "HIS", 'A', 41, cg}, {" ND1", "HIS", 'A', 41, nd1},
+        {" CD2", "HIS", 'A', 41, cd2}, {" CE1", "HIS", 'A', 41, ce1}, {" NE2", "HIS", 'A', 41, ne2},
+        {" O4 ", " DT", 'B', 2, offset(nd1, rotate(rotationAbout(w, 40.6f), u), 3.3f)},
+        {" O4 ", " DT", 'B', 3, offset(nd1, rotate(rotationAbout(w, -40.6f), u), 3.3f)},
+        {" N3 ", " DC", 'B', 10, n3}, {" C4 ", " DC", 'B', 10, c4}, {" N4 ", " DC", 'B', 10, n4}};
+    Settings counting;
+    counting.compat = Compat::k1_2;
+    const auto byCount = analyse(atoms, counting), byStrength = analyse(atoms);
+    ASSERT_EQ(byCount->lists.histidines.size(), 1u);
+    ASSERT_EQ(byStrength->lists.histidines.size(), 1u);
+    EXPECT_EQ(byCount->lists.histidines[0].state, HistidineState::kHid);
+    EXPECT_EQ(recordsOf(byCount->lists), 4);  // the two weak ones, at their best and planar positions
+    EXPECT_EQ(byStrength->lists.histidines[0].state, HistidineState::kHie);
+    EXPECT_EQ(byStrength->lists.planarNucleic.count() + byStrength->lists.nonplanarNucleic.count(), 2);
+    for (const PlacedHydrogen& h : byStrength->lists.placed) EXPECT_EQ(h.donorTable, Table::kNucleic);
 }
 
 }  // namespace

@@ -962,35 +962,38 @@ TEST_P(Partners, EachHistidineTakesTheStateItsBondsFavour) {
         HistidineState state;
         const char* roles;
         const char* rolesBefore;  // of version 1.1
+        HistidineState strongest;  // by the summed strength (the current rules)
+        const char* strongestRoles;
     } cases[] = {
         {"between an acceptor and a donor", {{true, true}, {false, false}}, nullptr, HistidineState::kHid,
-         "ND1 donates, NE2 accepts", "ND1 donates, NE2 accepts"},
-        // The example of a nitrogen that donated and accepted at once.
+         "ND1 donates, NE2 accepts", "ND1 donates, NE2 accepts", HistidineState::kHid, "ND1 donates, NE2 accepts"},
+        // The example of a nitrogen that donated and accepted at once: a tie
+        // of counts, which the stronger bond decides.
         {"one nitrogen between both", {{true, true}, {true, false}}, nullptr, HistidineState::kHie, "ND1 accepts",
-         "ND1 donates, ND1 accepts"},
+         "ND1 donates, ND1 accepts", HistidineState::kHid, "ND1 donates"},
         {"both nitrogens near acceptors", {{true, true}, {false, true}}, nullptr, HistidineState::kHip,
-         "ND1 donates, NE2 donates", "ND1 donates, NE2 donates"},
+         "ND1 donates, NE2 donates", "ND1 donates, NE2 donates", HistidineState::kHip, "ND1 donates, NE2 donates"},
         {"both nitrogens near donors", {{true, false}, {false, false}}, nullptr, HistidineState::kHie, "ND1 accepts",
-         "ND1 accepts, NE2 accepts"},
+         "ND1 accepts, NE2 accepts", HistidineState::kHie, "ND1 accepts"},
         // The bonds would favour HIE; the name says HID.
-        {"a stated HID", {{false, true}}, "HID", HistidineState::kHid, "", ""},
+        {"a stated HID", {{false, true}}, "HID", HistidineState::kHid, "", "", HistidineState::kHid, ""},
     };
     for (const auto& c : cases) {
-        for (const Compat compat : {Compat::kCurrent, Compat::k1_1}) {
-            const bool current = compat == Compat::kCurrent;
-            SCOPED_TRACE(std::string(c.what) + (current ? "" : ", version 1.1"));
+        for (const Compat compat : {Compat::kCurrent, Compat::k1_2, Compat::k1_1}) {
+            const bool counted = compat == Compat::k1_2, current = compat == Compat::kCurrent;
+            SCOPED_TRACE(std::string(c.what) + (current ? "" : counted ? ", version 1.2" : ", version 1.1"));
             Model m;
             m.settings.compat = compat;
             HistidineScene h(m, c.variant);
             for (const auto& [nd1, acceptor] : c.partners) acceptor ? h.acceptorBefore(nd1) : h.donorBefore(nd1);
             const ResultLists& lists = m.sweep(GetParam());
-            EXPECT_EQ(ringRoles(lists, h), current ? c.roles : c.rolesBefore);
-            if (!current) {
+            EXPECT_EQ(ringRoles(lists, h), current ? c.strongestRoles : counted ? c.roles : c.rolesBefore);
+            if (!current && !counted) {
                 EXPECT_TRUE(lists.histidines.empty());
                 continue;
             }
             ASSERT_EQ(lists.histidines.size(), 1u);
-            EXPECT_EQ(lists.histidines[0].state, c.state);
+            EXPECT_EQ(lists.histidines[0].state, current ? c.strongest : c.state);
             EXPECT_EQ(lists.histidines[0].stated, c.variant != nullptr);
         }
     }

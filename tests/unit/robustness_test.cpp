@@ -84,7 +84,13 @@ TEST_F(WholeRun, StandardOutputThatCannotBeWrittenLeavesTheEarlierOutputs) {
     write("asparagine_HB.pdb", "an earlier coordinate file\n");
     run(input, {"--tsv"}, "/dev/full");
     EXPECT_EQ(status_, 1);
-    EXPECT_EQ(stderr_, "varnelix: cannot write 'standard output': No space left on device\n");
+    // After the notes of the analysis (the asparagine's bond at the clash
+    // distance is none of the network's).
+    const std::string error = "varnelix: cannot write 'standard output': No space left on device\n";
+    ASSERT_GE(stderr_.size(), error.size());
+    EXPECT_EQ(stderr_.substr(stderr_.size() - error.size()), error);
+    for (const std::string& line : linesOf(stderr_.substr(0, stderr_.size() - error.size())))
+        EXPECT_EQ(line.rfind("varnelix: note: ", 0), 0u) << line;
     EXPECT_EQ(slurp(dir_ / "asparagine_HB.out"), "an earlier report\n");
     EXPECT_EQ(slurp(dir_ / "asparagine_HB.pdb"), "an earlier coordinate file\n");
     std::vector<std::string> files;
