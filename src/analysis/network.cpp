@@ -136,50 +136,6 @@ void HydrogenNetwork::decide(const Structure& s, AtomPositions at, const std::ve
         }
     }
 
-    // Every position of every hydrogen, and the bonds it makes there.
-    int steps = 0;
-    for (Site& site : sites_) {
-        site.firstStep = steps;
-        steps += site.steps;
-    }
-    position_.resize(static_cast<std::size_t>(steps));
-    torsion_.resize(static_cast<std::size_t>(steps));
-    strength_.resize(static_cast<std::size_t>(steps));
-    bonds_.resize(static_cast<std::size_t>(steps));
-    choice_.resize(static_cast<std::size_t>(siteCount));
-    Warnings unseen;  // the scans counted their cosines already
-    for (int n = 0; n < siteCount; ++n) {
-        const Site& site = sites_[static_cast<std::size_t>(n)];
-        const Vec3 donor = at.of(site.donorTable)[site.donor];
-        const ScanSpec* scan = site.scanned >= 0 ? &scanned[static_cast<std::size_t>(site.scanned)].scan : nullptr;
-        PlacementFrame frame{};
-        if (scan) frame = placementFrame(scan->third, scan->bonded, scan->donor, scan->angle, scan->bond);
-        float torsion = scan ? scan->start : site.fixedTorsion;
-        for (int step = 0; step < site.steps; ++step) {
-            const std::size_t slot = static_cast<std::size_t>(site.firstStep + step);
-            const Vec3 h = scan ? place(frame, torsion) : site.fixed;
-            position_[slot] = h;
-            torsion_[slot] = torsion;
-            float sum = 0.0f;
-            std::uint32_t made = 0;
-            for (int c = 0; c < site.candidates; ++c) {
-                const std::size_t e = static_cast<std::size_t>(site.firstCandidate + c);
-                const HBondMeasure m = measure(donor, h, acceptorAt_[e], site.bond, unseen);
-                if (!networkAccepted(m.dist, m.angle, donorAcceptor_[e], cut)) continue;
-                sum = sum + bondStrength(donorAcceptor_[e], m.angle);
-                made |= 1u << c;
-            }
-            strength_[slot] = sum;
-            bonds_[slot] = made;
-            if (scan) torsion = torsion + kTorsionStep;
-        }
-        // Alone: its strongest position; among equals the default one, then the first.
-        int best = site.defaultStep;
-        for (int step = 0; step < site.steps; ++step)
-            if (strengthAt(n, step) > strengthAt(n, best)) best = step;
-        choice_[static_cast<std::size_t>(n)] = best;
-    }
-
     // The hydrogens that may meet: of different donors of one model and no
     // two different alternate locations, near enough to come within 1.6 A,
     // or each a candidate of the other.
@@ -260,6 +216,61 @@ void HydrogenNetwork::decide(const Structure& s, AtomPositions at, const std::ve
         p.aInB = indexAmong(sites_[static_cast<std::size_t>(p.b)], sites_[static_cast<std::size_t>(p.a)]);
     }
 
+    // Every position of every hydrogen and the bonds it makes there, kept
+    // for the hydrogens that may meet another; alone, each takes its
+    // strongest position, among equals the default one, then the first.
+    choice_.resize(static_cast<std::size_t>(siteCount));
+    kept_.assign(static_cast<std::size_t>(siteCount), 0);
+    for (const Pair& p : pairs_) kept_[static_cast<std::size_t>(p.a)] = kept_[static_cast<std::size_t>(p.b)] = 1;
+    int steps = 0;
+    for (int n = 0; n < siteCount; ++n) {
+        Site& site = sites_[static_cast<std::size_t>(n)];
+        site.firstStep = kept_[static_cast<std::size_t>(n)] ? steps : -1;
+        if (site.firstStep >= 0) steps += site.steps;
+    }
+    position_.resize(static_cast<std::size_t>(steps));
+    torsion_.resize(static_cast<std::size_t>(steps));
+    strength_.resize(static_cast<std::size_t>(steps));
+    bonds_.resize(static_cast<std::size_t>(steps));
+    Warnings unseen;  // the scans counted their cosines already
+    for (int n = 0; n < siteCount; ++n) {
+        Site& site = sites_[static_cast<std::size_t>(n)];
+        const Vec3 donor = at.of(site.donorTable)[site.donor];
+        const ScanSpec* scan = site.scanned >= 0 ? &scanned[static_cast<std::size_t>(site.scanned)].scan : nullptr;
+        PlacementFrame frame{};
+        if (scan) frame = placementFrame(scan->third, scan->bonded, scan->donor, scan->angle, scan->bond);
+        float torsion = scan ? scan->start : site.fixedTorsion;
+        int best = 0;
+        float strongest = 0.0f;
+        for (int step = 0; step < site.steps; ++step) {
+            const Vec3 h = scan ? place(frame, torsion) : site.fixed;
+            float sum = 0.0f;
+            std::uint32_t made = 0;
+            for (int c = 0; c < site.candidates; ++c) {
+                const std::size_t e = static_cast<std::size_t>(site.firstCandidate + c);
+                const HBondMeasure m = measure(donor, h, acceptorAt_[e], site.bond, unseen);
+                if (!networkAccepted(m.dist, m.angle, donorAcceptor_[e], cut)) continue;
+                sum = sum + bondStrength(donorAcceptor_[e], m.angle);
+                made |= 1u << c;
+            }
+            if (site.firstStep >= 0) {
+                const std::size_t slot = static_cast<std::size_t>(site.firstStep + step);
+                position_[slot] = h;
+                torsion_[slot] = torsion;
+                strength_[slot] = sum;
+                bonds_[slot] = made;
+            }
+            if (step == 0 || sum > strongest || (sum == strongest && step == site.defaultStep)) {
+                best = step;
+                strongest = sum;
+                site.place = h;
+                site.placeTorsion = torsion;
+            }
+            if (scan) torsion = torsion + kTorsionStep;
+        }
+        choice_[static_cast<std::size_t>(n)] = best;
+    }
+
     // Hydrogens whose places collide are coupled, and each coupled set is
     // decided again together, until no two sets collide.
     parent_.resize(static_cast<std::size_t>(siteCount));
@@ -295,9 +306,14 @@ void HydrogenNetwork::decide(const Structure& s, AtomPositions at, const std::ve
 
     for (int n = 0; n < siteCount; ++n) {
         const Site& site = sites_[static_cast<std::size_t>(n)];
-        const std::size_t step = static_cast<std::size_t>(site.firstStep + choice_[static_cast<std::size_t>(n)]);
-        lists.placed.push_back({site.donorTable, site.donor, site.name, position_[step], torsion_[step], site.scanned < 0,
-                                site.bond});
+        Vec3 place = site.place;
+        float torsion = site.placeTorsion;
+        if (site.firstStep >= 0) {
+            const std::size_t step = static_cast<std::size_t>(site.firstStep + choice_[static_cast<std::size_t>(n)]);
+            place = position_[step];
+            torsion = torsion_[step];
+        }
+        lists.placed.push_back({site.donorTable, site.donor, site.name, place, torsion, site.scanned < 0, site.bond});
     }
 }
 

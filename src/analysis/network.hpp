@@ -46,7 +46,9 @@ private:
         float bond = 0;
         int steps = 1;
         int defaultStep = 0;  // chosen among equals: the planar position, the staggered one of a turn
-        int firstStep = 0;    // into the per-step arrays
+        int firstStep = -1;   // into the per-step arrays, kept only of a hydrogen that may meet another
+        Vec3 place;           // alone, its strongest position
+        float placeTorsion = 0;
         int firstCandidate = 0, candidates = 0;
     };
     struct Candidate {
@@ -85,7 +87,7 @@ private:
     std::vector<std::pair<float, int>> near_;
     std::vector<int> choice_;
     std::vector<int> parent_;
-    std::vector<char> dirty_;
+    std::vector<char> dirty_, kept_;
     // The search's own.
     std::vector<int> members_, localOf_, order_, orderStart_, assigned_, bestAssigned_, next_, greedy_;
     std::vector<int> adjacencyStart_;

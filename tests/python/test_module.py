@@ -317,8 +317,10 @@ def test_notes_reach_python_warnings(tmp_path):
     with pytest.raises(TypeError):
         list(varnelix.analyse_many([hydrogens], cutoff=3))
     # A run with nothing to note warns nothing: 1EA4 without the residues
-    # whose atoms clash with the DNA.
-    clashing = {("A", 29), ("D", 29), ("G", 28), ("H", 29), ("K", 8), ("K", 28), ("K", 29), ("L", 4)}
+    # whose atoms clash with the DNA, or whose bonds its hydrogen network
+    # cannot all keep.
+    clashing = {("A", 29), ("D", 29), ("G", 28), ("H", 29), ("K", 8), ("K", 28), ("K", 29), ("L", 4),
+                ("B", 8), ("E", 8), ("E", 22)}
     with open(os.path.join(COMPLEXES, "1EA4.pdb"), encoding="latin-1") as f:
         quiet = [l for l in f if not (l.startswith(("ATOM", "HETATM")) and (l[21], int(l[22:26])) in clashing)]
     (tmp_path / "quiet.pdb").write_text("".join(quiet), encoding="latin-1")

@@ -119,7 +119,8 @@ TEST(OneResult, ArchiveEntryAsPdbMmcifAndGzip) {
     const RunOutputs base = runCaptured({(dir / "pdb/5UGO.pdb").string()}, dir.path());
     ASSERT_EQ(base.status, 0);
     const std::string note = "varnelix: note: " + (dir / "pdb/5UGO.pdb").string();
-    EXPECT_EQ(base.errors, note + ": histidines: 9 HIE, 0 HID, 0 HIP\n" + note + ": flip candidates: HIS 34 A\n");
+    EXPECT_EQ(base.errors, note + ": histidines: 9 HIE, 0 HID, 0 HIP\n" + note + ": flip candidates: HIS 34 A\n" + note +
+                               ": bonds: 27 in the hydrogen network, of 28\n");
     const std::vector<int> counts = consoleCounts(base.console);
     ASSERT_EQ(counts.size(), 6u);
     EXPECT_GT(counts[0] + counts[1], 0) << "a result worth comparing";
@@ -187,7 +188,8 @@ TEST(OneResult, WithoutGroupPdbTheFreeTryptophanCountsAsProtein) {
                               ": no hydrogen placed on ARG 54 G NE: its reference atoms lie on a line\n" + note +
                               ": flip candidates: ASN 87 A, ASN 87 C, ASN 87 E, ASN 87 G\n" + note +
                               ": 2 clashes (atoms too close to be bonded): 2 donor-acceptor under 2.5 A, 0 heavy-atom "
-                              "under 2.2 A\n");
+                              "under 2.2 A\n" +
+                              note + ": bonds: 58 in the hydrogen network, of 63\n");
 
     const std::vector<int> a = consoleCounts(pdb.console), b = consoleCounts(cif.console);
     ASSERT_EQ(a.size(), 6u);
@@ -385,7 +387,8 @@ TEST(Models, EnsembleGivesItsModelsRunOneByOne) {
     const std::string note = "varnelix: note: " + (dir / "ensemble/ensemble.pdb").string();
     EXPECT_EQ(all.errors, note + ": flip candidates: GLN 29 L (models 1, 2)\n" + note +
                               ": 5 clashes (atoms too close to be bonded): 5 donor-acceptor under 2.5 A, 0 heavy-atom "
-                              "under 2.2 A\n");
+                              "under 2.2 A\n" +
+                              note + ": bonds: 78 in the hydrogen network, of 83\n");
     std::vector<std::vector<std::string>> sections(5);
     std::vector<int> counts(5, 0);
     std::vector<std::string> protein;  // the ensemble's coordinate file, model by model
