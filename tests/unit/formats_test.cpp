@@ -189,7 +189,7 @@ TEST(OneResult, WithoutGroupPdbTheFreeTryptophanCountsAsProtein) {
                               ": flip candidates: ASN 87 A, ASN 87 C, ASN 87 E, ASN 87 G\n" + note +
                               ": 2 clashes (atoms too close to be bonded): 2 donor-acceptor under 2.5 A, 0 heavy-atom "
                               "under 2.2 A\n" +
-                              note + ": bonds: 58 in the hydrogen network, of 62\n");
+                              note + ": bonds: 57 in the hydrogen network, of 61\n");
 
     const std::vector<int> a = consoleCounts(pdb.console), b = consoleCounts(cif.console);
     ASSERT_EQ(a.size(), 6u);

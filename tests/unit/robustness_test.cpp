@@ -132,7 +132,8 @@ TEST_F(WholeRun, HundredThousandProteinAtomsWithoutNucleicAcid) {
     EXPECT_EQ(stderr_, "varnelix: note: " + input.string() + ": no nucleic-acid atom was read\n" +
                            "varnelix: note: " + input.string() +
                            ": 2500 clashes (atoms too close to be bonded): 2500 donor-acceptor under 2.5 A, 0 "
-                           "heavy-atom under 2.2 A\n");
+                           "heavy-atom under 2.2 A\n" + "varnelix: note: " + input.string() +
+                           ": bonds: 11955 in the hydrogen network, of 16708\n");
     const std::vector<std::string> lines = linesOf(slurp(coordinates_));
     std::size_t atoms = 0;
     for (const std::string& l : lines) atoms += l.rfind("ATOM", 0) == 0;
@@ -166,7 +167,8 @@ TEST_F(WholeRun, HundredThousandNucleicAcidAtomsAndOneProteinAtom) {
     // The aspartate lies inside the grid of bases, closer to some atoms than a bond allows.
     const auto clashes = [this](const char* name) {
         return "varnelix: note: " + (dir_ / name).string() +
-               ": 15 clashes (atoms too close to be bonded): 6 donor-acceptor under 2.5 A, 9 heavy-atom under 2.2 A\n";
+               ": 15 clashes (atoms too close to be bonded): 6 donor-acceptor under 2.5 A, 9 heavy-atom under 2.2 A\n" +
+               "varnelix: note: " + (dir_ / name).string() + ": bonds: 11 in the hydrogen network, of 15\n";
     };
     run(write("first.pdb", protein + nucleic));
     EXPECT_EQ(status_, 0);
