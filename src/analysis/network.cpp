@@ -70,6 +70,7 @@ void HydrogenNetwork::decide(const Structure& s, AtomPositions at, const std::ve
         site.bond = h.scan.bond;
         site.steps = h.scan.steps;
         site.defaultStep = h.scan.steps / 2;
+        site.turnsWithPrevious = h.turnsWithPrevious;
         sites_.push_back(site);
     }
     // The file's hydrogens stand where the file has them: one position each.
@@ -95,6 +96,18 @@ void HydrogenNetwork::decide(const Structure& s, AtomPositions at, const std::ve
                      [](const Site& a, const Site& b) { return donorBefore(a.donorTable, a.donor, b.donorTable, b.donor); });
     if (sites_.empty()) return;
     const int siteCount = static_cast<int>(sites_.size());
+    for (int n = 0; n < siteCount; ++n) {
+        Site& site = sites_[static_cast<std::size_t>(n)];
+        const Site* before = n > 0 ? &sites_[static_cast<std::size_t>(n - 1)] : nullptr;
+        const bool follows = site.turnsWithPrevious && before && before->scanned >= 0 && before->donorTable == site.donorTable &&
+                             before->donor == site.donor && before->steps == site.steps;
+        site.groupLead = follows ? before->groupLead : n;
+    }
+    auto turnsInGroup = [this](int n) {
+        const Site& site = sites_[static_cast<std::size_t>(n)];
+        const std::size_t next = static_cast<std::size_t>(n) + 1;
+        return site.groupLead != n || (next < sites_.size() && sites_[next].groupLead == n);
+    };
     auto siteOf = [this](Table t, int donor, Name4 name) {
         auto it = std::lower_bound(sites_.begin(), sites_.end(), std::pair{t, donor}, [](const Site& a, std::pair<Table, int> key) {
             return donorBefore(a.donorTable, a.donor, key.first, key.second);
@@ -112,7 +125,11 @@ void HydrogenNetwork::decide(const Structure& s, AtomPositions at, const std::ve
             const HBondRecord& r = (*l)[k];
             const int site = siteOf(l->donorTable(), r.donor, r.name);
             if (site < 0 || (sites_[static_cast<std::size_t>(site)].scanned < 0) != r.inputHydrogen) continue;
-            refs_.push_back({site, order++, r.acceptorTable, r.acceptor});
+            // An acceptor of one hydrogen of a group that turns together is
+            // a candidate of each: the group's step decides which bonds it.
+            const int lead = sites_[static_cast<std::size_t>(site)].groupLead;
+            for (int g = lead; g < siteCount && sites_[static_cast<std::size_t>(g)].groupLead == lead; ++g)
+                refs_.push_back({g, order++, r.acceptorTable, r.acceptor});
         }
     }
     std::sort(refs_.begin(), refs_.end(),
@@ -222,6 +239,8 @@ void HydrogenNetwork::decide(const Structure& s, AtomPositions at, const std::ve
     choice_.resize(static_cast<std::size_t>(siteCount));
     kept_.assign(static_cast<std::size_t>(siteCount), 0);
     for (const Pair& p : pairs_) kept_[static_cast<std::size_t>(p.a)] = kept_[static_cast<std::size_t>(p.b)] = 1;
+    for (int n = 0; n < siteCount; ++n)
+        if (turnsInGroup(n)) kept_[static_cast<std::size_t>(n)] = 1;
     int steps = 0;
     for (int n = 0; n < siteCount; ++n) {
         Site& site = sites_[static_cast<std::size_t>(n)];
@@ -269,6 +288,26 @@ void HydrogenNetwork::decide(const Structure& s, AtomPositions at, const std::ve
             if (scan) torsion = torsion + kTorsionStep;
         }
         choice_[static_cast<std::size_t>(n)] = best;
+    }
+
+    // A group that turns together takes the step of its strongest sum, among
+    // equals its default one, then the first; its hydrogens stand there.
+    for (int n = 0; n < siteCount; ++n) {
+        const Site& lead = sites_[static_cast<std::size_t>(n)];
+        if (lead.groupLead != n || !turnsInGroup(n)) continue;
+        int end = n + 1;
+        while (end < siteCount && sites_[static_cast<std::size_t>(end)].groupLead == n) ++end;
+        int best = 0;
+        float strongest = 0.0f;
+        for (int step = 0; step < lead.steps; ++step) {
+            float sum = 0.0f;
+            for (int g = n; g < end; ++g) sum = sum + strengthAt(g, step);
+            if (step == 0 || sum > strongest || (sum == strongest && step == lead.defaultStep)) {
+                best = step;
+                strongest = sum;
+            }
+        }
+        for (int g = n; g < end; ++g) choice_[static_cast<std::size_t>(g)] = best;
     }
 
     // Hydrogens whose places collide are coupled, and each coupled set is
@@ -330,6 +369,13 @@ void HydrogenNetwork::solve(const std::vector<int>& members) {
         const int site = siteAt(k);
         const Site& s = sites_[static_cast<std::size_t>(site)];
         orderStart_[static_cast<std::size_t>(k)] = static_cast<int>(order.size());
+        // A hydrogen that turns with others keeps their step: the others
+        // are decided around it.
+        if (s.groupLead != site || (static_cast<std::size_t>(site) + 1 < sites_.size() &&
+                                    sites_[static_cast<std::size_t>(site) + 1].groupLead == site)) {
+            order.push_back(choice_[static_cast<std::size_t>(site)]);
+            continue;
+        }
         for (int step = 0; step < s.steps; ++step) order.push_back(step);
         std::stable_sort(order.begin() + orderStart_[static_cast<std::size_t>(k)], order.end(), [&](int x, int y) {
             const float fx = strengthAt(site, x), fy = strengthAt(site, y);

@@ -50,6 +50,10 @@ private:
         Vec3 place;           // alone, its strongest position
         float placeTorsion = 0;
         int firstCandidate = 0, candidates = 0;
+        // The first hydrogen of the group it turns with (an ammonium's
+        // three), its own index when it turns alone: a group takes one step.
+        int groupLead = -1;
+        bool turnsWithPrevious = false;
     };
     struct Candidate {
         int site;

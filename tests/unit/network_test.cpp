@@ -4,6 +4,7 @@
 // enumerated here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -122,6 +123,51 @@ TEST(HydrogenNetwork, OneHydrogenServesTheAcceptorsItCanAtOnce) {
                                 earlier);
     EXPECT_TRUE(before->lists.placed.empty());
     EXPECT_EQ(recordsOf(before->lists), recordsOf(r->lists));
+}
+
+TEST(HydrogenNetwork, AnAmmoniumsThreeHydrogensTurnTogether) {
+    // Three acceptors, each straight along a torsion within another
+    // hydrogen's third of the turn, but not 120 degrees apart: alone each
+    // hydrogen would point at its own, together they take one turn.
+    const Vec3 cd{-1.0f, -2.0f, 0.0f}, ce{0.0f, -1.43f, 0.0f}, nz{0.0f, 0.0f, 0.0f};
+    std::vector<Vec3> acceptors;
+    for (const float phi : {30.0f, 170.0f, 250.0f}) acceptors.push_back(placeAtom(cd, ce, nz, 109.5f, phi, 2.9f));
+    const auto r = analyse({{" CD ", "LYS", 'A', 1, cd}, {" CE ", "LYS", 'A', 1, ce}, {" NZ ", "LYS", 'A', 1, nz},
+                            {" O4 ", " DT", 'B', 1, acceptors[0]}, {" O4 ", " DT", 'B', 2, acceptors[1]},
+                            {" O4 ", " DT", 'B', 3, acceptors[2]}});
+    ASSERT_EQ(r->lists.placed.size(), 3u);
+    const float bond = r->lists.placed[0].bond;
+    auto summed = [&](const Vec3 (&h)[3]) {
+        float sum = 0.0f;
+        for (const Vec3 at : h) {
+            for (const Vec3 a : acceptors) {
+                Warnings w;
+                const HBondMeasure m = measure(nz, at, a, bond, w);
+                const float da = atomDistance(nz, a);
+                if (networkAccepted(m.dist, m.angle, da, {3.0f, 90.0f})) sum = sum + std::max(0.0f, -hbondEnergy(da, m.angle));
+            }
+        }
+        return sum;
+    };
+    Vec3 placed[3];
+    for (int k = 0; k < 3; ++k) {
+        const PlacedHydrogen& h = r->lists.placed[static_cast<std::size_t>(k)];
+        placed[k] = h.position;
+        EXPECT_NEAR(std::remainder(h.torsion - r->lists.placed[0].torsion - 120.0f * static_cast<float>(k), 360.0f), 0.0f, 0.01f)
+            << h.name.view();
+    }
+    // The three stand 120 degrees apart, at the turn of the strongest sum.
+    const float d01 = atomDistance(placed[0], placed[1]), d12 = atomDistance(placed[1], placed[2]);
+    EXPECT_NEAR(d01, d12, 0.01f);
+    EXPECT_NEAR(d01, atomDistance(placed[0], placed[2]), 0.01f);
+    float best = 0.0f;
+    for (int step = 0; step < 60; ++step) {
+        const float t = 2.0f * static_cast<float>(step);
+        const Vec3 h[3] = {placeAtom(cd, ce, nz, 109.5f, t, bond), placeAtom(cd, ce, nz, 109.5f, t + 120.0f, bond),
+                           placeAtom(cd, ce, nz, 109.5f, t + 240.0f, bond)};
+        best = std::max(best, summed(h));
+    }
+    EXPECT_NEAR(summed(placed), best, 1e-3f);
 }
 
 TEST(HydrogenNetwork, HydrogensThatWouldCollideAreDecidedTogether) {
