@@ -19,7 +19,7 @@ struct SummaryCount {
 enum class SummaryOf { kBatch, kPython };
 
 // The records of each section of the report, the bonds (a row each of the
-// bonds table) and the water bridges, in that order; with no result, the names alone
+// bonds table), those of them in the hydrogen network and the water bridges, in that order; with no result, the names alone
 // (values 0), as the settings have them.
 std::vector<SummaryCount> summaryCounts(const Settings& settings, const Result* result, SummaryOf of);
 

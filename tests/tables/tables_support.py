@@ -82,9 +82,9 @@ WATER_COLUMNS = [
     "water_nucleic", "angle", "protein_part", "nucleic_moiety", "groove", "direct_bond"]
 INTEGER_COLUMNS = {"model", "donor_number", "acceptor_number"}
 SUMMARY_COLUMNS = ["file", "format", "atoms", "chains", "models"] + SECTIONS + [
-    "bonds", "hydrogens_skipped", "modified_residues", "seconds", "status", "error"]
-# Of --compat 1.2 and earlier: no bonds.
-SUMMARY_COLUMNS_12 = [c for c in SUMMARY_COLUMNS if c != "bonds"]
+    "bonds", "network_bonds", "hydrogens_skipped", "modified_residues", "seconds", "status", "error"]
+# Of --compat 1.2 and earlier: no bonds, no network.
+SUMMARY_COLUMNS_12 = [c for c in SUMMARY_COLUMNS if c not in ("bonds", "network_bonds")]
 
 # Seconds any one run of the binary may take (a ThreadSanitizer build is slow).
 RUN_TIMEOUT = 120

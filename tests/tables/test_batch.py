@@ -98,6 +98,7 @@ class BatchRuns(TempDirTest):
             self.assertEqual([int(row[c]) for c in doc["counts"]], [doc["counts"][c] for c in doc["counts"]])
             if "bonds" in columns:
                 self.assertEqual(int(row["bonds"]), len(doc["bonds"]))  # as Python's summary["bonds"]
+                self.assertEqual(int(row["network_bonds"]), sum(b["network"] == "yes" for b in doc["bonds"]))
             self.assertEqual(int(row["hydrogens_skipped"]), s["hydrogens_skipped"])
             self.assertEqual(row["status"] == "empty", s["protein_atoms"] + s["nucleic_atoms"] == 0)
         return rows
