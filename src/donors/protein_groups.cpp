@@ -118,32 +118,48 @@ void keepAmmoniumForNetwork(DonorModelling& m, const Ammonium& a, ScanSpec scan,
 // substituent, of which a second takes the nearer. Each is one position,
 // a record per acceptor it bonds, named by the hydrogen of the plain
 // ammonium standing at its torsion.
-void modelSubstitutedAmmonium(DonorModelling& m, const Ammonium& a, ScanSpec& scan, const Vec3* substituent, int found,
-                              const Candidates& c, int i) {
-    if (found >= 3) return;
-    const float first = torsionAngle(scan.third, scan.bonded, scan.donor, substituent[0], m.warnings);
-    float slot[2] = {first + 120.0f, first + 240.0f};
-    for (float& t : slot) {
+// The corners a substituted ammonium leaves its hydrogens: torsions
+// slot[from] to slot[to - 1], none of three substituents.
+struct FreeCorners {
+    float slot[2] = {0.0f, 0.0f};
+    int from = 0, to = 0;
+};
+
+FreeCorners freeAmmoniumCorners(const ScanSpec& scan, const PlacementFrame& frame, const Vec3* substituent, int found,
+                                Warnings& warnings) {
+    FreeCorners f;
+    if (found >= 3) return f;
+    const float first = torsionAngle(scan.third, scan.bonded, scan.donor, substituent[0], warnings);
+    f.slot[0] = first + 120.0f;
+    f.slot[1] = first + 240.0f;
+    for (float& t : f.slot) {
         if (t < 0.0f) t = t + 360.0f;
         if (t >= 360.0f) t = t - 360.0f;
     }
-    int from = 0, to = 2;
+    f.to = 2;
     if (found == 2) {
-        const float d0 = atomDistance(placeAtom(scan.third, scan.bonded, scan.donor, scan.angle, slot[0], scan.bond), substituent[1]);
-        const float d1 = atomDistance(placeAtom(scan.third, scan.bonded, scan.donor, scan.angle, slot[1], scan.bond), substituent[1]);
+        const float d0 = atomDistance(place(frame, f.slot[0]), substituent[1]);
+        const float d1 = atomDistance(place(frame, f.slot[1]), substituent[1]);
         if (d0 < d1) {
-            from = 1;
+            f.from = 1;
         } else {
-            to = 1;
+            f.to = 1;
         }
     }
+    return f;
+}
+
+void modelSubstitutedAmmonium(DonorModelling& m, const Ammonium& a, ScanSpec& scan, const Vec3* substituent, int found,
+                              const Candidates& c, int i) {
+    const FreeCorners f = freeAmmoniumCorners(
+        scan, placementFrame(scan.third, scan.bonded, scan.donor, scan.angle, scan.bond), substituent, found, m.warnings);
     scan.steps = 1;
     scan.planarStep = 0;
-    for (int k = from; k < to; ++k) {
-        scan.start = slot[k];
+    for (int k = f.from; k < f.to; ++k) {
+        scan.start = f.slot[k];
         scanHydrogen(scan, m.proteinWork, m.warnings);
         appendScanRecords(m.proteinWork, c, m.cutoffs, Name4(), i, 0.0f, nullptr, m.lists.rotatable, &a.hydrogens);
-        if (m.rules.hydrogenNetwork) m.scanned.push_back({scan, Table::kProtein, i, a.hydrogens.name[a.hydrogens.at(slot[k])]});
+        if (m.rules.hydrogenNetwork) m.scanned.push_back({scan, Table::kProtein, i, a.hydrogens.name[a.hydrogens.at(f.slot[k])]});
     }
 }
 
@@ -252,21 +268,8 @@ int placeProteinHydrogens(DonorModelling& m, const ProteinGroup& group, int i, G
             }
             return n;
         }
-        if (found >= 3) return 0;
-        const float first = torsionAngle(scan.third, scan.bonded, scan.donor, substituent[0], m.warnings);
-        float slot[2] = {first + 120.0f, first + 240.0f};
-        for (float& t : slot) {
-            if (t < 0.0f) t = t + 360.0f;
-            if (t >= 360.0f) t = t - 360.0f;
-        }
-        int from = 0, to = 2;
-        if (found == 2) {
-            const float d0 = atomDistance(place(frame, slot[0]), substituent[1]);
-            const float d1 = atomDistance(place(frame, slot[1]), substituent[1]);
-            if (d0 < d1) from = 1;
-            else to = 1;
-        }
-        for (int k = from; k < to; ++k) out[n++] = {h.name[h.at(slot[k])], place(frame, slot[k]), slot[k]};
+        const FreeCorners f = freeAmmoniumCorners(scan, frame, substituent, found, m.warnings);
+        for (int k = f.from; k < f.to; ++k) out[n++] = {h.name[h.at(f.slot[k])], place(frame, f.slot[k]), f.slot[k]};
         return n;
     }
     const float base =
